@@ -1,0 +1,67 @@
+#include "platform/app.h"
+
+#include <random>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+#include "platform/settings.h"
+
+namespace cp {
+
+namespace {
+struct AppState {
+  std::string productName = CP_SETTING_PRODUCT_NAME;
+  bool quit = false;
+  App::Resolution resolution;
+  std::function<void(const App::Resolution&)> resolutionHandler;
+  std::mt19937_64 random{std::random_device{}()};
+  std::string content = CP_SETTING_CONTENT_SERVER;
+  std::string account = CP_SETTING_ACCOUNT_SERVER;
+  std::string training = CP_SETTING_TRAINING_SERVER;
+};
+AppState& State() {
+  static AppState state;
+  return state;
+}
+}  // namespace
+
+namespace App {
+const std::string& ProductName() { return State().productName; }
+void SetProductName(std::string name) { State().productName = std::move(name); }
+void Quit() { State().quit = true; }
+bool QuitRequested() { return State().quit; }
+void ClearQuit() { State().quit = false; }
+void LoadScene(const std::string& name) { Engine::Get().RequestSceneLoad(name); }
+std::string ActiveSceneName() {
+  Scene* s = Engine::Get().scene();
+  return s ? s->name() : std::string();
+}
+void SetResolution(int width, int height, bool fullScreen) {
+  State().resolution = {width, height, fullScreen};
+  if (State().resolutionHandler) State().resolutionHandler(State().resolution);
+}
+Resolution RequestedResolution() { return State().resolution; }
+void SetResolutionHandler(std::function<void(const Resolution&)> handler) {
+  State().resolutionHandler = std::move(handler);
+}
+}  // namespace App
+
+namespace Random {
+void Seed(uint64_t seed) { State().random.seed(seed); }
+int Range(int minInclusive, int maxExclusive) {
+  if (maxExclusive <= minInclusive) return minInclusive;
+  std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
+  return d(State().random);
+}
+}  // namespace Random
+
+namespace Servers {
+const std::string& Content() { return State().content; }
+const std::string& Account() { return State().account; }
+const std::string& Training() { return State().training; }
+void SetContent(std::string url) { State().content = std::move(url); }
+void SetAccount(std::string url) { State().account = std::move(url); }
+void SetTraining(std::string url) { State().training = std::move(url); }
+}  // namespace Servers
+
+}  // namespace cp

@@ -1,0 +1,52 @@
+// Application services: product name, quit, scene loading, screen resolution,
+// the uniform random source and the server addresses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace cp {
+
+namespace App {
+// The product name (a build setting).
+const std::string& ProductName();
+void SetProductName(std::string name);
+
+// Ends the application: the player leaves its loop after the frame.
+void Quit();
+bool QuitRequested();
+void ClearQuit();
+
+// Loads a scene by name at the end of the frame (Engine::RequestSceneLoad).
+void LoadScene(const std::string& name);
+// The active scene's name.
+std::string ActiveSceneName();
+
+// Screen resolution as asked by the game; the player applies it to its window.
+void SetResolution(int width, int height, bool fullScreen);
+struct Resolution {
+  int width = 0, height = 0;
+  bool fullScreen = false;
+};
+Resolution RequestedResolution();
+void SetResolutionHandler(std::function<void(const Resolution&)> handler);
+}  // namespace App
+
+namespace Random {
+void Seed(uint64_t seed);
+// Uniform integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
+int Range(int minInclusive, int maxExclusive);
+}  // namespace Random
+
+// Base addresses of the three servers (build settings; the command line may override them).
+namespace Servers {
+const std::string& Content();
+const std::string& Account();
+const std::string& Training();
+void SetContent(std::string url);
+void SetAccount(std::string url);
+void SetTraining(std::string url);
+}  // namespace Servers
+
+}  // namespace cp

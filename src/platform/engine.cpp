@@ -1,0 +1,70 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace cp {
+
+Engine& Engine::Get() {
+  static Engine engine;
+  return engine;
+}
+
+void Engine::SetScene(std::unique_ptr<Scene> scene) {
+  if (scene_) {
+    scheduler_.StopAll();
+    scene_.reset();
+  }
+  scene_ = std::move(scene);
+}
+
+int Engine::AddFrameHook(std::function<void()> hook) {
+  hooks_.emplace_back(nextHook_, std::move(hook));
+  return nextHook_++;
+}
+
+void Engine::RemoveFrameHook(int id) {
+  std::erase_if(hooks_, [&](auto& h) { return h.first == id; });
+}
+
+void Engine::Tick(float dt) {
+  clock_.Advance(dt);
+  auto hooks = hooks_;
+  for (auto& [id, hook] : hooks) hook();
+  if (scene_) scene_->Update();
+  scheduler_.ResumeDue(clock_.Time(), clock_.Frame());
+  if (scene_) scene_->FlushDestroyed();
+  if (!pendingScene_.empty()) {
+    std::string name = std::move(pendingScene_);
+    pendingScene_.clear();
+    if (!sceneLoader_) {
+      Log::Error("no scene loader: cannot load scene " + name);
+    } else {
+      // The old scene goes first, so that the new scene's managers register fresh.
+      SetScene(nullptr);
+      std::unique_ptr<Scene> next = sceneLoader_(name);
+      if (!next) Log::Error("scene " + name + " could not be loaded");
+      SetScene(std::move(next));
+    }
+  }
+}
+
+void Engine::Run(float seconds, float step) {
+  double end = clock_.Time() + seconds - 1e-6;
+  while (clock_.Time() < end) Tick(step);
+}
+
+void Engine::RunFrames(int frames, float step) {
+  for (int i = 0; i < frames; ++i) Tick(step);
+}
+
+void Engine::Reset() {
+  SetScene(nullptr);
+  scheduler_.StopAll();
+  clock_.Reset();
+  pendingScene_.clear();
+}
+
+}  // namespace cp

@@ -1,0 +1,84 @@
+// The frame loop and the one engine clock.
+//
+//   Engine& e = Engine::Get();
+//   e.SetScene(std::move(scene));   // the scene is started by its loader
+//   while (running) e.Tick(dt);     // tests: fixed steps; the player: real time
+//
+// One frame: advance the clock, run the frame hooks (HTTP completion), start
+// components that are due, update every active component, resume due timed
+// sequences in start order, destroy what was destroyed during the frame, and
+// load a requested scene.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/task.h"
+
+namespace cp {
+
+class Scene;
+
+class Clock {
+ public:
+  void Advance(float dt) {
+    time_ += dt;
+    dt_ = dt;
+    ++frame_;
+  }
+  double Time() const { return time_; }       // seconds since start
+  float DeltaTime() const { return dt_; }     // length of the current frame
+  uint64_t Frame() const { return frame_; }  // frames since start
+  void Reset() { *this = Clock(); }
+
+ private:
+  double time_ = 0;
+  float dt_ = 0;
+  uint64_t frame_ = 0;
+};
+
+class Engine {
+ public:
+  static Engine& Get();
+  static constexpr float kFixedStep = 1.0f / 60.0f;
+
+  Clock& clock() { return clock_; }
+  Scheduler& scheduler() { return scheduler_; }
+
+  Scene* scene() const { return scene_.get(); }
+  // Replaces the current scene; the old one is torn down first.
+  void SetScene(std::unique_ptr<Scene> scene);
+  // Builds a scene by name; set by the player and by test harnesses.
+  using SceneLoader = std::function<std::unique_ptr<Scene>(const std::string& name)>;
+  void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+  // Loads the named scene at the end of the current frame.
+  void RequestSceneLoad(std::string name) { pendingScene_ = std::move(name); }
+
+  // Called once per frame before components update (HTTP completion polling).
+  int AddFrameHook(std::function<void()> hook);
+  void RemoveFrameHook(int id);
+
+  void Tick(float dt);
+  // Advances by fixed steps until `seconds` of engine time have passed.
+  void Run(float seconds, float step = kFixedStep);
+  // Frames run so far: a frame is "one frame" for waits.
+  void RunFrames(int frames, float step = kFixedStep);
+
+  // Tears down the scene, sequences and clock (tests).
+  void Reset();
+
+ private:
+  Engine() = default;
+  Clock clock_;
+  Scheduler scheduler_;
+  std::unique_ptr<Scene> scene_;
+  SceneLoader sceneLoader_;
+  std::string pendingScene_;
+  std::vector<std::pair<int, std::function<void()>>> hooks_;
+  int nextHook_ = 1;
+};
+
+}  // namespace cp

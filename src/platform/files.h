@@ -1,0 +1,29 @@
+// Files in the persistent data folder. Names are given as the system forms
+// them ("/ChapterDatafr.json"): the folder path followed by the name.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace cp {
+
+namespace DataFolder {
+// The folder (no trailing slash). Default: $XDG_DATA_HOME/courseplay, else
+// ~/.local/share/courseplay. The player's --data-dir and tests set it.
+const std::string& Path();
+void SetPath(std::string path);
+
+bool Exists(const std::string& name);
+// The whole file as text, or nothing when it cannot be read.
+std::optional<std::string> ReadAllText(const std::string& name);
+// Writes UTF-8 text without byte-order mark, whole and atomically (temporary
+// file, flush, rename). Returns false (and logs at error level) on failure; the
+// previous file is then left as it was.
+[[nodiscard]] bool WriteAllText(const std::string& name, const std::string& text);
+bool Delete(const std::string& name);
+// Renames the file to name + suffix (replacing an older one); for unreadable
+// files that must not be overwritten silently.
+bool MoveAside(const std::string& name, const std::string& suffix);
+}  // namespace DataFolder
+
+}  // namespace cp

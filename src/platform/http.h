@@ -1,0 +1,50 @@
+// HTTP client on libcurl's multi interface. Requests run in the background;
+// their completion is observed on the main thread, once per frame, by the
+// frame loop (a timed sequence waits with co_await WaitUntilDone(request)).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/task.h"
+
+namespace cp {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+class HttpRequest : public Completion {
+ public:
+  std::string url;
+  bool IsDone() const override { return done; }
+  // No error: the server answered with a status below 400.
+  bool Succeeded() const { return done && error.empty(); }
+
+  bool done = false;
+  long status = 0;     // HTTP status, 0 when no reply arrived
+  std::string body;    // reply body (possibly empty)
+  std::string error;   // empty on success; the transport error or "HTTP/1.1 <status>"
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // POST of a URL-encoded UTF-8 form, fields in the given order.
+  virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields) = 0;
+  virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
+  // Moves finished transfers to their requests; called by the frame loop.
+  virtual void Poll() = 0;
+  // Blocks until every outstanding request has finished or `seconds` passed
+  // (for shutdown and tools; the game never waits this way).
+  virtual void Drain(double seconds) = 0;
+};
+
+// The process's client (libcurl), created on first use; it polls itself once
+// per frame through the engine's frame hooks.
+HttpClient& Http();
+
+// application/x-www-form-urlencoded encoding of the fields, in order.
+std::string EncodeForm(const FormFields& fields);
+
+}  // namespace cp

@@ -1,0 +1,118 @@
+#include "platform/object.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/reflection.h"
+#include "platform/scene.h"
+
+namespace cp {
+
+const TypeInfo* Component::type() const {
+  if (!type_) type_ = Registry().Find(typeid(*this));
+  return type_;
+}
+
+std::string Component::TypeName() const {
+  const TypeInfo* t = type();
+  return t ? t->name : typeid(*this).name();
+}
+
+bool Component::StartCoroutine(Task task) {
+  if (!enabled_) {
+    Log::Error("Coroutine couldn't be started because the game object '" +
+               (gameObject_ ? gameObject_->name : std::string("?")) + "' is inactive!");
+    return false;
+  }
+  Engine::Get().scheduler().Start(this, std::move(task));
+  return true;
+}
+
+void Component::StopAllCoroutines() { Engine::Get().scheduler().StopOwnedBy(this); }
+
+GameObject::GameObject(Scene* scene, std::string objectName)
+    : name(std::move(objectName)), scene_(scene) {}
+
+GameObject::~GameObject() {
+  children_.clear();
+  components_.clear();
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_) {
+    if (!o->activeSelf_) return false;
+    if (!o->parent_) return !o->detached_ && o->scene_ && o->scene_->started();
+  }
+  return false;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  bool was = activeInHierarchy();
+  activeSelf_ = active;
+  bool now = activeInHierarchy();
+  if (was != now && scene_) scene_->OnHierarchyActiveChanged(this, now);
+}
+
+GameObject* GameObject::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<size_t>(index)].get();
+}
+
+int GameObject::SiblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : scene_->roots();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+GameObject* GameObject::FindChild(std::string_view childName) const {
+  for (auto& c : children_)
+    if (c->name == childName) return c.get();
+  return nullptr;
+}
+
+bool GameObject::IsDescendantOf(const GameObject* ancestor) const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (o == ancestor) return true;
+  return false;
+}
+
+std::string GameObject::Path() const {
+  std::string path;
+  for (const GameObject* o = this; o; o = o->parent_) path = "/" + o->name + path;
+  return path;
+}
+
+void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
+  if (newParent == parent_) return;
+  if (newParent && newParent->IsDescendantOf(this)) {
+    Log::Error("SetParent: '" + name + "' cannot become a child of its own descendant");
+    return;
+  }
+  Vec2 world = WorldPosition();
+  bool was = activeInHierarchy();
+  std::unique_ptr<GameObject> self = scene_->Detach(this);
+  detached_ = false;
+  if (newParent) {
+    parent_ = newParent;
+    newParent->children_.push_back(std::move(self));
+  } else {
+    parent_ = nullptr;
+    scene_->roots_.push_back(std::move(self));
+  }
+  if (keepWorldPosition) SetWorldPosition(world);
+  bool now = activeInHierarchy();
+  if (was != now) scene_->OnHierarchyActiveChanged(this, now);
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+  Component* raw = component.get();
+  raw->gameObject_ = this;
+  components_.push_back(std::move(component));
+  if (scene_) scene_->OnComponentAdded(raw);
+  return raw;
+}
+
+}  // namespace cp

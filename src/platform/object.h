@@ -1,0 +1,206 @@
+// Scene objects and components.
+//
+// Index:
+//   RectTransform   the layout rectangle every object carries
+//   Component       base of every behaviour; lifecycle hooks
+//   GameObject      name, tag, active flag, parent/children, components, lookups
+//
+// The scene (scene.h) owns every object; an object owns its children and its
+// components. Activation changes run the lifecycle described in scene.h.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace cp {
+
+class Scene;
+class GameObject;
+class Task;
+struct TypeInfo;
+
+enum class IncludeInactive { No, Yes };
+
+// Layout rectangle in canvas units (y grows downwards; anchor (0,0) is the
+// parent's top-left corner). With equal anchors, sizeDelta is the size.
+struct RectTransform {
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0, 0};
+  Vec2 sizeDelta{100, 100};
+  Vec2 localScale{1, 1};
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject* gameObject() const { return gameObject_; }
+  // The description of this component's class, when it was registered.
+  const TypeInfo* type() const;
+  std::string TypeName() const;
+
+  // Lifecycle (see scene.h for the order).
+  virtual void OnCreate() {}   // first time the object is active in the hierarchy
+  virtual void OnEnable() {}   // each time it becomes active
+  virtual void OnStart() {}    // once, after all creation steps of the same change
+  virtual void OnUpdate() {}   // every frame while active
+  virtual void OnDisable() {}  // each time it becomes inactive
+  virtual void OnDestroy() {}  // when destroyed (only if it was created)
+
+  bool IsCreated() const { return created_; }
+  bool IsStarted() const { return started_; }
+  bool IsActiveAndEnabled() const { return enabled_; }
+
+  // Starts a timed sequence owned by this component: it runs at once up to
+  // its first wait and ends when this component's object becomes inactive.
+  // Returns false (and logs) when the object is inactive.
+  bool StartCoroutine(Task task);
+  void StopAllCoroutines();
+
+  template <class T>
+  T* GetComponent() const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* gameObject_ = nullptr;
+  mutable const TypeInfo* type_ = nullptr;
+  bool created_ = false;
+  bool enabled_ = false;
+  bool started_ = false;
+  bool destroyed_ = false;
+};
+
+class GameObject : public Object {
+ public:
+  GameObject(Scene* scene, std::string name);
+  ~GameObject() override;
+
+  std::string name;
+  std::string tag;
+  RectTransform rect;
+  Vec3 position;  // transform position of 3D objects (the camera)
+
+  Scene* scene() const { return scene_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+
+  GameObject* parent() const { return parent_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  GameObject* GetChild(int index) const;
+  GameObject* FirstChild() const { return GetChild(0); }
+  int SiblingIndex() const;
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  // Child by name (direct children only).
+  GameObject* FindChild(std::string_view childName) const;
+  // Moves the object under newParent (or to the scene root when null). With
+  // keepWorldPosition the object stays where it is on screen.
+  void SetParent(GameObject* newParent, bool keepWorldPosition = true);
+  bool IsDescendantOf(const GameObject* ancestor) const;
+  // "/Canvas/Home/List" style path from the scene root.
+  std::string Path() const;
+
+  // Components.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    AddComponent(std::move(c));
+    return raw;
+  }
+  Component* AddComponent(std::unique_ptr<Component> component);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    return out;
+  }
+  // This object, then its descendants depth-first in pre-order.
+  template <class T>
+  T* GetComponentInChildren(IncludeInactive inactive = IncludeInactive::No) const {
+    T* found = nullptr;
+    Visit(inactive, [&](const GameObject& o) {
+      found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(IncludeInactive inactive = IncludeInactive::No) const {
+    std::vector<T*> out;
+    Visit(inactive, [&](const GameObject& o) {
+      for (T* t : o.GetComponents<T>()) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  // This object, then its parents up to the root.
+  template <class T>
+  T* GetComponentInParent(IncludeInactive inactive = IncludeInactive::No) const {
+    for (const GameObject* o = this; o; o = o->parent_) {
+      if (inactive == IncludeInactive::No && !o->activeInHierarchy()) continue;
+      if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+
+  // Layout in canvas units (layout.cpp).
+  Rect WorldRect() const;
+  // On-screen position of the pivot.
+  Vec2 WorldPosition() const;
+  void SetWorldPosition(Vec2 world);
+  // Pivot position relative to the parent's pivot, in the parent's units.
+  Vec2 LocalPosition() const;
+  void SetLocalPosition(Vec2 local);
+  // Size of the rectangle before scaling.
+  Vec2 Size() const;
+  void SetSize(Vec2 size);
+
+  // Walks this object and its descendants in pre-order; `fn` returns false to stop.
+  // Inactive objects (and their subtrees) are skipped unless included.
+  template <class Fn>
+  bool Visit(IncludeInactive inactive, Fn&& fn) const {
+    if (inactive == IncludeInactive::No && !activeInHierarchy()) return true;
+    if (!fn(*this)) return false;
+    for (auto& child : children_)
+      if (!child->Visit(inactive, fn)) return false;
+    return true;
+  }
+
+ private:
+  friend class Scene;
+  Scene* scene_;
+  GameObject* parent_ = nullptr;
+  bool activeSelf_ = true;
+  bool destroyPending_ = false;
+  bool detached_ = false;  // a root outside the live hierarchy (templates, bare instances)
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
+}
+
+}  // namespace cp

@@ -1,0 +1,332 @@
+// Reflection: one description per component class and per plain record.
+//
+// Index:
+//   Kind, ValueType      what a C++ value is, with type-erased operations
+//   FieldDesc            one configured field: name, value type, accessor
+//   MethodDesc, Arg      one bindable operation (no argument or one argument)
+//   Binding, EventList   scene-bound calls (a button's click and the like)
+//   TypeInfo             fields and operations of one class, base first
+//   TypeBuilder          what a class's static Describe(TypeBuilder&) uses
+//   ComponentRegistry    names -> factories, used by the loader and templates
+//
+// A class describes itself once:
+//   static void Describe(TypeBuilder& t) {
+//     t.Base<ContentSetter>();
+//     t.Field("count", &ChapterSetter::count);
+//     t.Method("SetChapters", &ChapterSetter::SetChapters);
+//   }
+// The scene loader, object templates, event bindings, the JSON records and
+// debug dumps all walk this one description.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/ref.h"
+
+namespace cp {
+
+class Component;
+class GameObject;
+struct TypeInfo;
+class TypeBuilder;
+
+// An object template: a stored object (outside the live hierarchy) of which
+// copies are placed in the scene.
+struct Template {
+  Ref<GameObject> source;
+  explicit operator bool() const { return static_cast<bool>(source); }
+};
+
+enum class Kind {
+  Int, Float, Bool, String, Color, Vec2, Vec3, Picture, Font,
+  ObjectRef,     // Ref<GameObject>
+  ComponentRef,  // Ref<T> for a component class T
+  Template,      // Template
+  Record,        // a plain struct with its own Describe
+  List,          // std::vector<E>
+  Optional,      // std::optional<E>: absent values write as null
+  Event,         // EventList
+};
+
+const char* KindName(Kind kind);
+
+struct ValueType {
+  Kind kind;
+  void (*copy)(void* dst, const void* src) = nullptr;
+  // List and Optional: the element type.
+  const ValueType* element = nullptr;
+  size_t (*size)(const void* list) = nullptr;
+  void (*resize)(void* list, size_t n) = nullptr;
+  void* (*at)(void* list, size_t i) = nullptr;
+  bool (*has)(const void* opt) = nullptr;
+  void* (*emplace)(void* opt) = nullptr;
+  void (*clear)(void* opt) = nullptr;
+  // Record: its description.
+  const TypeInfo* (*record)() = nullptr;
+  // ComponentRef: assign (false when the component is not of the target class) and read.
+  bool (*assignComponent)(void* ref, Component* c) = nullptr;
+  Component* (*getComponent)(const void* ref) = nullptr;
+  // The C++ name of the referenced component class (for messages).
+  const char* targetName = nullptr;
+};
+
+struct FieldDesc {
+  std::string name;
+  const ValueType* type = nullptr;
+  // Returns the address of the field inside its owner. Components are passed
+  // as Component*, records as a pointer to the record itself.
+  std::function<void*(void* owner)> access;
+};
+
+enum class ArgKind { None, Int, Float, Bool, String, Object };
+const char* ArgKindName(ArgKind kind);
+
+using Arg = std::variant<std::monostate, int, float, bool, std::string, Ref<GameObject>>;
+
+struct MethodDesc {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Component*, const Arg&)> call;
+};
+
+// One scene-bound call: an operation of a component, or SetActive of an object.
+struct Binding {
+  Ref<Component> component;
+  Ref<GameObject> object;  // set when the target is an object rather than a component
+  std::string method;
+  Arg arg;
+};
+
+struct EventList {
+  std::vector<Binding> calls;
+  // Calls each binding in order; a binding whose target is gone is skipped.
+  void Invoke() const;
+  bool empty() const { return calls.empty(); }
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index cppType = typeid(void);
+  const TypeInfo* base = nullptr;
+  std::vector<FieldDesc> fields;    // own fields, after the base's
+  std::vector<MethodDesc> methods;  // own operations
+  std::function<std::unique_ptr<Component>()> create;   // components only
+  std::function<bool(const Component*)> isInstance;     // components only
+
+  // Looks up a field or an operation here or in a base class.
+  const FieldDesc* FindField(std::string_view fieldName) const;
+  const MethodDesc* FindMethod(std::string_view methodName) const;
+  // All fields, the base class's first.
+  std::vector<const FieldDesc*> AllFields() const;
+  bool IsA(const TypeInfo& other) const;
+};
+
+template <class T>
+const ValueType* ValueTypeOf();
+
+template <class R>
+const TypeInfo* RecordInfo();
+
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class B>
+  void Base();
+
+  template <class C, class M>
+  void Field(std::string name, M C::*member) {
+    FieldDesc f;
+    f.name = std::move(name);
+    f.type = ValueTypeOf<M>();
+    f.access = [member](void* owner) -> void* {
+      if constexpr (std::is_base_of_v<Component, C>) {
+        return &(static_cast<C*>(static_cast<Component*>(owner))->*member);
+      } else {
+        return &(static_cast<C*>(owner)->*member);
+      }
+    };
+    info_.fields.push_back(std::move(f));
+  }
+
+  template <class C, class R>
+  void Method(std::string name, R (C::*fn)()) {
+    info_.methods.push_back({std::move(name), ArgKind::None,
+                             [fn](Component* c, const Arg&) { (Cast<C>(c)->*fn)(); }});
+  }
+  template <class C, class R, class A>
+  void Method(std::string name, R (C::*fn)(A)) {
+    using P = std::remove_cvref_t<A>;
+    MethodDesc m;
+    m.name = std::move(name);
+    m.arg = ArgKindOf<P>();
+    m.call = [fn](Component* c, const Arg& arg) {
+      if constexpr (std::is_same_v<P, GameObject*>) {
+        const auto* ref = std::get_if<Ref<GameObject>>(&arg);
+        (Cast<C>(c)->*fn)(ref ? ref->get() : nullptr);
+      } else {
+        const P* value = std::get_if<P>(&arg);
+        (Cast<C>(c)->*fn)(value ? *value : P{});
+      }
+    };
+    info_.methods.push_back(std::move(m));
+  }
+
+ private:
+  template <class C>
+  static C* Cast(Component* c) {
+    return static_cast<C*>(c);
+  }
+  template <class P>
+  static constexpr ArgKind ArgKindOf() {
+    if constexpr (std::is_same_v<P, int>) return ArgKind::Int;
+    else if constexpr (std::is_same_v<P, float>) return ArgKind::Float;
+    else if constexpr (std::is_same_v<P, bool>) return ArgKind::Bool;
+    else if constexpr (std::is_same_v<P, std::string>) return ArgKind::String;
+    else if constexpr (std::is_same_v<P, GameObject*>) return ArgKind::Object;
+    else static_assert(sizeof(P) == 0, "bindable operations take int, float, bool, string or an object");
+  }
+
+  TypeInfo& info_;
+};
+
+class ComponentRegistry {
+ public:
+  // Registers component class T under its name. T must have
+  // `static void Describe(TypeBuilder&)` and be default-constructible.
+  template <class T>
+  void Add(std::string name);
+
+  const TypeInfo* Find(std::string_view name) const;
+  const TypeInfo* Find(std::type_index type) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+  std::map<std::type_index, const TypeInfo*> byType_;
+};
+
+// The process's registry; each subsystem's registration function fills it.
+ComponentRegistry& Registry();
+// Registers the platform's own components (UI elements, animation, views).
+void RegisterPlatformComponents();
+
+// ---------------------------------------------------------------------------
+// Implementation details of the templates above.
+
+namespace detail {
+template <class T> struct IsVector : std::false_type {};
+template <class E> struct IsVector<std::vector<E>> : std::true_type { using Element = E; };
+template <class T> struct IsOptional : std::false_type {};
+template <class E> struct IsOptional<std::optional<E>> : std::true_type { using Element = E; };
+template <class T> struct IsRef : std::false_type {};
+template <class E> struct IsRef<Ref<E>> : std::true_type { using Target = E; };
+template <class T>
+concept Describable = requires(TypeBuilder& b) { T::Describe(b); };
+
+// Components' own descriptions come from the registry (or are built on
+// demand for unregistered classes); records build theirs once.
+const TypeInfo* DescribeRecord(std::type_index type, const char* name,
+                               void (*describe)(TypeBuilder&));
+}  // namespace detail
+
+template <class R>
+const TypeInfo* RecordInfo() {
+  return detail::DescribeRecord(typeid(R), typeid(R).name(), &R::Describe);
+}
+
+template <class T>
+const ValueType* ValueTypeOf() {
+  static const ValueType type = [] {
+    ValueType v{};
+    v.copy = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+    if constexpr (std::is_same_v<T, int>) v.kind = Kind::Int;
+    else if constexpr (std::is_same_v<T, float>) v.kind = Kind::Float;
+    else if constexpr (std::is_same_v<T, bool>) v.kind = Kind::Bool;
+    else if constexpr (std::is_same_v<T, std::string>) v.kind = Kind::String;
+    else if constexpr (std::is_same_v<T, Color>) v.kind = Kind::Color;
+    else if constexpr (std::is_same_v<T, Vec2>) v.kind = Kind::Vec2;
+    else if constexpr (std::is_same_v<T, Vec3>) v.kind = Kind::Vec3;
+    else if constexpr (std::is_same_v<T, Picture>) v.kind = Kind::Picture;
+    else if constexpr (std::is_same_v<T, Font>) v.kind = Kind::Font;
+    else if constexpr (std::is_same_v<T, Template>) v.kind = Kind::Template;
+    else if constexpr (std::is_same_v<T, EventList>) v.kind = Kind::Event;
+    else if constexpr (std::is_same_v<T, Ref<GameObject>>) v.kind = Kind::ObjectRef;
+    else if constexpr (detail::IsRef<T>::value) {
+      using Target = typename detail::IsRef<T>::Target;
+      v.kind = Kind::ComponentRef;
+      v.assignComponent = [](void* ref, Component* c) {
+        auto* typed = dynamic_cast<Target*>(c);
+        if (c && !typed) return false;
+        *static_cast<Ref<Target>*>(ref) = Ref<Target>(typed);
+        return true;
+      };
+      v.getComponent = [](const void* ref) -> Component* {
+        return static_cast<const Ref<Target>*>(ref)->get();
+      };
+      v.targetName = typeid(Target).name();
+    } else if constexpr (detail::IsVector<T>::value) {
+      using E = typename detail::IsVector<T>::Element;
+      v.kind = Kind::List;
+      v.element = ValueTypeOf<E>();
+      v.size = [](const void* l) { return static_cast<const T*>(l)->size(); };
+      v.resize = [](void* l, size_t n) { static_cast<T*>(l)->resize(n); };
+      v.at = [](void* l, size_t i) -> void* { return &(*static_cast<T*>(l))[i]; };
+    } else if constexpr (detail::IsOptional<T>::value) {
+      using E = typename detail::IsOptional<T>::Element;
+      v.kind = Kind::Optional;
+      v.element = ValueTypeOf<E>();
+      v.has = [](const void* o) { return static_cast<const T*>(o)->has_value(); };
+      v.emplace = [](void* o) -> void* { return &static_cast<T*>(o)->emplace(); };
+      v.clear = [](void* o) { static_cast<T*>(o)->reset(); };
+    } else if constexpr (detail::Describable<T>) {
+      v.kind = Kind::Record;
+      v.record = &RecordInfo<T>;
+    } else {
+      static_assert(sizeof(T) == 0, "this member type cannot be described");
+    }
+    return v;
+  }();
+  return &type;
+}
+
+template <class B>
+void TypeBuilder::Base() {
+  // The base's fields and operations are reached through info_.base when
+  // B is a registered component; a plain base is described inline.
+  if constexpr (std::is_base_of_v<Component, B>) {
+    const TypeInfo* base = Registry().Find(typeid(B));
+    if (base) {
+      info_.base = base;
+      return;
+    }
+  }
+  B::Describe(*this);
+}
+
+template <class T>
+void ComponentRegistry::Add(std::string name) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->cppType = typeid(T);
+  TypeBuilder builder(*info);
+  T::Describe(builder);
+  if constexpr (!std::is_abstract_v<T>) {
+    info->create = [] { return std::unique_ptr<Component>(new T()); };
+  }
+  info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+  byType_[typeid(T)] = info.get();
+  byName_[std::move(name)] = std::move(info);
+}
+
+}  // namespace cp

@@ -1,0 +1,93 @@
+// The scene: owner of every object, and the lifecycle dispatcher.
+//
+// Lifecycle of a component, as the system expects it:
+//  - creation step (OnCreate) the first time its object is active in the hierarchy;
+//  - OnEnable each time it becomes active (right after OnCreate the first time);
+//  - OnStart once, after the creation steps of every object activated by the
+//    same change (run when the outermost activation change completes);
+//  - OnUpdate every frame while active;
+//  - OnDisable each time it becomes inactive; its timed sequences end then;
+//  - OnDestroy when its object is destroyed, at the end of the frame.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/reflection.h"
+
+namespace cp {
+
+class Scene {
+ public:
+  explicit Scene(std::string name = "scene");
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  Vec2 canvasSize{1920, 1080};  // the reference resolution of the canvas
+
+  // New objects start active; under an active parent in a started scene
+  // their components run their lifecycle at once.
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // An object outside the live hierarchy (object templates, bare instances):
+  // never active, never updated.
+  GameObject* CreateDetached(std::string name);
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+  // Activates the scene: every active object runs its creation and start steps.
+  void Start();
+  bool started() const { return started_; }
+
+  // One frame update for every active component, in hierarchy order.
+  void Update();
+
+  // Destruction is deferred to the end of the frame.
+  void Destroy(GameObject* object);
+  void FlushDestroyed();
+
+  // Places a copy of `source` (and its subtree) under `parent` (the root when
+  // null). References inside the subtree point at the copies; others are kept.
+  GameObject* Instantiate(const GameObject& source, GameObject* parent);
+  GameObject* Instantiate(const Template& source, GameObject* parent);
+
+  // Lookups. Tag and name lookups see active objects only, like the engine's.
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
+  GameObject* Find(std::string_view name) const;
+  // "/A/B/C" from the root; inactive objects included.
+  GameObject* FindPath(std::string_view path) const;
+  template <class T>
+  T* FindObjectOfType(IncludeInactive inactive = IncludeInactive::No) const {
+    for (auto& root : roots_)
+      if (T* t = root->GetComponentInChildren<T>(inactive)) return t;
+    return nullptr;
+  }
+
+  // Called by GameObject when its active-in-hierarchy state changes.
+  void OnHierarchyActiveChanged(GameObject* object, bool active);
+  // Called by GameObject::AddComponent.
+  void OnComponentAdded(Component* component);
+
+ private:
+  friend class GameObject;
+  void Activate(GameObject* object);
+  void Deactivate(GameObject* object);
+  void RunPendingStarts();
+  void DestroyNow(GameObject* object);
+  std::unique_ptr<GameObject> Detach(GameObject* object);
+
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::unique_ptr<GameObject>> detached_;
+  std::vector<Ref<GameObject>> pendingDestroy_;
+  std::vector<Ref<Component>> pendingStarts_;
+  int changeDepth_ = 0;
+  bool runningStarts_ = false;
+  bool started_ = false;
+  bool tearingDown_ = false;
+};
+
+}  // namespace cp

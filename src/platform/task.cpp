@@ -1,0 +1,158 @@
+#include "platform/task.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+
+namespace cp {
+
+void Task::promise_type::unhandled_exception() {
+  // Nothing is thrown across a frame: the sequence ends and the error is logged.
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Error(std::string("timed sequence ended by an exception: ") + e.what());
+  } catch (...) {
+    Log::Error("timed sequence ended by an unknown exception");
+  }
+}
+
+Task& Task::operator=(Task&& other) noexcept {
+  if (this != &other) {
+    if (handle_) handle_.destroy();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+Task::~Task() {
+  if (handle_) handle_.destroy();
+}
+
+void WaitAwaiter::await_suspend(Task::Handle h) noexcept {
+  WaitState s = state;
+  s.frame = Engine::Get().clock().Frame();
+  if (s.mode == WaitState::Mode::Seconds) s.due = Engine::Get().clock().Time() + s.due;
+  h.promise().wait = std::move(s);
+}
+
+WaitAwaiter Wait(float seconds) {
+  WaitAwaiter a;
+  if (seconds <= 0) {
+    a.state.mode = WaitState::Mode::Frame;
+  } else {
+    a.state.mode = WaitState::Mode::Seconds;
+    a.state.due = seconds;
+  }
+  return a;
+}
+
+WaitAwaiter NextFrame() {
+  WaitAwaiter a;
+  a.state.mode = WaitState::Mode::Frame;
+  return a;
+}
+
+WaitAwaiter WaitUntilDone(std::shared_ptr<const Completion> completion) {
+  WaitAwaiter a;
+  a.state.mode = WaitState::Mode::Until;
+  a.state.completion = std::move(completion);
+  return a;
+}
+
+WaitAwaiter WaitUntil(std::function<bool()> predicate) {
+  WaitAwaiter a;
+  a.state.mode = WaitState::Mode::Until;
+  a.state.predicate = std::move(predicate);
+  return a;
+}
+
+Scheduler::~Scheduler() { StopAll(); }
+
+void Scheduler::Start(Component* owner, Task task) {
+  Task::Handle h = task.Release();
+  if (!h) return;
+  entries_.push_back({nextOrder_++, owner, owner ? owner->lifetime().Watch() : std::weak_ptr<char>(),
+                      h, false});
+  // Run at once up to the first wait, as a started sequence does.
+  Run(entries_.back());
+  Sweep();
+}
+
+bool Scheduler::IsDue(const Entry& e, double now, uint64_t frame) const {
+  const WaitState& w = e.handle.promise().wait;
+  switch (w.mode) {
+    case WaitState::Mode::Ready: return true;
+    case WaitState::Mode::Frame: return frame > w.frame;
+    case WaitState::Mode::Seconds:
+      // A small tolerance keeps fixed steps of 1/60 s from missing a due frame by rounding.
+      return frame > w.frame && now + 1e-6 >= w.due;
+    case WaitState::Mode::Until:
+      if (w.completion) return w.completion->IsDone();
+      return !w.predicate || w.predicate();
+  }
+  return true;
+}
+
+void Scheduler::Run(Entry& e) {
+  // `e` may move when the sequence starts another one; keep the handle.
+  Task::Handle h = e.handle;
+  running_.push_back(h);
+  h.promise().wait = {};
+  h.resume();
+  running_.pop_back();
+}
+
+void Scheduler::ResumeDue(double now, uint64_t frame) {
+  // Snapshot the orders due now; sequences started while resuming wait for the next frame.
+  std::vector<uint64_t> due;
+  for (const Entry& e : entries_) {
+    if (e.stopped || e.handle.done()) continue;
+    if (e.owner && e.ownerAlive.expired()) continue;
+    if (IsDue(e, now, frame)) due.push_back(e.order);
+  }
+  for (uint64_t order : due) {
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.order == order; });
+    if (it == entries_.end() || it->stopped || it->handle.done()) continue;
+    if (it->owner && it->ownerAlive.expired()) continue;
+    Run(*it);
+  }
+  Sweep();
+}
+
+void Scheduler::StopOwnedBy(const Component* owner) {
+  for (Entry& e : entries_)
+    if (e.owner == owner) e.stopped = true;
+  Sweep();
+}
+
+void Scheduler::StopAll() {
+  for (Entry& e : entries_) e.stopped = true;
+  Sweep();
+}
+
+size_t Scheduler::Count() const {
+  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
+    return !e.stopped && !e.handle.done();
+  }));
+}
+
+void Scheduler::Sweep() {
+  // A running sequence is destroyed only after it has suspended again.
+  std::vector<Task::Handle> finished;
+  std::erase_if(entries_, [&](const Entry& e) {
+    bool gone = e.stopped || e.handle.done() || (e.owner && e.ownerAlive.expired());
+    if (!gone) return false;
+    if (std::find(running_.begin(), running_.end(), e.handle) != running_.end()) return false;
+    finished.push_back(e.handle);
+    return true;
+  });
+  for (Task::Handle h : finished) h.destroy();
+}
+
+}  // namespace cp

@@ -1,0 +1,111 @@
+#include "platform/ui/animator.h"
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace cp {
+
+void AnimatorParameter::Describe(TypeBuilder& t) {
+  t.Field("name", &AnimatorParameter::name);
+  t.Field("value", &AnimatorParameter::value);
+}
+
+void AnimatorTransition::Describe(TypeBuilder& t) {
+  t.Field("to", &AnimatorTransition::to);
+  t.Field("parameter", &AnimatorTransition::parameter);
+  t.Field("value", &AnimatorTransition::value);
+}
+
+void AnimatorState::Describe(TypeBuilder& t) {
+  t.Field("name", &AnimatorState::name);
+  t.Field("clip", &AnimatorState::clip);
+  t.Field("length", &AnimatorState::length);
+  t.Field("next", &AnimatorState::next);
+  t.Field("transitions", &AnimatorState::transitions);
+}
+
+void Animator::Describe(TypeBuilder& t) {
+  t.Field("parameters", &Animator::parameters);
+  t.Field("states", &Animator::states);
+  t.Method("Play", &Animator::Play);
+}
+
+void Animator::OnCreate() {
+  if (current_.empty() && !states.empty()) {
+    current_ = states.front().name;
+    enteredAt_ = Engine::Get().clock().Time();
+  }
+}
+
+void Animator::SetBool(const std::string& name, bool value) {
+  for (auto& p : parameters) {
+    if (p.name == name) {
+      p.value = value;
+      EvaluateTransitions();
+      return;
+    }
+  }
+  Log::Warning("Parameter '" + name + "' does not exist.");
+}
+
+bool Animator::GetBool(const std::string& name) const {
+  for (auto& p : parameters)
+    if (p.name == name) return p.value;
+  return false;
+}
+
+const AnimatorState* Animator::FindState(const std::string& name) const {
+  for (auto& s : states)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+void Animator::Play(const std::string& stateName) {
+  if (!FindState(stateName)) {
+    Log::Warning("Animator.Play: state '" + stateName + "' could not be found.");
+    return;
+  }
+  Enter(stateName);
+}
+
+std::string Animator::CurrentClip(int layer) const {
+  if (layer != 0) return {};
+  const AnimatorState* s = FindState(current_);
+  return s ? s->clip : std::string();
+}
+
+void Animator::Enter(const std::string& name) {
+  std::string left = current_;
+  current_ = name;
+  enteredAt_ = Engine::Get().clock().Time();
+  if (!left.empty()) {
+    auto listeners = exitListeners_;
+    for (auto& l : listeners) l(left);
+  }
+}
+
+void Animator::EvaluateTransitions() {
+  // At most a few hops, so that a cycle of satisfied transitions cannot loop forever.
+  for (int hop = 0; hop < 8; ++hop) {
+    const AnimatorState* s = FindState(current_);
+    if (!s) return;
+    const AnimatorTransition* taken = nullptr;
+    for (auto& tr : s->transitions)
+      if (GetBool(tr.parameter) == tr.value && tr.to != current_) {
+        taken = &tr;
+        break;
+      }
+    if (!taken) return;
+    Enter(taken->to);
+  }
+}
+
+void Animator::OnUpdate() {
+  const AnimatorState* s = FindState(current_);
+  if (s && s->length > 0 && !s->next.empty() &&
+      Engine::Get().clock().Time() - enteredAt_ + 1e-6 >= s->length)
+    Enter(s->next);
+  EvaluateTransitions();
+}
+
+}  // namespace cp

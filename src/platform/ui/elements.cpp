@@ -1,0 +1,224 @@
+#include "platform/ui/elements.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cp {
+
+void Text::Describe(TypeBuilder& t) {
+  t.Field("text", &Text::text);
+  t.Field("font", &Text::font);
+  t.Field("size", &Text::size);
+  t.Field("color", &Text::color);
+  t.Field("align", &Text::align);
+  t.Field("valign", &Text::valign);
+  t.Field("wrap", &Text::wrap);
+  t.Field("bold", &Text::bold);
+  t.Field("italic", &Text::italic);
+  t.Field("richText", &Text::richText);
+  t.Field("raycastTarget", &Text::raycastTarget);
+}
+
+void RichText::Describe(TypeBuilder& t) { t.Base<Text>(); }
+
+void Text3D::Describe(TypeBuilder& t) {
+  t.Field("text", &Text3D::text);
+  t.Field("size", &Text3D::size);
+  t.Field("color", &Text3D::color);
+}
+
+void Image::Describe(TypeBuilder& t) {
+  t.Field("picture", &Image::picture);
+  t.Field("color", &Image::color);
+  t.Field("preserveAspect", &Image::preserveAspect);
+  t.Field("raycastTarget", &Image::raycastTarget);
+}
+
+void Button::Click() {
+  if (!interactable || !IsActiveAndEnabled()) return;
+  onClick.Invoke();
+  auto listeners = listeners_;
+  for (auto& l : listeners) l();
+}
+
+void Button::Describe(TypeBuilder& t) {
+  t.Field("interactable", &Button::interactable);
+  t.Field("onClick", &Button::onClick);
+  t.Method("Click", &Button::Click);
+}
+
+namespace {
+// Number of code points in UTF-8 text.
+size_t CodePoints(const std::string& s) {
+  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+}  // namespace
+
+void InputField::SetText(const std::string& value) {
+  if (text == value) return;
+  text = value;
+  Changed();
+}
+
+void InputField::Changed() {
+  if (textComponent) textComponent->text = text;
+  if (placeholder) placeholder->gameObject()->SetActive(text.empty());
+  onValueChanged.Invoke();
+}
+
+void InputField::Focus() {
+  if (interactable) focused_ = true;
+}
+
+void InputField::Unfocus() { focused_ = false; }
+
+void InputField::InsertText(const std::string& utf8) {
+  if (!focused_) return;
+  std::string next = text + utf8;
+  if (characterLimit > 0 && static_cast<int>(CodePoints(next)) > characterLimit) return;
+  SetText(next);
+}
+
+void InputField::Backspace() {
+  if (!focused_ || text.empty()) return;
+  size_t end = text.size();
+  size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  SetText(text.substr(0, start));
+}
+
+void InputField::Submit() {
+  if (!focused_) return;
+  focused_ = false;
+  onEndEdit.Invoke();
+}
+
+void InputField::Describe(TypeBuilder& t) {
+  t.Field("text", &InputField::text);
+  t.Field("textComponent", &InputField::textComponent);
+  t.Field("placeholder", &InputField::placeholder);
+  t.Field("characterLimit", &InputField::characterLimit);
+  t.Field("interactable", &InputField::interactable);
+  t.Field("onValueChanged", &InputField::onValueChanged);
+  t.Field("onEndEdit", &InputField::onEndEdit);
+  t.Method("SetText", &InputField::SetText);
+}
+
+float Slider::Clamp(float v) const {
+  float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  v = std::clamp(v, lo, hi);
+  if (wholeNumbers) v = std::round(v);
+  return v;
+}
+
+void Slider::SetValueWithoutNotify(float v) { value = Clamp(v); }
+
+void Slider::SetValue(float v) {
+  float next = Clamp(v);
+  if (next == value) return;
+  value = next;
+  onValueChanged.Invoke();
+  auto listeners = valueListeners_;
+  for (auto& l : listeners) l(value);
+}
+
+float Slider::NormalizedValue() const {
+  if (maxValue == minValue) return 0;
+  return (value - minValue) / (maxValue - minValue);
+}
+
+void Slider::Release() {
+  if (!interactable) return;
+  onPointerUp.Invoke();
+  auto listeners = releaseListeners_;
+  for (auto& l : listeners) l();
+}
+
+void Slider::Describe(TypeBuilder& t) {
+  t.Field("minValue", &Slider::minValue);
+  t.Field("maxValue", &Slider::maxValue);
+  t.Field("value", &Slider::value);
+  t.Field("wholeNumbers", &Slider::wholeNumbers);
+  t.Field("interactable", &Slider::interactable);
+  t.Field("handleRect", &Slider::handleRect);
+  t.Field("fillRect", &Slider::fillRect);
+  t.Field("onValueChanged", &Slider::onValueChanged);
+  t.Field("onPointerUp", &Slider::onPointerUp);
+  t.Method("SetValue", &Slider::SetValue);
+}
+
+void ScrollView::SetHorizontalPosition(float p) {
+  horizontalNormalizedPosition = std::clamp(p, 0.0f, 1.0f);
+  ApplyToContent();
+}
+
+void ScrollView::ScrollBy(float dx, float dy) {
+  GameObject* c = content.get();
+  if (!c) return;
+  float overflowX = c->Size().x - gameObject()->Size().x;
+  float overflowY = c->Size().y - gameObject()->Size().y;
+  if (horizontal && overflowX > 0)
+    horizontalNormalizedPosition = std::clamp(horizontalNormalizedPosition + dx / overflowX, 0.f, 1.f);
+  if (vertical && overflowY > 0)
+    verticalNormalizedPosition = std::clamp(verticalNormalizedPosition - dy / overflowY, 0.f, 1.f);
+  ApplyToContent();
+}
+
+void ScrollView::ApplyToContent() {
+  GameObject* c = content.get();
+  if (!c) return;
+  // The content is anchored at the view's top-left; scrolling moves it left/up.
+  c->rect.anchorMin = c->rect.anchorMax = {0, 0};
+  c->rect.pivot = {0, 0};
+  float overflowX = std::max(0.0f, c->Size().x - gameObject()->Size().x);
+  float overflowY = std::max(0.0f, c->Size().y - gameObject()->Size().y);
+  c->rect.anchoredPosition = {horizontal ? -overflowX * horizontalNormalizedPosition : 0,
+                              vertical ? -overflowY * (1 - verticalNormalizedPosition) : 0};
+}
+
+void ScrollView::Describe(TypeBuilder& t) {
+  t.Field("content", &ScrollView::content);
+  t.Field("horizontal", &ScrollView::horizontal);
+  t.Field("vertical", &ScrollView::vertical);
+  t.Field("horizontalNormalizedPosition", &ScrollView::horizontalNormalizedPosition);
+  t.Field("verticalNormalizedPosition", &ScrollView::verticalNormalizedPosition);
+  t.Method("SetHorizontalPosition", &ScrollView::SetHorizontalPosition);
+}
+
+void HorizontalLayoutGroup::Layout() {
+  float x = paddingLeft;
+  for (auto& child : gameObject()->children()) {
+    if (!child->activeSelf()) continue;
+    RectTransform& r = child->rect;
+    Vec2 size = child->Size();
+    r.anchorMin = r.anchorMax = {0, 0.5f};
+    r.anchoredPosition = {x + r.pivot.x * size.x * r.localScale.x,
+                          (r.pivot.y - 0.5f) * size.y * r.localScale.y};
+    x += size.x * r.localScale.x + spacing;
+  }
+}
+
+void HorizontalLayoutGroup::Describe(TypeBuilder& t) {
+  t.Field("spacing", &HorizontalLayoutGroup::spacing);
+  t.Field("paddingLeft", &HorizontalLayoutGroup::paddingLeft);
+}
+
+void PointerEvents::Describe(TypeBuilder& t) {
+  t.Field("onPointerEnter", &PointerEvents::onPointerEnter);
+  t.Field("onPointerExit", &PointerEvents::onPointerExit);
+  t.Field("onPointerClick", &PointerEvents::onPointerClick);
+}
+
+void NotifyPointer(GameObject& object, void (PointerHandler::*call)()) {
+  // Handlers may change the object's components; collect them first.
+  std::vector<Ref<Component>> targets;
+  for (auto& c : object.components())
+    if (dynamic_cast<PointerHandler*>(c.get()) && c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+  for (auto& ref : targets)
+    if (Component* c = ref.get(); c && c->IsActiveAndEnabled())
+      (dynamic_cast<PointerHandler*>(c)->*call)();
+}
+
+}  // namespace cp

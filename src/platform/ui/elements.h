@@ -1,0 +1,191 @@
+// State of the UI elements (no drawing here: the player draws them).
+//
+// Index:
+//   PointerHandler     notifications a component receives from pointer input
+//   Text, RichText     UI text and rich text (bold, italic, colour, size tags)
+//   Text3D             3D text
+//   Image              picture with tint colour
+//   Button             tappable flag, click bindings
+//   InputField         text, placeholder, focus, typing
+//   Slider             min/max/value, whole numbers, handle, pointer release
+//   ScrollView         horizontal position of its content
+//   HorizontalLayoutGroup  lays its active children out left to right
+//   PointerEvents      scene-bound pointer enter/exit/click calls
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/reflection.h"
+
+namespace cp {
+
+// Implemented by components that react to the pointer on their own object.
+class PointerHandler {
+ public:
+  virtual ~PointerHandler() = default;
+  virtual void OnPointerEnter() {}
+  virtual void OnPointerExit() {}
+  virtual void OnPointerDown() {}
+  virtual void OnPointerUp() {}
+  virtual void OnPointerClick() {}
+};
+
+class Text : public Component {
+ public:
+  std::string text;
+  Font font;
+  int size = 32;
+  Color color{0.1f, 0.1f, 0.1f, 1};
+  std::string align = "center";   // left, center, right
+  std::string valign = "middle";  // top, middle, bottom
+  bool wrap = true;
+  bool bold = false;
+  bool italic = false;
+  bool richText = false;  // interpret <b>, <i>, <color=#..>, <size=..> tags
+  bool raycastTarget = false;
+
+  static void Describe(TypeBuilder& t);
+};
+
+class RichText : public Text {
+ public:
+  RichText() { richText = true; }
+  static void Describe(TypeBuilder& t);
+};
+
+class Text3D : public Component {
+ public:
+  std::string text;
+  float size = 1;
+  Color color;
+  static void Describe(TypeBuilder& t);
+};
+
+class Image : public Component {
+ public:
+  Picture picture;
+  Color color;
+  bool preserveAspect = false;
+  bool raycastTarget = true;
+  static void Describe(TypeBuilder& t);
+};
+
+class Button : public Component, public PointerHandler {
+ public:
+  bool interactable = true;
+  EventList onClick;
+
+  // A click: the scene bindings, then the listeners added in code.
+  void Click();
+  void OnPointerClick() override { Click(); }
+  void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  void RemoveAllListeners() { listeners_.clear(); }
+  static void Describe(TypeBuilder& t);
+
+ private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+class InputField : public Component, public PointerHandler {
+ public:
+  std::string text;
+  Ref<Text> textComponent;  // shows the typed text
+  Ref<Text> placeholder;    // shown while the text is empty
+  int characterLimit = 0;   // 0: no limit (counted in code points)
+  bool interactable = true;
+  EventList onValueChanged;
+  EventList onEndEdit;
+
+  void SetText(const std::string& value);
+  bool IsFocused() const { return focused_; }
+  void Focus();
+  void Unfocus();
+  // Typing into the focused field.
+  void InsertText(const std::string& utf8);
+  void Backspace();
+  void Submit();  // enter: ends the edit
+  void OnPointerClick() override { Focus(); }
+  void OnDisable() override { focused_ = false; }
+  static void Describe(TypeBuilder& t);
+
+ private:
+  void Changed();
+  bool focused_ = false;
+};
+
+class Slider : public Component, public PointerHandler {
+ public:
+  float minValue = 0;
+  float maxValue = 1;
+  float value = 0;
+  bool wholeNumbers = false;
+  bool interactable = true;
+  Ref<GameObject> handleRect;
+  Ref<GameObject> fillRect;
+  EventList onValueChanged;
+  EventList onPointerUp;  // the release notification
+
+  // Clamps to [min, max] (rounded with whole numbers) and notifies on change.
+  void SetValue(float v);
+  // Value without notification.
+  void SetValueWithoutNotify(float v);
+  float NormalizedValue() const;
+  // Pointer release on the slider.
+  void Release();
+  void OnPointerUp() override { Release(); }
+  void AddReleaseListener(std::function<void()> l) { releaseListeners_.push_back(std::move(l)); }
+  void AddValueListener(std::function<void(float)> l) { valueListeners_.push_back(std::move(l)); }
+  static void Describe(TypeBuilder& t);
+
+ private:
+  float Clamp(float v) const;
+  std::vector<std::function<void()>> releaseListeners_;
+  std::vector<std::function<void(float)>> valueListeners_;
+};
+
+class ScrollView : public Component {
+ public:
+  Ref<GameObject> content;
+  bool horizontal = true;
+  bool vertical = false;
+  float horizontalNormalizedPosition = 0;  // 0: left edge of the content, 1: right edge
+  float verticalNormalizedPosition = 1;
+
+  void SetHorizontalPosition(float p);
+  // Scrolls by a distance in canvas units (wheel, drag).
+  void ScrollBy(float dx, float dy);
+  void OnUpdate() override { ApplyToContent(); }
+  void ApplyToContent();
+  static void Describe(TypeBuilder& t);
+};
+
+class HorizontalLayoutGroup : public Component {
+ public:
+  float spacing = 0;
+  float paddingLeft = 0;
+  // Places the active children left to right from the left edge, centred vertically.
+  void Layout();
+  void OnEnable() override { Layout(); }
+  void OnUpdate() override { Layout(); }
+  static void Describe(TypeBuilder& t);
+};
+
+class PointerEvents : public Component, public PointerHandler {
+ public:
+  EventList onPointerEnter;
+  EventList onPointerExit;
+  EventList onPointerClick;
+  void OnPointerEnter() override { onPointerEnter.Invoke(); }
+  void OnPointerExit() override { onPointerExit.Invoke(); }
+  void OnPointerClick() override { onPointerClick.Invoke(); }
+  static void Describe(TypeBuilder& t);
+};
+
+// Runs `call` on each PointerHandler of the object (the click dispatch that
+// real and scripted taps share).
+void NotifyPointer(GameObject& object, void (PointerHandler::*call)());
+
+}  // namespace cp

@@ -1,0 +1,204 @@
+// Lifecycle order, weak references, lookups and timed sequences.
+#include <gtest/gtest.h>
+
+#include "platform/instance.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+#include "platform/task.h"
+#include "testkit/engine_fixture.h"
+
+namespace cp {
+namespace {
+
+// Records every lifecycle call it receives, with its object's name.
+std::vector<std::string>* journal = nullptr;
+
+class Probe : public Component {
+ public:
+  void OnCreate() override { Note("create"); }
+  void OnEnable() override { Note("enable"); }
+  void OnStart() override { Note("start"); }
+  void OnDisable() override { Note("disable"); }
+  void OnDestroy() override { Note("destroy"); }
+  void OnUpdate() override { ++updates; }
+  int updates = 0;
+  static void Describe(TypeBuilder&) {}
+
+ private:
+  void Note(const char* what) {
+    if (journal) journal->push_back(gameObject()->name + ":" + what);
+  }
+};
+
+class LifecycleTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    journal = &calls;
+  }
+  void TearDown() override {
+    journal = nullptr;
+    EngineTest::TearDown();
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(LifecycleTest, CreationStepsOfOneChangeRunBeforeAnyStart) {
+  GameObject* a = scene().CreateObject("A");
+  a->AddComponent<Probe>();
+  GameObject* b = scene().CreateObject("B", a);
+  b->AddComponent<Probe>();
+  scene().Start();
+  EXPECT_EQ(calls, (std::vector<std::string>{"A:create", "A:enable", "B:create", "B:enable",
+                                             "A:start", "B:start"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectsRunNothingUntilActivated) {
+  GameObject* a = scene().CreateObject("A");
+  GameObject* b = scene().CreateObject("B", a);
+  b->AddComponent<Probe>();
+  b->SetActive(false);
+  scene().Start();
+  EXPECT_TRUE(calls.empty());
+  b->SetActive(true);
+  b->SetActive(false);
+  b->SetActive(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"B:create", "B:enable", "B:start", "B:disable",
+                                             "B:enable"}));
+}
+
+TEST_F(LifecycleTest, ParentSwitchDisablesChildrenAndDestroyIsDeferred) {
+  GameObject* a = scene().CreateObject("A");
+  GameObject* b = scene().CreateObject("B", a);
+  auto* probe = b->AddComponent<Probe>();
+  scene().Start();
+  calls.clear();
+  a->SetActive(false);
+  EXPECT_FALSE(b->activeInHierarchy());
+  EXPECT_TRUE(b->activeSelf());
+  Ref<Probe> ref(probe);
+  Ref<GameObject> objectRef(b);
+  scene().Destroy(a);
+  EXPECT_TRUE(ref);  // still there until the end of the frame
+  Frames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(objectRef);
+  EXPECT_EQ(calls, (std::vector<std::string>{"B:disable", "B:destroy"}));
+}
+
+TEST_F(LifecycleTest, UpdatesOnlyWhileActive) {
+  GameObject* a = scene().CreateObject("A");
+  auto* probe = a->AddComponent<Probe>();
+  scene().Start();
+  Frames(3);
+  a->SetActive(false);
+  Frames(2);
+  EXPECT_EQ(probe->updates, 3);
+}
+
+struct Base : Component {
+  static void Describe(TypeBuilder&) {}
+};
+struct Derived : Base {
+  static void Describe(TypeBuilder&) {}
+};
+
+TEST_F(LifecycleTest, LookupsArePreOrderAndFindDerivedClasses) {
+  GameObject* root = scene().CreateObject("root");
+  GameObject* x = scene().CreateObject("x", root);
+  GameObject* x1 = scene().CreateObject("x1", x);
+  GameObject* y = scene().CreateObject("y", root);
+  x1->AddComponent<Derived>();
+  y->AddComponent<Base>();
+  x->SetActive(false);
+  scene().Start();
+  EXPECT_EQ(root->GetComponentInChildren<Base>()->gameObject(), y);
+  EXPECT_EQ(root->GetComponentInChildren<Base>(IncludeInactive::Yes)->gameObject(), x1);
+  auto all = root->GetComponentsInChildren<Base>(IncludeInactive::Yes);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->gameObject(), x1);
+  EXPECT_EQ(x1->GetComponentInParent<Derived>(IncludeInactive::Yes)->gameObject(), x1);
+  EXPECT_EQ(scene().FindPath("/root/x/x1"), x1);
+  EXPECT_EQ(scene().Find("x1"), nullptr);  // inactive
+}
+
+class Sequencer : public Component {
+ public:
+  std::vector<std::string> steps;
+  Task Steps(std::string id, float delay) {
+    co_await Wait(delay);
+    steps.push_back(id);
+  }
+  Task TwoStep() {
+    steps.push_back("first");
+    co_await NextFrame();
+    steps.push_back("second");
+    co_await Wait(1.0f);
+    steps.push_back("third");
+  }
+  static void Describe(TypeBuilder&) {}
+};
+
+TEST_F(LifecycleTest, SequencesDueTogetherResumeInStartOrder) {
+  GameObject* a = scene().CreateObject("A");
+  auto* s = a->AddComponent<Sequencer>();
+  scene().Start();
+  s->StartCoroutine(s->Steps("first request", 0.2f));
+  s->StartCoroutine(s->Steps("second request", 0.2f));
+  Run(0.1f);
+  EXPECT_TRUE(s->steps.empty());
+  Run(0.11f);
+  EXPECT_EQ(s->steps, (std::vector<std::string>{"first request", "second request"}));
+}
+
+TEST_F(LifecycleTest, WaitOfZeroWaitsOneFrame) {
+  GameObject* a = scene().CreateObject("A");
+  auto* s = a->AddComponent<Sequencer>();
+  scene().Start();
+  s->StartCoroutine(s->Steps("x", 0));
+  EXPECT_TRUE(s->steps.empty());
+  Frames(1);
+  EXPECT_EQ(s->steps.size(), 1u);
+}
+
+TEST_F(LifecycleTest, SequenceEndsWhenItsObjectIsSwitchedOff) {
+  GameObject* a = scene().CreateObject("A");
+  auto* s = a->AddComponent<Sequencer>();
+  scene().Start();
+  s->StartCoroutine(s->TwoStep());
+  EXPECT_EQ(s->steps, (std::vector<std::string>{"first"}));
+  Frames(1);
+  a->SetActive(false);
+  a->SetActive(true);
+  Run(2);
+  EXPECT_EQ(s->steps, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Engine::Get().scheduler().Count(), 0u);
+}
+
+TEST_F(LifecycleTest, SequenceCannotStartOnInactiveObject) {
+  GameObject* a = scene().CreateObject("A");
+  auto* s = a->AddComponent<Sequencer>();
+  a->SetActive(false);
+  scene().Start();
+  EXPECT_FALSE(s->StartCoroutine(s->TwoStep()));
+  EXPECT_TRUE(s->steps.empty());
+}
+
+class Manager : public Component {
+ public:
+  Manager() { InstanceSlot<Manager>::Register(this); }
+  static Manager* Instance() { return InstanceSlot<Manager>::Get(); }
+  static void Describe(TypeBuilder&) {}
+};
+
+TEST_F(LifecycleTest, InstanceRegistersOnConstructionOrIsBuiltBare) {
+  Manager* bare = Manager::Instance();
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(Manager::Instance(), bare);
+  GameObject* o = scene().CreateObject("GameManager");
+  auto* real = o->AddComponent<Manager>();
+  EXPECT_EQ(Manager::Instance(), real);
+}
+
+}  // namespace
+}  // namespace cp

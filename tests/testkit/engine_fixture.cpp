@@ -1,0 +1,36 @@
+#include "testkit/engine_fixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+
+#include "platform/files.h"
+
+namespace cp::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() /
+          ("cptest-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void EngineTest::SetUp() {
+  Engine::Get().Reset();
+  DataFolder::SetPath(dataDir.str());
+  Engine::Get().SetScene(std::make_unique<Scene>("test"));
+}
+
+void EngineTest::TearDown() { Engine::Get().Reset(); }
+
+std::string SourceDir() {
+  const char* dir = std::getenv("CP_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+}  // namespace cp::test

@@ -71,6 +71,8 @@ struct ValueType {
   bool (*has)(const void* opt) = nullptr;
   void* (*emplace)(void* opt) = nullptr;
   void (*clear)(void* opt) = nullptr;
+  // Optional: the address of the held value (null when absent).
+  void* (*value)(void* opt) = nullptr;
   // Record: its description.
   const TypeInfo* (*record)() = nullptr;
   // ComponentRef: assign (false when the component is not of the target class) and read.
@@ -289,6 +291,10 @@ const ValueType* ValueTypeOf() {
       v.has = [](const void* o) { return static_cast<const T*>(o)->has_value(); };
       v.emplace = [](void* o) -> void* { return &static_cast<T*>(o)->emplace(); };
       v.clear = [](void* o) { static_cast<T*>(o)->reset(); };
+      v.value = [](void* o) -> void* {
+        auto* opt = static_cast<T*>(o);
+        return opt->has_value() ? &**opt : nullptr;
+      };
     } else if constexpr (detail::Describable<T>) {
       v.kind = Kind::Record;
       v.record = &RecordInfo<T>;

@@ -1,0 +1,17 @@
+// The authors' course file (YAML): languages, chapters, subchapters and their
+// cases in a compact form per kind. The loader expands it into exactly the
+// object hierarchy the content tree expects, one tree per language under the
+// scene, and connects the language buttons of the language selection screen.
+#pragma once
+
+#include <string>
+
+#include "loader/scene_loader.h"
+
+namespace cp {
+
+// Adds the course's content trees to the scene being loaded. Errors (unknown
+// kinds or keys, wrong shapes) go to the loader's Errors() with file and line.
+bool LoadCourseFile(SceneLoader& loader, const std::string& path);
+
+}  // namespace cp

@@ -1,0 +1,80 @@
+// Scene files (YAML) into scene objects, in two phases.
+//
+//   Scene scene;                       // or Engine::Get().SetScene(...)
+//   SceneLoader loader(scene);
+//   loader.LoadFile("content/scene.yaml");       // phase 1: objects, components, plain values
+//   LoadCourseFile(loader, "content/demo/course.yaml");  // more objects (course_loader.h)
+//   if (loader.Finish()) scene.Start();          // phase 2: references, then event bindings
+//   for (auto& e : loader.Errors()) ...          // "file:line: what was expected"
+//
+// References are written as object paths ("/A/B" from the root, "./C" and
+// "../D" from the object holding the field), with "#Type" to pick a component
+// (a base type finds derived ones). They are resolved in Finish(), once every
+// object exists; event bindings are wired after them; the caller activates the
+// scene last, so creation and start steps see a complete scene.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <yaml-cpp/yaml.h>
+
+#include "platform/scene.h"
+
+namespace cp {
+
+class SceneLoader {
+ public:
+  explicit SceneLoader(Scene& scene);
+  ~SceneLoader();
+  SceneLoader(const SceneLoader&) = delete;
+  SceneLoader& operator=(const SceneLoader&) = delete;
+
+  Scene& scene() { return scene_; }
+
+  // Phase 1 for a whole scene file (canvas, templates, objects). Returns false
+  // when the file cannot be read or holds errors (see Errors()).
+  bool LoadFile(const std::string& path);
+  // The same for text; `fileName` names it in messages, `baseDir` resolves
+  // relative picture and font paths.
+  bool LoadText(std::string_view yaml, const std::string& fileName, const std::string& baseDir);
+
+  // Building blocks for other file kinds (the course loader): creates one
+  // object from a mapping of the scene file's object form under `parent`.
+  GameObject* CreateObject(const YAML::Node& node, GameObject* parent, const std::string& fileName,
+                           const std::string& baseDir);
+  // Adds a registered component by name; logs an error and returns null for
+  // an unknown name.
+  Component* AddComponent(GameObject& object, std::string_view typeName, const YAML::Node& where,
+                          const std::string& fileName);
+  // Sets one configured field from a YAML value, by name; references are
+  // queued for Finish(). Returns false (with an error) when the field is
+  // unknown or the value has the wrong shape.
+  bool SetField(Component& component, std::string_view field, const YAML::Node& value,
+                const std::string& fileName, const std::string& baseDir);
+
+  // Phase 2: resolves every queued reference, then wires event bindings.
+  // Returns false when any error was recorded during the whole load.
+  bool Finish();
+
+  // "file:line: reason" for each problem found.
+  const std::vector<std::string>& Errors() const { return errors_; }
+  void AddError(const std::string& fileName, const YAML::Node& where, const std::string& reason);
+
+  struct Impl;
+
+ private:
+  Scene& scene_;
+  std::vector<std::string> errors_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Loads a scene file (and, when given, a course file), resolves it and starts
+// it. Returns null and fills `errors` on any error.
+std::unique_ptr<Scene> LoadSceneAndCourse(const std::string& scenePath,
+                                          const std::string& coursePath,
+                                          std::vector<std::string>& errors);
+
+}  // namespace cp

@@ -1,0 +1,125 @@
+#include "loader/yaml_values.h"
+
+#include <cxxabi.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace cp::yamlv {
+
+int LineOf(const YAML::Node& node) {
+  try {
+    if (!node.IsDefined()) return 0;
+    const YAML::Mark mark = node.Mark();
+    return mark.line < 0 ? 0 : mark.line + 1;
+  } catch (const YAML::Exception&) {
+    return 0;
+  }
+}
+
+std::string ScalarText(const YAML::Node& node) {
+  try {
+    return node.IsScalar() ? node.Scalar() : std::string();
+  } catch (const YAML::Exception&) {
+    return {};
+  }
+}
+
+std::string Shown(const YAML::Node& node) {
+  try {
+    if (!node.IsDefined() || node.IsNull()) return "nothing";
+    if (node.IsSequence()) return "a list";
+    if (node.IsMap()) return "a mapping";
+    return "'" + node.Scalar() + "'";
+  } catch (const YAML::Exception&) {
+    return "nothing";
+  }
+}
+
+namespace {
+
+// Trims nothing: YAML already strips plain scalars; quoted ones keep their
+// spaces and then do not parse, which is the point.
+template <class T>
+bool FromChars(const std::string& text, T& out) {
+  if (text.empty()) return false;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (*begin == '+') ++begin;  // from_chars rejects a leading plus sign
+  auto [ptr, ec] = std::from_chars(begin, end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+bool ParseInt(const YAML::Node& node, int& out) {
+  if (!node.IsDefined() || !node.IsScalar()) return false;
+  return FromChars(ScalarText(node), out);
+}
+
+bool ParseFloat(const YAML::Node& node, float& out) {
+  if (!node.IsDefined() || !node.IsScalar()) return false;
+  float value = 0;
+  if (!FromChars(ScalarText(node), value) || !std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+bool ParseBool(const YAML::Node& node, bool& out) {
+  if (!node.IsDefined() || !node.IsScalar()) return false;
+  const std::string text = ScalarText(node);
+  if (text == "true") {
+    out = true;
+    return true;
+  }
+  if (text == "false") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+bool ParseVec2(const YAML::Node& node, Vec2& out) {
+  if (!node.IsDefined() || !node.IsSequence() || node.size() != 2) return false;
+  Vec2 v;
+  if (!ParseFloat(node[0], v.x) || !ParseFloat(node[1], v.y)) return false;
+  out = v;
+  return true;
+}
+
+bool ParseVec3(const YAML::Node& node, Vec3& out) {
+  if (!node.IsDefined() || !node.IsSequence() || node.size() != 3) return false;
+  Vec3 v;
+  if (!ParseFloat(node[0], v.x) || !ParseFloat(node[1], v.y) || !ParseFloat(node[2], v.z))
+    return false;
+  out = v;
+  return true;
+}
+
+bool ParseColor(const YAML::Node& node, Color& out) {
+  if (!node.IsDefined() || !node.IsScalar()) return false;
+  return Color::Parse(ScalarText(node), out);
+}
+
+std::string CleanTypeName(const char* mangled) {
+  if (!mangled) return "?";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : mangled;
+  if (name.starts_with("cp::")) name.erase(0, 4);
+  return name;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    if (!out.empty()) out += ", ";
+    out += n;
+  }
+  return out;
+}
+
+}  // namespace cp::yamlv

@@ -55,6 +55,10 @@ class SceneLoader {
   bool SetField(Component& component, std::string_view field, const YAML::Node& value,
                 const std::string& fileName, const std::string& baseDir);
 
+  // A template of the files loaded so far, by its name under `templates:`;
+  // null when there is none. Templates are detached objects of the scene.
+  GameObject* FindTemplate(std::string_view name) const;
+
   // Phase 2: resolves every queued reference, then wires event bindings.
   // Returns false when any error was recorded during the whole load.
   bool Finish();
@@ -71,8 +75,9 @@ class SceneLoader {
   std::unique_ptr<Impl> impl_;
 };
 
-// Loads a scene file (and, when given, a course file), resolves it and starts
-// it. Returns null and fills `errors` on any error.
+// Loads a scene file (and, when given, a course file) and resolves it. The
+// scene is not started: make it the engine's scene, then call Start(), so that
+// creation and start steps can reach it. Returns null and fills `errors` on any error.
 std::unique_ptr<Scene> LoadSceneAndCourse(const std::string& scenePath,
                                           const std::string& coursePath,
                                           std::vector<std::string>& errors);

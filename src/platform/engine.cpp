@@ -47,6 +47,9 @@ void Engine::Tick(float dt) {
       std::unique_ptr<Scene> next = sceneLoader_(name);
       if (!next) Log::Error("scene " + name + " could not be loaded");
       SetScene(std::move(next));
+      // Started only once it is the engine's scene, so that creation and start
+      // steps can reach it.
+      if (scene_) scene_->Start();
     }
   }
 }

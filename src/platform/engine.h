@@ -1,7 +1,7 @@
 // The frame loop and the one engine clock.
 //
 //   Engine& e = Engine::Get();
-//   e.SetScene(std::move(scene));   // the scene is started by its loader
+//   e.SetScene(std::move(scene));   // then e.scene()->Start()
 //   while (running) e.Tick(dt);     // tests: fixed steps; the player: real time
 //
 // One frame: advance the clock, run the frame hooks (HTTP completion), start
@@ -51,7 +51,8 @@ class Engine {
   Scene* scene() const { return scene_.get(); }
   // Replaces the current scene; the old one is torn down first.
   void SetScene(std::unique_ptr<Scene> scene);
-  // Builds a scene by name; set by the player and by test harnesses.
+  // Builds a scene by name (loaded and resolved, not started); set by the
+  // player and by test harnesses. The engine starts it once it is current.
   using SceneLoader = std::function<std::unique_ptr<Scene>(const std::string& name)>;
   void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
   // Loads the named scene at the end of the current frame.

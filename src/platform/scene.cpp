@@ -302,7 +302,7 @@ void RemapValue(const ValueType& type, void* value, const CopyMaps& maps) {
         RemapValue(*type.element, type.at(value, i), maps);
       break;
     case Kind::Optional:
-      if (type.has(value)) RemapValue(*type.element, type.emplace(value), maps);
+      if (void* held = type.value(value)) RemapValue(*type.element, held, maps);
       break;
     default: break;
   }

@@ -15,6 +15,7 @@ class Holder : public Component {
   Ref<GameObject> outer;
   Ref<Text> label;
   std::vector<int> values;
+  std::optional<Ref<GameObject>> maybeInner;
   int created = 0;
   void OnCreate() override { ++created; }
   void Bump(int by) { values.push_back(by); }
@@ -23,6 +24,7 @@ class Holder : public Component {
     t.Field("outer", &Holder::outer);
     t.Field("label", &Holder::label);
     t.Field("values", &Holder::values);
+    t.Field("maybeInner", &Holder::maybeInner);
     t.Method("Bump", &Holder::Bump);
   }
 };
@@ -51,6 +53,7 @@ TEST_F(TemplateTest, CopyRemapsInnerReferencesAndKeepsOuterOnes) {
   holder->outer = outside;
   holder->label = label;
   holder->values = {1, 2};
+  holder->maybeInner = Ref<GameObject>(labelObject);
   scene().Start();
 
   GameObject* copy = scene().Instantiate(*tpl, list);
@@ -63,6 +66,8 @@ TEST_F(TemplateTest, CopyRemapsInnerReferencesAndKeepsOuterOnes) {
   EXPECT_EQ(copyHolder->label.get(), copy->GetChild(0)->GetComponent<Text>());
   EXPECT_EQ(copyHolder->label->text, "template");
   EXPECT_EQ(copyHolder->values, (std::vector<int>{1, 2}));
+  ASSERT_TRUE(copyHolder->maybeInner.has_value());
+  EXPECT_EQ(copyHolder->maybeInner->get(), copy->GetChild(0));
   EXPECT_EQ(copyHolder->created, 1);
   EXPECT_EQ(holder->created, 0);  // the template itself never runs
 

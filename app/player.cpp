@@ -1,0 +1,412 @@
+#include "player.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/reflection.h"
+#include "script.h"
+
+#if defined(CP_HAVE_LOADER)
+#include "loader/scene_loader.h"
+#endif
+#if defined(CP_HAVE_COURSE_LOADER)
+#include "loader/course_loader.h"
+#endif
+#if defined(CP_HAVE_FLOW) && __has_include("flow/register.h")
+#include "flow/register.h"
+#define CP_REGISTER_FLOW 1
+#endif
+#if defined(CP_HAVE_PROGRESS) && __has_include("progress/register.h")
+#include "progress/register.h"
+#define CP_REGISTER_PROGRESS 1
+#endif
+#if defined(CP_HAVE_LANGUAGE) && __has_include("language/register.h")
+#include "language/register.h"
+#define CP_REGISTER_LANGUAGE 1
+#endif
+#if defined(CP_HAVE_DIALOG) && __has_include("dialog/register.h")
+#include "dialog/register.h"
+#define CP_REGISTER_DIALOG 1
+#endif
+
+namespace cp::player {
+
+// ---------------------------------------------------------------------------
+// Content.
+
+void RegisterComponents() {
+  RegisterPlatformComponents();
+#if defined(CP_REGISTER_FLOW)
+  RegisterFlowComponents();
+#endif
+#if defined(CP_REGISTER_PROGRESS)
+  RegisterProgressComponents();
+#endif
+#if defined(CP_REGISTER_LANGUAGE)
+  RegisterLanguageComponents();
+#endif
+#if defined(CP_REGISTER_DIALOG)
+  RegisterDialogComponents();
+#endif
+}
+
+bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
+                    std::vector<std::string>& errors) {
+#if defined(CP_HAVE_LOADER)
+  auto scene = std::make_unique<Scene>(std::filesystem::path(scenePath).stem().string());
+  bool ok = true;
+  {
+    SceneLoader loader(*scene);
+    ok = loader.LoadFile(scenePath);
+    if (!coursePath.empty()) {
+#if defined(CP_HAVE_COURSE_LOADER)
+      ok = LoadCourseFile(loader, coursePath) && ok;
+#else
+      errors.push_back(coursePath + ": course files cannot be read by this build");
+      ok = false;
+#endif
+    }
+    ok = loader.Finish() && ok;
+    errors.insert(errors.end(), loader.Errors().begin(), loader.Errors().end());
+  }
+  if (!ok) {
+    if (errors.empty()) errors.push_back(scenePath + ": the scene could not be loaded");
+    return false;
+  }
+  // The scene is the engine's before it starts, so that creation and start
+  // steps can reach it.
+  Engine::Get().SetScene(std::move(scene));
+  Engine::Get().scene()->Start();
+  return true;
+#else
+  (void)coursePath;
+  errors.push_back(scenePath + ": scene files cannot be read by this build (no scene loader)");
+  return false;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Log file.
+
+FileLogSink::~FileLogSink() {
+  if (file_) {
+    Log::RemoveSink(this);
+    std::fclose(file_);
+  }
+}
+
+bool FileLogSink::Open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) return false;
+  Log::AddSink(this);
+  return true;
+}
+
+void FileLogSink::Write(LogLevel level, std::string_view text) {
+  if (!file_) return;
+  std::fprintf(file_, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
+  std::fflush(file_);
+}
+
+// ---------------------------------------------------------------------------
+// Tree dump.
+
+namespace {
+void Describe(const GameObject& o, int depth, std::ostringstream& out) {
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << o.name;
+  if (!o.activeSelf()) out << " (inactive)";
+  Rect r = o.WorldRect();
+  out << "  [" << r.x << "," << r.y << " " << r.w << "x" << r.h << "]";
+  for (auto& c : o.components()) {
+    out << " " << c->TypeName();
+    if (auto* t = dynamic_cast<const Text*>(c.get())) out << "=\"" << t->text << "\"";
+  }
+  out << "\n";
+  for (auto& child : o.children()) Describe(*child, depth + 1, out);
+}
+}  // namespace
+
+std::string DescribeTree(const Scene& scene) {
+  std::ostringstream out;
+  for (auto& root : scene.roots()) Describe(*root, 0, out);
+  return out.str();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up.
+
+Player::Player(Options options) : options_(std::move(options)) {}
+
+Player::~Player() {
+  renderer_.reset();
+  Engine::Get().Reset();
+  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (TTF_WasInit()) TTF_Quit();
+  IMG_Quit();
+  if (sdlStarted_) SDL_Quit();
+}
+
+namespace {
+bool IsReadableFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
+
+bool Player::Start() {
+  auto fail = [](const std::string& why) {
+    std::cerr << "courseplay: " << why << "\n";
+    return false;
+  };
+  if (!options_.logFile.empty() && !logFile_.Open(options_.logFile))
+    return fail("cannot write the log file '" + options_.logFile + "'");
+  if (!IsReadableFile(options_.scene)) return fail("scene file '" + options_.scene + "' not found");
+  if (!options_.course.empty() && !IsReadableFile(options_.course))
+    return fail("course file '" + options_.course + "' not found");
+
+  if (!options_.script.empty()) {
+    // Checked before anything is loaded, so a typo costs nothing.
+    std::vector<std::string> errors;
+    if (!LoadScript(options_.script, script_, errors)) {
+      for (auto& e : errors) std::cerr << e << "\n";
+      return fail("the script has errors");
+    }
+  }
+
+  if (!options_.dataDir.empty()) DataFolder::SetPath(options_.dataDir);
+  if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
+  if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
+  if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
+  if (options_.seed) Random::Seed(*options_.seed);
+  if (Scripted()) log_ = std::make_unique<LogCapture>();
+
+  if (!(options_.offscreen ? OpenOffscreen() : OpenWindow())) return false;
+  renderer_ = std::make_unique<Renderer>(sdl_);
+
+  RegisterComponents();
+  std::string scenePath = options_.scene, coursePath = options_.course;
+  // App::LoadScene reloads the content (the player has one scene); the new
+  // scene starts in the first frame that sees it.
+  Engine::Get().SetSceneLoader([scenePath, coursePath](const std::string& name) {
+    std::vector<std::string> errors;
+    auto scene = std::make_unique<Scene>(name);
+#if defined(CP_HAVE_LOADER)
+    SceneLoader loader(*scene);
+    bool ok = loader.LoadFile(scenePath);
+#if defined(CP_HAVE_COURSE_LOADER)
+    if (!coursePath.empty()) ok = LoadCourseFile(loader, coursePath) && ok;
+#endif
+    ok = loader.Finish() && ok;
+    for (auto& e : loader.Errors()) Log::Error(e);
+    if (!ok) return std::unique_ptr<Scene>();
+#endif
+    return scene;
+  });
+  Engine::Get().AddFrameHook([] {
+    if (Scene* s = Engine::Get().scene(); s && !s->started()) s->Start();
+  });
+  std::vector<std::string> errors;
+  if (!LoadIntoEngine(scenePath, coursePath, errors)) {
+    for (auto& e : errors) std::cerr << e << "\n";
+    return fail("the content could not be loaded");
+  }
+  App::SetResolutionHandler([this](const App::Resolution& r) {
+    if (!window_ || r.width <= 0 || r.height <= 0) return;
+    SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!r.fullScreen) SDL_SetWindowSize(window_, r.width, r.height);
+    redraw_ = true;
+  });
+  lastTicks_ = SDL_GetTicks64();
+  nextFrame_ = lastTicks_;
+  return true;
+}
+
+bool Player::OpenWindow() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cerr << "courseplay: no display available (" << SDL_GetError() << ").\n"
+              << "To play without a window, use: courseplay --offscreen --script FILE "
+                 "[--screenshot FILE.png]\n";
+    return false;
+  }
+  sdlStarted_ = true;
+  window_ = SDL_CreateWindow(App::ProductName().c_str(), SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, options_.windowWidth, options_.windowHeight,
+                             SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    std::cerr << "courseplay: cannot open a window (" << SDL_GetError() << ").\n"
+              << "To play without a window, use: courseplay --offscreen --script FILE\n";
+    return false;
+  }
+  sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl_) {
+    std::cerr << "courseplay: cannot draw into the window (" << SDL_GetError() << ")\n";
+    return false;
+  }
+  SDL_StartTextInput();
+  return true;
+}
+
+bool Player::OpenOffscreen() {
+  // The software renderer draws into a plain surface: no video driver, no display.
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, options_.windowWidth, options_.windowHeight, 32,
+                                            SDL_PIXELFORMAT_ARGB8888);
+  if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!sdl_) {
+    std::cerr << "courseplay: cannot create the off-screen surface (" << SDL_GetError() << ")\n";
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Scripted play.
+
+bool Player::Screenshot(const std::string& path, std::string& error) {
+  Scene* scene = Engine::Get().scene();
+  if (!scene) {
+    error = "no scene";
+    return false;
+  }
+  renderer_->Draw(*scene, true);
+  bool ok = renderer_->SavePng(path, error);
+  if (window_) SDL_RenderPresent(sdl_);
+  return ok;
+}
+
+int Player::RunScripted() {
+  Engine& engine = Engine::Get();
+  engine.Tick(Engine::kFixedStep);  // the first frame
+  int code = 0;
+  if (!options_.script.empty()) {
+    auto afterStep = [this] {
+      if (!window_) return;
+      SDL_PumpEvents();
+      if (Scene* s = Engine::Get().scene(); s && renderer_->Draw(*s)) SDL_RenderPresent(sdl_);
+    };
+    ScriptOutcome outcome = cp::player::RunScript(
+        script_, input_, *log_,
+        [this](const std::string& p, std::string& e) { return Screenshot(p, e); }, afterStep);
+    if (!outcome.ok) {
+      std::cerr << outcome.error << "\n";
+      code = 1;
+    }
+  }
+  if (!options_.screenshot.empty()) {
+    std::string error;
+    if (!Screenshot(options_.screenshot, error)) {
+      std::cerr << "courseplay: screenshot " << options_.screenshot << ": " << error << "\n";
+      code = 1;
+    }
+  }
+  if (options_.printTree && engine.scene()) std::cout << DescribeTree(*engine.scene());
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// Interactive play.
+
+Vec2 Player::ToCanvas(int windowX, int windowY) const {
+  int winW = 1, winH = 1, outW = 1, outH = 1;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_GetRendererOutputSize(sdl_, &outW, &outH);
+  float sx = winW > 0 ? static_cast<float>(outW) / winW : 1;
+  float sy = winH > 0 ? static_cast<float>(outH) / winH : 1;
+  return renderer_->view().ToCanvas({windowX * sx, windowY * sy});
+}
+
+void Player::HandleEvent(const SDL_Event& e) {
+  Scene* scene = Engine::Get().scene();
+  switch (e.type) {
+    case SDL_QUIT: running_ = false; return;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        redraw_ = true;
+      return;
+    default: break;
+  }
+  if (!scene) return;
+  // Touches arrive as mouse events too (SDL's default), so one path serves both.
+  switch (e.type) {
+    case SDL_MOUSEMOTION: input_.Move(*scene, ToCanvas(e.motion.x, e.motion.y)); break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) input_.Down(*scene, ToCanvas(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) input_.Up(*scene, ToCanvas(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      input_.Wheel(*scene, ToCanvas(x, y), e.wheel.preciseX, e.wheel.preciseY);
+      break;
+    }
+    case SDL_TEXTINPUT: input_.TextInput(*scene, e.text.text); break;
+    case SDL_KEYDOWN:
+      switch (e.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: input_.KeyPress(*scene, Key::Enter); break;
+        case SDLK_BACKSPACE: input_.KeyPress(*scene, Key::Backspace); break;
+        case SDLK_ESCAPE: input_.KeyPress(*scene, Key::Escape); break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+void Player::HandleEvents() {
+  // Sleeps in the event queue until the next frame is due, handling what comes.
+  constexpr uint64_t kFrameMs = 1000 / 60;
+  for (;;) {
+    uint64_t now = SDL_GetTicks64();
+    if (now >= nextFrame_) break;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(nextFrame_ - now))) HandleEvent(e);
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    if (!running_) return;
+  }
+  uint64_t now = SDL_GetTicks64();
+  nextFrame_ = std::max(nextFrame_ + kFrameMs, now);
+}
+
+void Player::Update() {
+  uint64_t now = SDL_GetTicks64();
+  // Real time, but a stall (a dragged window) does not jump the game ahead.
+  float dt = std::min(0.1f, static_cast<float>(now - lastTicks_) / 1000.0f);
+  lastTicks_ = now;
+  Engine::Get().Tick(dt);
+  if (App::QuitRequested()) running_ = false;
+}
+
+void Player::Draw() {
+  Scene* scene = Engine::Get().scene();
+  if (!scene) return;
+  if (renderer_->Draw(*scene, redraw_)) SDL_RenderPresent(sdl_);
+  redraw_ = false;
+}
+
+int Player::Finish() {
+  int code = 0;
+  if (!options_.screenshot.empty()) {
+    std::string error;
+    if (!Screenshot(options_.screenshot, error)) {
+      std::cerr << "courseplay: screenshot " << options_.screenshot << ": " << error << "\n";
+      code = 1;
+    }
+  }
+  if (options_.printTree && Engine::Get().scene()) std::cout << DescribeTree(*Engine::Get().scene());
+  return code;
+}
+
+}  // namespace cp::player

@@ -1,0 +1,95 @@
+// The player: loads the scene and course, opens a window (or an off-screen
+// surface), turns SDL events into pointer and keyboard input, advances the
+// engine and draws. main.cpp drives it:
+//
+//   Player player(options);
+//   if (!player.Start()) return 1;
+//   while (player.Running()) {
+//     player.HandleEvents();  // waits until the next frame is due (60 per second at most)
+//     player.Update();        // the engine's frame, on real time
+//     player.Draw();          // draws and presents only when something changed
+//   }
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "pointer_input.h"
+#include "renderer.h"
+#include "script.h"
+
+namespace cp::player {
+
+// Adds every component class of the linked subsystems to the registry.
+void RegisterComponents();
+
+// Builds a scene from a scene file and an optional course file and starts it
+// in the engine. Returns false with "file:line: reason" errors.
+[[nodiscard]] bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
+                                  std::vector<std::string>& errors);
+
+// Writes every log line to a file as well, "[level] text" per line.
+class FileLogSink : public LogSink {
+ public:
+  ~FileLogSink() override;
+  [[nodiscard]] bool Open(const std::string& path);
+  void Write(LogLevel level, std::string_view text) override;
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// Prints the scene's objects, one a line, indented, with their components.
+std::string DescribeTree(const Scene& scene);
+
+class Player {
+ public:
+  explicit Player(Options options);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // Applies the options, loads the content and opens the output. Prints what
+  // went wrong and returns false on failure.
+  [[nodiscard]] bool Start();
+  // Scripted or off-screen play: runs to the end and returns the exit code.
+  bool Scripted() const { return !options_.script.empty() || options_.offscreen; }
+  [[nodiscard]] int RunScripted();
+
+  // The interactive loop's three steps, and its end.
+  bool Running() const { return running_; }
+  void HandleEvents();
+  void Update();
+  void Draw();
+  [[nodiscard]] int Finish();
+
+ private:
+  bool OpenWindow();
+  bool OpenOffscreen();
+  void HandleEvent(const SDL_Event& e);
+  Vec2 ToCanvas(int windowX, int windowY) const;
+  bool Screenshot(const std::string& path, std::string& error);
+
+  Options options_;
+  std::unique_ptr<LogCapture> log_;  // scripted play reads the lines back
+  FileLogSink logFile_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the off-screen target
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  PointerInput input_;
+  Script script_;
+  bool sdlStarted_ = false;
+  bool running_ = true;
+  bool redraw_ = true;
+  uint64_t lastTicks_ = 0;
+  uint64_t nextFrame_ = 0;
+};
+
+}  // namespace cp::player

@@ -1,0 +1,510 @@
+#include "renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "platform/log.h"
+#include "platform/ui/view.h"
+
+namespace cp::player {
+
+// ---------------------------------------------------------------------------
+// Colours and small helpers.
+
+namespace {
+
+constexpr SDL_Color kBars{0, 0, 0, 255};
+constexpr Color kCanvasBackground{0.13f, 0.14f, 0.16f, 1};
+constexpr Color kTrackColor{0.78f, 0.8f, 0.84f, 1};
+constexpr Color kFillColor{0.2f, 0.55f, 0.95f, 1};
+constexpr Color kHandleColor{1, 1, 1, 1};
+constexpr Color kHandleEdge{0.25f, 0.27f, 0.3f, 1};
+// Frames a cached text or picture may stay unused before it is freed.
+constexpr uint64_t kKeepFrames = 600;
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+float AlignFactor(const std::string& a, const char* low, const char* high) {
+  if (a == low) return 0;
+  if (a == high) return 1;
+  return 0.5f;
+}
+
+bool IsSvg(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+  return ext == ".svg";
+}
+
+// Order-dependent hash of the frame's contents.
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void Add(uint64_t v) { h = (h ^ v) * 1099511628211ull + 0x9e3779b97f4a7c15ull; }
+  void Add(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    Add(static_cast<uint64_t>(bits));
+  }
+  void Add(const std::string& s) { Add(static_cast<uint64_t>(std::hash<std::string>{}(s))); }
+  void Add(const Color& c) {
+    Add(c.r), Add(c.g), Add(c.b), Add(c.a);
+  }
+  void Add(const Rect& r) { Add(r.x), Add(r.y), Add(r.w), Add(r.h); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Cache records.
+
+struct Renderer::TextParams {
+  std::string text;
+  std::string font;
+  TextStyle base;
+  bool rich = false;
+  bool wrap = true;
+  float width = 0;  // canvas units: the rectangle's width
+  std::string align = "center";
+  std::string valign = "middle";
+  friend bool operator==(const TextParams&, const TextParams&) = default;
+};
+
+struct Renderer::TextBlock {
+  TextParams params;
+  float scale = 0;
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;    // laid-out size in pixels
+  int texW = 0;        // texture width (a little wider, for slanted glyphs)
+  // End of the last line in block pixels, for the caret.
+  float caretX = 0, caretY = 0, caretH = 0;
+  uint64_t lastUsed = 0;
+};
+
+struct Renderer::Picture {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  uint64_t lastUsed = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Set-up.
+
+Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
+  if (!TTF_WasInit() && TTF_Init() != 0) Log::Error(std::string("text rendering: ") + TTF_GetError());
+  IMG_Init(IMG_INIT_PNG);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+  for (auto& [key, block] : texts_) {
+    if (block->texture) SDL_DestroyTexture(block->texture);
+    delete block;
+  }
+  for (auto& [key, pic] : pictures_) {
+    if (pic->texture) SDL_DestroyTexture(pic->texture);
+    delete pic;
+  }
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+}
+
+TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style) {
+  int px = std::max(1, static_cast<int>(std::lround(style.size * view_.scale())));
+  bool defaultFont = path.empty();
+  std::string file = defaultFont ? (style.bold ? kDefaultBoldFont : kDefaultFont) : path;
+  // The default family has a bold file; other fonts get a synthesized bold.
+  int ttfStyle = (style.italic ? TTF_STYLE_ITALIC : 0) |
+                 (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
+  auto key = std::make_tuple(file, px, ttfStyle);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(file.c_str(), px);
+  if (!font && !defaultFont) {
+    Log::Warning("font " + file + " cannot be opened; using the default font");
+    font = TTF_OpenFont(kDefaultFont, px);
+  }
+  if (!font) {
+    Log::Error(std::string("font cannot be opened: ") + TTF_GetError());
+  } else {
+    TTF_SetFontStyle(font, ttfStyle);
+    // Texts arrive in display order (Arabic is shaped and reordered before
+    // it reaches a Text), so every line is laid out left to right.
+    TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  }
+  fonts_[key] = font;
+  return font;
+}
+
+// ---------------------------------------------------------------------------
+// The frame.
+
+uint64_t Renderer::Fingerprint(const Scene& scene) {
+  Hasher h;
+  h.Add(view_.outputSize().x), h.Add(view_.outputSize().y);
+  h.Add(scene.canvasSize.x), h.Add(scene.canvasSize.y);
+  for (const Visual& v : visuals_) {
+    h.Add(reinterpret_cast<uint64_t>(v.object));
+    h.Add(v.rect), h.Add(v.alpha), h.Add(v.clip);
+    for (auto& c : v.object->components()) {
+      if (auto* image = dynamic_cast<const Image*>(c.get())) {
+        h.Add(image->picture.path), h.Add(image->color);
+        h.Add(static_cast<uint64_t>(image->preserveAspect));
+      } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+        h.Add(text->text), h.Add(text->font.path), h.Add(static_cast<float>(text->size));
+        h.Add(text->color), h.Add(text->align), h.Add(text->valign);
+        h.Add(static_cast<uint64_t>(text->wrap | text->bold << 1 | text->italic << 2 |
+                                    text->richText << 3));
+      } else if (auto* slider = dynamic_cast<const Slider*>(c.get())) {
+        h.Add(slider->NormalizedValue());
+      } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
+        h.Add(field->text), h.Add(static_cast<uint64_t>(field->IsFocused()));
+      }
+    }
+  }
+  return h.h;
+}
+
+bool Renderer::Draw(const Scene& scene, bool force) {
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(sdl_, &outW, &outH);
+  view_ = CanvasView(scene.canvasSize, {static_cast<float>(outW), static_cast<float>(outH)});
+  CollectVisuals(scene, visuals_);
+  uint64_t fp = Fingerprint(scene);
+  if (!force && drawnOnce_ && fp == lastFingerprint_) return false;
+  lastFingerprint_ = fp;
+  drawnOnce_ = true;
+  ++frame_;
+
+  // The text components of focused input fields get a caret.
+  caretTexts_.clear();
+  for (const Visual& v : visuals_)
+    if (auto* field = v.object->GetComponent<InputField>(); field && field->IsFocused())
+      if (Text* t = field->textComponent.get()) caretTexts_.push_back(t);
+
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawColor(sdl_, kBars.r, kBars.g, kBars.b, kBars.a);
+  SDL_RenderClear(sdl_);
+  FillRect({0, 0, scene.canvasSize.x, scene.canvasSize.y}, kCanvasBackground, 1);
+  for (const Visual& v : visuals_) DrawVisual(v);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  if (frame_ % 120 == 0) Evict();
+  return true;
+}
+
+void Renderer::SetClip(const Rect& clip) {
+  PixelRect area = view_.CanvasArea();
+  PixelRect c = view_.ToOutput(Intersect(clip, {-1e5f, -1e5f, 2e5f, 2e5f}));
+  // Only the scroll views' clips matter; the generous root clip is no clip.
+  if (c.x <= area.x && c.y <= area.y && c.x + c.w >= area.x + area.w &&
+      c.y + c.h >= area.y + area.h) {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    return;
+  }
+  SDL_Rect r{c.x, c.y, std::max(0, c.w), std::max(0, c.h)};
+  SDL_RenderSetClipRect(sdl_, &r);
+}
+
+void Renderer::FillRect(const Rect& r, Color c, float alpha) {
+  float a = c.a * alpha;
+  if (a <= 0) return;
+  PixelRect p = view_.ToOutput(r);
+  if (p.w <= 0 || p.h <= 0) return;
+  SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
+  SDL_Rect sr{p.x, p.y, p.w, p.h};
+  SDL_RenderFillRect(sdl_, &sr);
+}
+
+void Renderer::DrawVisual(const Visual& v) {
+  if (v.alpha <= 0) return;
+  SetClip(v.clip);
+  for (auto& c : v.object->components()) {
+    if (auto* image = dynamic_cast<const Image*>(c.get())) {
+      DrawImage(*image, v);
+    } else if (auto* slider = dynamic_cast<const Slider*>(c.get())) {
+      DrawSlider(*slider, v);
+    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+      TextParams p{text->text, text->font.path,
+                   TextStyle{text->bold, text->italic, text->color, static_cast<float>(text->size)},
+                   text->richText, text->wrap, v.rect.w, text->align, text->valign};
+      bool caret = std::find(caretTexts_.begin(), caretTexts_.end(), text) != caretTexts_.end();
+      DrawText(text, p, v, caret);
+    } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
+      // A field without its own text object shows its text itself.
+      if (!field->textComponent && !field->placeholder) {
+        TextParams p{field->text, "", TextStyle{false, false, {0.1f, 0.1f, 0.1f, 1}, 32},
+                     false, false, v.rect.w, "left", "middle"};
+        Visual inset = v;
+        inset.rect.x += 12;
+        inset.rect.w -= 24;
+        DrawText(field, p, inset, field->IsFocused());
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pictures.
+
+SDL_Texture* Renderer::PictureTexture(const std::string& path, int w, int h, int& texW, int& texH) {
+  bool svg = IsSvg(path);
+  // Vector pictures are rasterized at the size they are drawn, so they stay sharp.
+  auto key = svg ? std::make_tuple(path, w, h) : std::make_tuple(path, 0, 0);
+  auto it = pictures_.find(key);
+  if (it == pictures_.end()) {
+    SDL_Surface* surface = nullptr;
+    if (svg) {
+      if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+        surface = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+      }
+    } else {
+      surface = IMG_Load(path.c_str());
+    }
+    auto* pic = new Picture();
+    if (!surface) {
+      if (!missingPictures_[path]) {
+        missingPictures_[path] = true;
+        Log::Warning("picture " + path + " cannot be loaded: " + IMG_GetError());
+      }
+    } else {
+      pic->texture = SDL_CreateTextureFromSurface(sdl_, surface);
+      pic->w = surface->w;
+      pic->h = surface->h;
+      SDL_FreeSurface(surface);
+      if (pic->texture) {
+        SDL_SetTextureBlendMode(pic->texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(pic->texture, SDL_ScaleModeLinear);
+      }
+    }
+    it = pictures_.emplace(key, pic).first;
+  }
+  it->second->lastUsed = frame_;
+  texW = it->second->w;
+  texH = it->second->h;
+  return it->second->texture;
+}
+
+void Renderer::DrawImage(const Image& image, const Visual& v) {
+  float alpha = image.color.a * v.alpha;
+  if (alpha <= 0) return;
+  PixelRect p = view_.ToOutput(v.rect);
+  if (p.w <= 0 || p.h <= 0) return;
+  if (image.picture.empty()) {
+    FillRect(v.rect, image.color, v.alpha);
+    return;
+  }
+  int tw = 0, th = 0;
+  SDL_Texture* tex = PictureTexture(image.picture.path, p.w, p.h, tw, th);
+  if (!tex) {
+    // A picture that cannot be loaded shows as its colour, so the layout stays visible.
+    FillRect(v.rect, image.color, v.alpha);
+    return;
+  }
+  SDL_Rect dst{p.x, p.y, p.w, p.h};
+  if (image.preserveAspect && tw > 0 && th > 0) {
+    float s = std::min(static_cast<float>(p.w) / tw, static_cast<float>(p.h) / th);
+    int w = static_cast<int>(std::lround(tw * s)), h = static_cast<int>(std::lround(th * s));
+    dst = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
+  }
+  SDL_SetTextureColorMod(tex, Channel(image.color.r), Channel(image.color.g), Channel(image.color.b));
+  SDL_SetTextureAlphaMod(tex, Channel(alpha));
+  SDL_RenderCopy(sdl_, tex, nullptr, &dst);
+}
+
+// ---------------------------------------------------------------------------
+// Sliders: the scene's own fill and handle objects draw themselves (placed by
+// CollectVisuals); a slider without them gets a plain track, fill and handle.
+
+void Renderer::DrawSlider(const Slider& slider, const Visual& v) {
+  const Rect& r = v.rect;
+  float t = std::clamp(slider.NormalizedValue(), 0.0f, 1.0f);
+  bool ownTrack = v.object->GetComponent<Image>() != nullptr;
+  float barH = std::max(4.0f, r.h * 0.3f);
+  Rect bar{r.x, r.y + (r.h - barH) / 2, r.w, barH};
+  if (!ownTrack && !slider.fillRect) FillRect(bar, kTrackColor, v.alpha);
+  if (!slider.fillRect) FillRect({bar.x, bar.y, bar.w * t, bar.h}, kFillColor, v.alpha);
+  if (!slider.handleRect) {
+    float size = std::max(8.0f, r.h);
+    Rect handle{r.x + r.w * t - size / 2, r.y + (r.h - size) / 2, size, size};
+    FillRect(handle, kHandleEdge, v.alpha);
+    float edge = std::max(2.0f, size * 0.12f);
+    FillRect({handle.x + edge, handle.y + edge, size - 2 * edge, size - 2 * edge}, kHandleColor,
+             v.alpha);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Texts: laid out with the fonts at the current scale, composed into one
+// texture per text object, and re-rendered only when the text or its style
+// (or the window's scale) changes.
+
+const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParams& params) {
+  TextBlock*& slot = texts_[key];
+  if (slot && slot->params == params && slot->scale == view_.scale()) {
+    slot->lastUsed = frame_;
+    return *slot;
+  }
+  if (!slot) slot = new TextBlock();
+  TextBlock& block = *slot;
+  if (block.texture) SDL_DestroyTexture(block.texture);
+  block = TextBlock();
+  block.params = params;
+  block.scale = view_.scale();
+  block.lastUsed = frame_;
+  ++textRenders_;
+
+  const std::string& fontPath = params.font;
+  MeasureFn measure = [&](const TextStyle& style, std::string_view text) -> float {
+    TTF_Font* font = FontFor(fontPath, style);
+    int w = 0, h = 0;
+    if (!font || text.empty()) return 0;
+    std::string s(text);
+    TTF_SizeUTF8(font, s.c_str(), &w, &h);
+    return static_cast<float>(w);
+  };
+  std::vector<TextRun> runs = ParseRichText(params.text, params.base, params.rich);
+  float wrapPx = params.wrap ? params.width * view_.scale() : 0;
+  // A hair of slack so that a text measured to fit exactly is not wrapped by rounding.
+  if (wrapPx > 0) wrapPx += 0.5f;
+  std::vector<LaidLine> lines = LayoutText(runs, wrapPx, measure);
+
+  struct LineMetrics {
+    int top, height, ascent;
+  };
+  std::vector<LineMetrics> metrics;
+  int y = 0, width = 0;
+  for (const LaidLine& line : lines) {
+    int height = 0, ascent = 0;
+    auto account = [&](const TextStyle& s) {
+      if (TTF_Font* f = FontFor(fontPath, s)) {
+        height = std::max(height, TTF_FontLineSkip(f));
+        ascent = std::max(ascent, TTF_FontAscent(f));
+      }
+    };
+    if (line.pieces.empty()) account(line.firstStyle);
+    for (const LaidPiece& p : line.pieces) account(p.style);
+    metrics.push_back({y, height, ascent});
+    y += height;
+    width = std::max(width, static_cast<int>(std::ceil(line.width)));
+  }
+  block.w = width;
+  block.h = y;
+  float alignX = AlignFactor(params.align, "left", "right");
+  if (!lines.empty()) {
+    const LaidLine& last = lines.back();
+    block.caretX = (width - last.width) * alignX + last.width;
+    block.caretY = static_cast<float>(metrics.back().top);
+    block.caretH = static_cast<float>(metrics.back().height);
+  }
+  if (width <= 0 || y <= 0) return block;
+
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width + 2, y, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!canvas) return block;
+  SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 0, 0, 0, 0));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LaidLine& line = lines[i];
+    float left = (width - line.width) * alignX;
+    for (const LaidPiece& piece : line.pieces) {
+      TTF_Font* font = FontFor(fontPath, piece.style);
+      if (!font || piece.text.find_first_not_of(' ') == std::string::npos) continue;
+      SDL_Color fg{Channel(piece.style.color.r), Channel(piece.style.color.g),
+                   Channel(piece.style.color.b), Channel(piece.style.color.a)};
+      SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.text.c_str(), fg);
+      if (!glyphs) continue;
+      // Pieces do not overlap: copy their pixels as they are, alpha included.
+      SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);
+      SDL_Rect dst{static_cast<int>(std::lround(left + piece.x)),
+                   metrics[i].top + metrics[i].ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
+      SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
+      SDL_FreeSurface(glyphs);
+    }
+  }
+  block.texture = SDL_CreateTextureFromSurface(sdl_, canvas);
+  block.texW = canvas->w;
+  SDL_FreeSurface(canvas);
+  if (block.texture) SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);
+  return block;
+}
+
+void Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret) {
+  if (params.text.empty() && !caret) return;
+  const TextBlock& block = RenderText(key, params);
+  PixelRect r = view_.ToOutput(v.rect);
+  float ax = AlignFactor(params.align, "left", "right");
+  float ay = AlignFactor(params.valign, "top", "bottom");
+  float blockH = static_cast<float>(block.h);
+  if (blockH <= 0) {
+    TTF_Font* f = FontFor(params.font, params.base);
+    blockH = f ? static_cast<float>(TTF_FontLineSkip(f)) : params.base.size * view_.scale();
+  }
+  int x = static_cast<int>(std::lround(r.x + (r.w - block.w) * ax));
+  int y = static_cast<int>(std::lround(r.y + (r.h - blockH) * ay));
+  if (block.texture) {
+    SDL_SetTextureAlphaMod(block.texture, Channel(v.alpha));
+    SDL_Rect dst{x, y, block.texW, block.h};
+    SDL_RenderCopy(sdl_, block.texture, nullptr, &dst);
+  }
+  if (caret) {
+    float cx = block.h > 0 ? x + block.caretX : r.x + r.w * ax;
+    float cy = block.h > 0 ? y + block.caretY : static_cast<float>(y);
+    float ch = block.h > 0 ? block.caretH : blockH;
+    int cw = std::max(1, static_cast<int>(std::lround(2 * view_.scale())));
+    const Color& c = params.base.color;
+    SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a * v.alpha));
+    SDL_Rect bar{static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy + ch * 0.1f)),
+                 cw, std::max(1, static_cast<int>(std::lround(ch * 0.8f)))};
+    SDL_RenderFillRect(sdl_, &bar);
+  }
+}
+
+void Renderer::Evict() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second->lastUsed > kKeepFrames) {
+      if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+      delete it->second;
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (frame_ - it->second->lastUsed > kKeepFrames) {
+      if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+      delete it->second;
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots.
+
+bool Renderer::SavePng(const std::string& path, std::string& error) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) {
+    error = SDL_GetError();
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  if (!ok) error = SDL_GetError();
+  if (ok) {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    ok = IMG_SavePNG(shot, path.c_str()) == 0;
+    if (!ok) error = IMG_GetError();
+  }
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+}  // namespace cp::player

@@ -1,0 +1,83 @@
+// Draws the scene with an SDL renderer (a window's, or a software renderer
+// on an off-screen surface) and saves screenshots.
+//
+// Index:
+//   Renderer::Draw     one frame: letterboxed canvas, then every visual in order
+//   Renderer::SavePng  the output as a PNG file
+//   (renderer.cpp)     pictures, texts (cached), sliders, input carets
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "canvas.h"
+#include "platform/scene.h"
+#include "platform/ui/elements.h"
+#include "text_layout.h"
+#include "visual_tree.h"
+
+namespace cp::player {
+
+// The default fonts (fonts-dejavu-core); they cover the Arabic presentation forms.
+inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+class Renderer {
+ public:
+  // `renderer` stays the caller's; fonts and textures made here are freed here.
+  explicit Renderer(SDL_Renderer* renderer);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws the scene into the renderer's target unless it looks exactly as
+  // in the last frame drawn (then nothing is done and false is returned).
+  // `force` draws in any case. The caller presents.
+  bool Draw(const Scene& scene, bool force = false);
+
+  // The canvas mapping of the last frame drawn.
+  const CanvasView& view() const { return view_; }
+  // Saves what the renderer's target holds as PNG (creating folders).
+  [[nodiscard]] bool SavePng(const std::string& path, std::string& error);
+
+  // Texts rendered since creation (to check the cache).
+  int textRenders() const { return textRenders_; }
+
+ private:
+  struct TextBlock;
+  struct TextParams;
+  struct Picture;
+
+  uint64_t Fingerprint(const Scene& scene);
+  void DrawVisual(const Visual& v);
+  void DrawImage(const Image& image, const Visual& v);
+  void DrawSlider(const Slider& slider, const Visual& v);
+  void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret);
+  const TextBlock& RenderText(const void* key, const TextParams& params);
+  SDL_Texture* PictureTexture(const std::string& path, int w, int h, int& texW, int& texH);
+  TTF_Font* FontFor(const std::string& path, const TextStyle& style);
+  void FillRect(const Rect& r, Color c, float alpha);
+  void SetClip(const Rect& clip);
+  void Evict();
+
+  SDL_Renderer* sdl_;
+  CanvasView view_;
+  std::vector<Visual> visuals_;
+  uint64_t lastFingerprint_ = 0;
+  bool drawnOnce_ = false;
+  uint64_t frame_ = 0;
+  int textRenders_ = 0;
+  std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
+  std::unordered_map<const void*, TextBlock*> texts_;
+  std::map<std::tuple<std::string, int, int>, Picture*> pictures_;
+  std::map<std::string, bool> missingPictures_;  // logged once each
+  std::vector<const Text*> caretTexts_;          // texts of focused input fields
+};
+
+}  // namespace cp::player

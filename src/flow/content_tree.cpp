@@ -1,0 +1,299 @@
+// Collecting and numbering the content tree.
+
+#include "flow/content_tree.h"
+
+#include <string>
+
+#include "answers/five_stars.h"
+#include "answers/free_text.h"
+#include "dialog/dialog_stubs.h"
+#include "dialog/picture_panels.h"
+#include "platform/log.h"
+#include "platform/ui/elements.h"
+#include "progress/score_manager.h"
+#include "quiz/quiz_setters.h"
+#include "screens/end_of_chapter_panel.h"
+#include "screens/end_of_subchapter_panel.h"
+#include "survey/survey_setter.h"
+
+namespace cp {
+namespace {
+
+// Every T at or beneath `object`, inactive ones included, in pre-order.
+template <class T>
+std::vector<Ref<T>> CollectBeneath(const GameObject& object) {
+  std::vector<Ref<T>> out;
+  for (T* t : object.GetComponentsInChildren<T>(IncludeInactive::Yes)) out.emplace_back(t);
+  return out;
+}
+
+template <class T>
+T* At(const std::vector<Ref<T>>& list, int index) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
+  return list[static_cast<size_t>(index)].get();
+}
+
+// When `owner` carries a dialog case with the tutorial intro marker beneath it,
+// writes `text` into the first UI text beneath that dialog case.
+bool FillIntroText(const GameObject& owner, const std::string& text) {
+  auto* dialog = owner.GetComponent<DialogPanelSetter>();
+  if (!dialog) return false;
+  if (!dialog->gameObject()->GetComponentInChildren<TutorialIntroTextSetter>(IncludeInactive::Yes))
+    return false;
+  if (Text* label = dialog->gameObject()->GetComponentInChildren<Text>(IncludeInactive::Yes))
+    label->text = text;
+  return true;
+}
+
+}  // namespace
+
+// --- ContentSetter
+
+void ContentSetter::Describe(TypeBuilder& t) {
+  t.Method("SetContent", &ContentSetter::SetContent);
+}
+
+// --- MainSetter
+
+void MainSetter::OnCreate() {
+  SetChapters();
+  SetChapterId();
+  SetChapterIndex();
+}
+
+void MainSetter::SetChapters() { chapterSetters = CollectBeneath<ChapterSetter>(*gameObject()); }
+
+void MainSetter::SetChapterId() {
+  for (auto& chapter : chapterSetters) {
+    if (!chapter || !chapter->count) continue;
+    ++ChapterSetter::ChapterIdStatic;
+    chapter->ChapterId = ChapterSetter::ChapterIdStatic;
+  }
+  // Every tree, and every new load of one, numbers its chapters from 1.
+  ChapterSetter::ChapterIdStatic = 0;
+}
+
+void MainSetter::SetChapterIndex() {
+  for (size_t i = 0; i < chapterSetters.size(); ++i)
+    if (chapterSetters[i]) chapterSetters[i]->ChapterIndex = static_cast<int>(i);
+}
+
+void MainSetter::SetSurveys() {
+  surveySetters.clear();
+  for (SurveySetter* s : gameObject()->GetComponentsInChildren<SurveySetter>(IncludeInactive::No))
+    surveySetters.emplace_back(s);
+}
+
+ChapterSetter* MainSetter::ChapterAt(int chapterIndex) const { return At(chapterSetters, chapterIndex); }
+
+SubChapterSetter* MainSetter::SubChapterAt(int chapterIndex, int subChapterIndex) const {
+  ChapterSetter* chapter = ChapterAt(chapterIndex);
+  return chapter ? chapter->SubChapterAt(subChapterIndex) : nullptr;
+}
+
+ContentSetter* MainSetter::CaseAt(int chapterIndex, int subChapterIndex, int contentPanelIndex) const {
+  SubChapterSetter* sub = SubChapterAt(chapterIndex, subChapterIndex);
+  return sub ? sub->ContentAt(contentPanelIndex) : nullptr;
+}
+
+void MainSetter::Describe(TypeBuilder& t) {
+  t.Field("surveySetters", &MainSetter::surveySetters);
+  t.Method("SetChapters", &MainSetter::SetChapters);
+  t.Method("SetChapterId", &MainSetter::SetChapterId);
+  t.Method("SetChapterIndex", &MainSetter::SetChapterIndex);
+  t.Method("SetSurveys", &MainSetter::SetSurveys);
+}
+
+// --- ChapterSetter
+
+void ChapterSetter::ChapterBadgeContent::Describe(TypeBuilder& t) {
+  t.Field("infoText", &ChapterBadgeContent::infoText);
+  t.Field("badgeImage", &ChapterBadgeContent::badgeImage);
+  t.Field("winTrophyImage", &ChapterBadgeContent::winTrophyImage);
+  t.Field("maxPercentage", &ChapterBadgeContent::maxPercentage);
+}
+
+void ChapterSetter::OnCreate() {
+  // A chapter without children stays unnumbered below it.
+  if (gameObject()->childCount() == 0) return;
+  SetSubChapters();
+  SetSubChaptersId();
+  SetSubChaptersIndex();
+  SetTitle();
+}
+
+void ChapterSetter::SetSubChapters() { subChapters = CollectBeneath<SubChapterSetter>(*gameObject()); }
+
+void ChapterSetter::SetSubChaptersId() {
+  for (auto& sub : subChapters) {
+    if (!sub) continue;
+    ++SubChapterSetter::SubchapterIdStatic;
+    sub->SubChapterId = SubChapterSetter::SubchapterIdStatic;
+  }
+  SubChapterSetter::SubchapterIdStatic = 0;
+}
+
+void ChapterSetter::SetSubChaptersIndex() {
+  for (size_t i = 0; i < subChapters.size(); ++i)
+    if (subChapters[i]) subChapters[i]->SubChapterIndex = static_cast<int>(i);
+}
+
+void ChapterSetter::SetTitle() {
+  GameObject* first = gameObject()->FirstChild();
+  if (!first) return;
+  if (auto* title = first->GetComponent<TitleSetter>()) title->isTitle = true;
+}
+
+void ChapterSetter::SetIntroText() {
+  for (auto& sub : subChapters)
+    if (sub && FillIntroText(*sub->gameObject(), caseName)) return;
+}
+
+void ChapterSetter::SetEndOfChapterBadgeContent(EndOfChapterPanel* endOfChaptersPanel, int index) {
+  if (!endOfChaptersPanel) return;
+  if (index < 0 || index >= static_cast<int>(chapterBadgeContent.size())) return;
+  const ChapterBadgeContent& content = chapterBadgeContent[static_cast<size_t>(index)];
+  if (endOfChaptersPanel->infoImage) endOfChaptersPanel->infoImage->picture = content.badgeImage;
+  if (endOfChaptersPanel->infoText) endOfChaptersPanel->infoText->text = content.infoText;
+}
+
+SubChapterSetter* ChapterSetter::SubChapterAt(int subChapterIndex) const {
+  return At(subChapters, subChapterIndex);
+}
+
+void ChapterSetter::Describe(TypeBuilder& t) {
+  t.Field("count", &ChapterSetter::count);
+  t.Field("caseName", &ChapterSetter::caseName);
+  t.Field("emptyTrophyImage", &ChapterSetter::emptyTrophyImage);
+  t.Field("chapterBadgeContent", &ChapterSetter::chapterBadgeContent);
+  t.Field("activateBadges", &ChapterSetter::activateBadges);
+  t.Method("SetSubChapters", &ChapterSetter::SetSubChapters);
+  t.Method("SetSubChaptersId", &ChapterSetter::SetSubChaptersId);
+  t.Method("SetSubChaptersIndex", &ChapterSetter::SetSubChaptersIndex);
+  t.Method("SetTitle", &ChapterSetter::SetTitle);
+  t.Method("SetIntroText", &ChapterSetter::SetIntroText);
+}
+
+// --- SubChapterSetter
+
+void SubChapterSetter::SubChapterBadgeContent::Describe(TypeBuilder& t) {
+  t.Field("infoText", &SubChapterBadgeContent::infoText);
+  t.Field("badgeImage", &SubChapterBadgeContent::badgeImage);
+}
+
+void SubChapterSetter::OnCreate() {
+  contentPanels.clear();
+  if (gameObject()->childCount() == 0) return;
+  SetContentPanels();
+  SetIsFirstForQuizAndFreeText();
+}
+
+void SubChapterSetter::OnStart() {
+  if (gameObject()->childCount() > 0) SetQuizIdForDatabase();
+  SetTotalSubChapterScore();
+}
+
+void SubChapterSetter::SetContentPanels() {
+  contentPanels = CollectBeneath<ContentSetter>(*gameObject());
+  for (size_t i = 0; i < contentPanels.size(); ++i)
+    contentPanels[i]->LocalContentIndex = static_cast<int>(i);
+}
+
+void SubChapterSetter::SetIsFirstForQuizAndFreeText() {
+  for (auto& content : contentPanels) {
+    if (!content) continue;
+    GameObject* object = content->gameObject();
+    if (auto* quiz = object->GetComponent<QuizPanelSetter_V2>()) {
+      quiz->isFirst = true;
+      return;
+    }
+    if (auto* freeText = object->GetComponent<FreeTextSetter>()) {
+      freeText->isFirst = true;
+      return;
+    }
+    if (auto* rating = object->GetComponent<FiveStarsSetter>()) {
+      rating->isFirst = true;
+      return;
+    }
+  }
+}
+
+namespace {
+// One server-numbered case: the first takes its id from the chapter and
+// subchapter ids and sets the running value; every later one takes the
+// running value plus one.
+template <class T>
+void NumberServerCase(T* setter, int chapterId, int subChapterId, int& running) {
+  if (!setter) return;
+  if (setter->isFirst) {
+    setter->SetId(chapterId, subChapterId);
+    running = setter->GetId();
+  } else {
+    ++running;
+    setter->SetId(running);
+  }
+}
+}  // namespace
+
+void SubChapterSetter::SetQuizIdForDatabase() {
+  auto* chapter = gameObject()->GetComponentInParent<ChapterSetter>(IncludeInactive::Yes);
+  const int chapterId = chapter ? chapter->ChapterId : 0;
+  for (auto& content : contentPanels) {
+    if (!content) continue;
+    GameObject* object = content->gameObject();
+    NumberServerCase(object->GetComponent<QuizPanelSetter_V2>(), chapterId, SubChapterId,
+                     contentPanelIndex);
+    NumberServerCase(object->GetComponent<FreeTextSetter>(), chapterId, SubChapterId,
+                     contentPanelIndex);
+    NumberServerCase(object->GetComponent<FiveStarsSetter>(), chapterId, SubChapterId,
+                     contentPanelIndex);
+  }
+  contentPanelIndex = 0;
+  QuizPanelSetter_V2::idForDatabase = 0;
+  FreeTextSetter::idForDatabase = 0;
+  FiveStarsSetter::idForDatabase = 0;
+}
+
+void SubChapterSetter::SetTotalSubChapterScore() {
+  for (auto& content : contentPanels) {
+    if (!content) continue;
+    // The case's own object decides, through its first case component.
+    auto* first = content->gameObject()->GetComponent<ContentSetter>();
+    if (first && first->GetIsQuiz()) {
+      TotalSubChapterScore += ScoreManager::ScoreAddon;
+      TotalSubchapterQuizNo += 1;
+    }
+  }
+}
+
+void SubChapterSetter::SetSubChapterName() {
+  for (auto& content : contentPanels)
+    if (content && FillIntroText(*content->gameObject(), subChapterName)) return;
+}
+
+void SubChapterSetter::SetSubChapterBadgeContent(EndOfSubChapterPanel* endOfSubChaptersPanel,
+                                                 int index) {
+  Log::Info("SetSubChapterBadgeContent index: " + std::to_string(index));
+  if (!endOfSubChaptersPanel) return;
+  if (index < 0 || index >= static_cast<int>(subChapterBadgeContent.size())) return;
+  const SubChapterBadgeContent& content = subChapterBadgeContent[static_cast<size_t>(index)];
+  if (endOfSubChaptersPanel->infoImage) endOfSubChaptersPanel->infoImage->picture = content.badgeImage;
+  if (endOfSubChaptersPanel->infoText) endOfSubChaptersPanel->infoText->text = content.infoText;
+}
+
+ContentSetter* SubChapterSetter::ContentAt(int caseIndex) const {
+  return At(contentPanels, caseIndex);
+}
+
+void SubChapterSetter::Describe(TypeBuilder& t) {
+  t.Field("subChapterName", &SubChapterSetter::subChapterName);
+  t.Field("subChapterBadgeContent", &SubChapterSetter::subChapterBadgeContent);
+  t.Field("customBadge", &SubChapterSetter::customBadge);
+  t.Method("SetContentPanels", &SubChapterSetter::SetContentPanels);
+  t.Method("SetIsFirstForQuizAndFreeText", &SubChapterSetter::SetIsFirstForQuizAndFreeText);
+  t.Method("SetQuizIdForDatabase", &SubChapterSetter::SetQuizIdForDatabase);
+  t.Method("SetTotalSubChapterScore", &SubChapterSetter::SetTotalSubChapterScore);
+  t.Method("SetSubChapterName", &SubChapterSetter::SetSubChapterName);
+}
+
+}  // namespace cp

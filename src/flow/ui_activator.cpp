@@ -1,0 +1,109 @@
+// The panel registry.
+
+#include "flow/ui_activator.h"
+
+#include "answers/five_stars.h"
+#include "answers/free_text.h"
+#include "dialog/dialog_stubs.h"
+#include "dialog/picture_panels.h"
+#include "language/language_button.h"
+#include "platform/instance.h"
+#include "platform/ui/elements.h"
+#include "progress/score_text.h"
+#include "puzzle/scrabble.h"
+#include "quiz/quiz_panels.h"
+#include "rewards/trophy_panel.h"
+#include "screens/screens.h"
+
+namespace cp {
+namespace {
+template <class T>
+void SwitchOff(const Ref<T>& panel) {
+  if (panel && panel->gameObject()) panel->gameObject()->SetActive(false);
+}
+}  // namespace
+
+UIActivator::UIActivator() { InstanceSlot<UIActivator>::Register(this); }
+
+UIActivator* UIActivator::Instance() { return InstanceSlot<UIActivator>::Get(); }
+
+void UIActivator::ActivateGO(bool isActive, GameObject* go) {
+  if (go) go->SetActive(isActive);
+}
+
+void UIActivator::ActivateEndGamePanel(bool activate) { ActivateGO(activate, endGamePanel.get()); }
+void UIActivator::ActivateLoginPanel(bool activate) { ActivateGO(activate, loginPanel.get()); }
+void UIActivator::ActivateRatingPanel(bool activate) { ActivateGO(activate, ratingPanel.get()); }
+void UIActivator::ActivateSurveyPanel(bool activate) { ActivateGO(activate, surveyPanel.get()); }
+void UIActivator::ActivateInputPanel(bool activate) { ActivateGO(activate, inputPanel.get()); }
+void UIActivator::ActivateEndSurveyPanel(bool activate) { ActivateGO(activate, endSurveyPanel.get()); }
+void UIActivator::ActivateStartSurveyPanel(bool activate) { ActivateGO(activate, startSurveyPanel.get()); }
+
+void UIActivator::DisableAllPanels() {
+  // The free-text panel switches itself off once it has sent its answer; the
+  // start panel, end screens, menus, fade, login and survey screens are not
+  // case panels. The home panel is: showing a case hides the home screen.
+  SwitchOff(titlePanel);
+  SwitchOff(quizPanel);
+  SwitchOff(quizPanel_V2);
+  SwitchOff(quizPanelSuperScore);
+  SwitchOff(quizPanelMiseQuestion);
+  SwitchOff(quizImagesPanel);
+  SwitchOff(quizSliderPanel);
+  SwitchOff(dialogPanel);
+  SwitchOff(homePanel);
+  SwitchOff(dessinPanel);
+  SwitchOff(dessinPanelBis);
+  SwitchOff(dessinPanelV2);
+  SwitchOff(scrabblePanel);
+  SwitchOff(fiveStarsPanel);
+}
+
+void UIActivator::Describe(TypeBuilder& t) {
+  t.Field("uiCanvasLanguageSelect", &UIActivator::uiCanvasLanguageSelect);
+  t.Field("startGamePanel", &UIActivator::startGamePanel);
+  t.Field("score", &UIActivator::score);
+  t.Field("endGamePanel", &UIActivator::endGamePanel);
+  t.Field("mainMenuPanel", &UIActivator::mainMenuPanel);
+  t.Field("slidingMainMenuPanel", &UIActivator::slidingMainMenuPanel);
+  t.Field("changeLanguageButton", &UIActivator::changeLanguageButton);
+  t.Field("fadePanel", &UIActivator::fadePanel);
+  t.Field("menuButton", &UIActivator::menuButton);
+  t.Field("homePanel", &UIActivator::homePanel);
+  t.Field("trophyPanel", &UIActivator::trophyPanel);
+  t.Field("subChapterPanel", &UIActivator::subChapterPanel);
+  t.Field("endOfChapterPanel", &UIActivator::endOfChapterPanel);
+  t.Field("endOfSubChapterPanel", &UIActivator::endOfSubChapterPanel);
+  t.Field("buttonsPanel", &UIActivator::buttonsPanel);
+  t.Field("mainBackground", &UIActivator::mainBackground);
+  t.Field("loginPanel", &UIActivator::loginPanel);
+  t.Field("quizPanel", &UIActivator::quizPanel);
+  t.Field("quizPanel_V2", &UIActivator::quizPanel_V2);
+  t.Field("quizSliderPanel", &UIActivator::quizSliderPanel);
+  t.Field("quizImagesPanel", &UIActivator::quizImagesPanel);
+  t.Field("quizPanelSuperScore", &UIActivator::quizPanelSuperScore);
+  t.Field("quizPanelMiseQuestion", &UIActivator::quizPanelMiseQuestion);
+  t.Field("titlePanel", &UIActivator::titlePanel);
+  t.Field("dialogPanel", &UIActivator::dialogPanel);
+  t.Field("dessinPanel", &UIActivator::dessinPanel);
+  t.Field("dessinPanelBis", &UIActivator::dessinPanelBis);
+  t.Field("dessinPanelV2", &UIActivator::dessinPanelV2);
+  t.Field("scrabblePanel", &UIActivator::scrabblePanel);
+  t.Field("freeTextPanel", &UIActivator::freeTextPanel);
+  t.Field("fiveStarsPanel", &UIActivator::fiveStarsPanel);
+  t.Field("ratingPanel", &UIActivator::ratingPanel);
+  t.Field("surveyPanel", &UIActivator::surveyPanel);
+  t.Field("inputPanel", &UIActivator::inputPanel);
+  t.Field("startSurveyPanel", &UIActivator::startSurveyPanel);
+  t.Field("endSurveyPanel", &UIActivator::endSurveyPanel);
+  t.Method("ActivateEndGamePanel", &UIActivator::ActivateEndGamePanel);
+  t.Method("ActivateLoginPanel", &UIActivator::ActivateLoginPanel);
+  t.Method("ActivateRatingPanel", &UIActivator::ActivateRatingPanel);
+  t.Method("ActivateSurveyPanel", &UIActivator::ActivateSurveyPanel);
+  t.Method("ActivateInputPanel", &UIActivator::ActivateInputPanel);
+  t.Method("ActivateEndSurveyPanel", &UIActivator::ActivateEndSurveyPanel);
+  t.Method("ActivateStartSurveyPanel", &UIActivator::ActivateStartSurveyPanel);
+  t.Method("DisableAllPanels", &UIActivator::DisableAllPanels);
+}
+
+}  // namespace cp

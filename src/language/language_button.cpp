@@ -1,0 +1,76 @@
+#include "language/language_button.h"
+
+#include "flow/content_tree.h"
+#include "flow/game_manager.h"
+#include "flow/ui_activator.h"
+#include "platform/log.h"
+#include "platform/ui/elements.h"
+#include "platform/ui/view.h"
+#include "screens/fade_panel.h"
+
+namespace cp {
+
+// --- LanguageButton
+
+void LanguageButton::OnClick() {
+  if (!uIActivator) uIActivator = UIActivator::Instance();
+  if (!changeLanguageButton && uIActivator) changeLanguageButton = uIActivator->changeLanguageButton;
+  if (changeLanguageButton) changeLanguageButton->SetChangeLanguageText(changeLanguageText);
+  if (!gameManager || !newMainSetter) {
+    Log::Error("LanguageButton " + (gameObject() ? gameObject()->name : std::string()) +
+               ": gameManager and newMainSetter must be configured");
+    return;
+  }
+  gameManager->IsArabic = isArabic;
+  gameManager->SetMultiLanguageData(newMainSetter.get(), languageAlias);
+}
+
+void LanguageButton::Describe(TypeBuilder& t) {
+  t.Field("languageAlias", &LanguageButton::languageAlias);
+  t.Field("isArabic", &LanguageButton::isArabic);
+  t.Field("changeLanguageText", &LanguageButton::changeLanguageText);
+  t.Field("gameManager", &LanguageButton::gameManager);
+  t.Field("newMainSetter", &LanguageButton::newMainSetter);
+  t.Method("OnClick", &LanguageButton::OnClick);
+}
+
+// --- ChangeLanguageButton
+
+void ChangeLanguageButton::SetChangeLanguageText(std::string text) {
+  if (changeLanguageText) changeLanguageText->text = std::move(text);
+}
+
+void ChangeLanguageButton::OnClick() {
+  if (!uiActivator) uiActivator = UIActivator::Instance();
+  FadePanel* fade = uiActivator ? uiActivator->fadePanel.get() : nullptr;
+  if (!fade) {
+    Log::Warning("ChangeLanguageButton: the registry has no fade panel");
+    return;
+  }
+  fade->gameObject()->SetActive(true);
+  fade->FadeOut();
+}
+
+UIView* ChangeLanguageButton::View() {
+  if (!uiView) uiView = GetComponent<UIView>();
+  return uiView.get();
+}
+
+void ChangeLanguageButton::Show() {
+  if (gameObject()) gameObject()->SetActive(true);
+  if (UIView* view = View()) view->Show();
+}
+
+void ChangeLanguageButton::Hide() {
+  if (UIView* view = View()) view->Hide();
+}
+
+void ChangeLanguageButton::Describe(TypeBuilder& t) {
+  t.Field("changeLanguageText", &ChangeLanguageButton::changeLanguageText);
+  t.Method("SetChangeLanguageText", &ChangeLanguageButton::SetChangeLanguageText);
+  t.Method("OnClick", &ChangeLanguageButton::OnClick);
+  t.Method("Show", &ChangeLanguageButton::Show);
+  t.Method("Hide", &ChangeLanguageButton::Hide);
+}
+
+}  // namespace cp

@@ -1,0 +1,18 @@
+#include "language/register.h"
+
+#include "language/arabic_text_shapers.h"
+#include "language/language_button.h"
+#include "platform/reflection.h"
+
+namespace cp {
+
+void RegisterLanguageComponents() {
+  auto& r = Registry();
+  if (r.Find("LanguageButton")) return;
+  r.Add<LanguageButton>("LanguageButton");
+  r.Add<ChangeLanguageButton>("ChangeLanguageButton");
+  r.Add<ArabicUiTextShaper>("ArabicUiTextShaper");
+  r.Add<ArabicMeshTextShaper>("ArabicMeshTextShaper");
+}
+
+}  // namespace cp

@@ -1,0 +1,609 @@
+// Course files: the authors' compact form of the content trees.
+//
+// Index:
+//   CourseReader        the walk over the file, with its messages
+//   top level           product, languageButtons, textBoxes, languages
+//   languages           one content tree per language, inactive until chosen
+//   chapters            ChapterSetter objects with names, counting flag, badges, trophy
+//   subchapters         SubChapterSetter objects with names, badges, custom badge
+//   cases               one object per case carrying its setter (and its text)
+//   language buttons    one LanguageButton per language in the selection screen
+//
+// What the loader builds for a language (object names in quotes):
+//   "Course <alias>"             MainSetter                  (inactive)
+//     "Chapter <n>"              ChapterSetter
+//       "Subchapter <n>"         SubChapterSetter
+//         "Case <n> <kind>"      the case's setter (TitleSetter, DessinPanelSetter ...)
+//           "Text"               the case's text (a transparent Text sized like the panel's)
+// Setters and their fields are added by name through the component registry,
+// so this file depends on the platform layer only. Values that come from the
+// course file are set from their own YAML nodes, so every message names the
+// course file's line.
+#include "loader/course_loader.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "loader/yaml_values.h"
+#include "platform/log.h"
+#include "platform/text/arabic_shaper.h"
+#include "platform/ui/elements.h"
+
+namespace cp {
+namespace {
+
+using yamlv::Shown;
+
+constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
+constexpr const char* kDefaultButtonTemplate = "languageButton";
+
+// The box a case's text is laid out in; the same as the shared panel's text
+// that shows it, so that an Arabic text is wrapped for the width it is shown at.
+struct TextBox {
+  Vec2 size{1200, 200};
+  int fontSize = 40;
+  Font font;
+};
+
+// The case kinds and the text box each uses.
+struct CaseKind {
+  const char* name;
+  const char* setter;
+  const char* box;  // text box name, or null for kinds without text
+};
+constexpr CaseKind kCaseKinds[] = {
+    {"title", "TitleSetter", "title"},
+    {"picture", "DessinPanelSetter", "picture"},
+    {"pictureLink", "DessinPanelSetterBis", "pictureLink"},
+    {"pictureOnly", "DessinPanelV2Setter", nullptr},
+};
+
+std::string KindNames() {
+  std::vector<std::string> names;
+  for (auto& k : kCaseKinds) names.push_back(k.name);
+  return yamlv::JoinNames(names);
+}
+
+class CourseReader {
+ public:
+  CourseReader(SceneLoader& loader, std::string file, std::string baseDir)
+      : loader_(loader), scene_(loader.scene()), file_(std::move(file)), baseDir_(std::move(baseDir)) {
+    boxes_["title"] = {{1500, 400}, 80, {}};
+    boxes_["picture"] = {{760, 640}, 40, {}};
+    boxes_["pictureLink"] = {{760, 560}, 40, {}};
+  }
+
+  void ReadDocument(const YAML::Node& root);
+
+ private:
+  struct Language {
+    YAML::Node node;
+    std::string alias;
+    YAML::Node label, changeLanguageText;
+    bool arabic = false;
+    GameObject* root = nullptr;
+  };
+
+  // --- messages and small readers
+  void Error(const YAML::Node& where, const std::string& reason) {
+    loader_.AddError(file_, where, reason);
+  }
+  // Calls `fn(key, keyNode, value)` for each entry of a mapping; unknown and
+  // repeated keys are errors. Returns false when `node` is not a mapping.
+  bool ForEachKey(const YAML::Node& node, const std::string& what,
+                  const std::vector<std::string>& allowed,
+                  const std::function<void(const std::string&, const YAML::Node&,
+                                           const YAML::Node&)>& fn);
+  bool ReadText(const YAML::Node& node, std::string& out);
+  bool ReadBool(const YAML::Node& node, bool& out);
+  // A text shown to the learner: shaped for display in an Arabic course.
+  YAML::Node DisplayText(const YAML::Node& node, bool arabic);
+  bool Set(Component* c, std::string_view field, const YAML::Node& value) {
+    return c && loader_.SetField(*c, field, value, file_, baseDir_);
+  }
+  Component* Add(GameObject& object, std::string_view type, const YAML::Node& where) {
+    return loader_.AddComponent(object, type, where, file_);
+  }
+
+  // --- sections
+  void ReadLanguageButtonsKey(const YAML::Node& node);
+  void ReadTextBoxes(const YAML::Node& node);
+  void ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases);
+  void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
+  void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
+  void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
+  // The case's text object beneath `holder`, laid out in the kind's text box.
+  void AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic);
+  void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
+                  bool arabic);
+  void AddLanguageButtons();
+
+  SceneLoader& loader_;
+  Scene& scene_;
+  std::string file_, baseDir_;
+  std::map<std::string, TextBox> boxes_;
+  std::vector<Language> languages_;
+  std::string buttonsParent_ = kDefaultButtonsParent;
+  std::string buttonTemplate_ = kDefaultButtonTemplate;
+  YAML::Node buttonsNode_;  // where the language buttons were configured (messages)
+};
+
+bool CourseReader::ForEachKey(
+    const YAML::Node& node, const std::string& what, const std::vector<std::string>& allowed,
+    const std::function<void(const std::string&, const YAML::Node&, const YAML::Node&)>& fn) {
+  if (!node.IsMap()) {
+    Error(node, "expected " + what + " (a mapping with the keys " + yamlv::JoinNames(allowed) +
+                    "), got " + Shown(node));
+    return false;
+  }
+  std::set<std::string> seen;
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    const YAML::Node key = it->first;
+    if (!key.IsScalar()) {
+      Error(key, "expected a name as key, got " + Shown(key));
+      continue;
+    }
+    const std::string name = key.Scalar();
+    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+      Error(key, "unknown key '" + name + "' in " + what + " (keys: " + yamlv::JoinNames(allowed) +
+                     ")");
+      continue;
+    }
+    if (!seen.insert(name).second) {
+      Error(key, "key '" + name + "' given twice");
+      continue;
+    }
+    fn(name, key, it->second);
+  }
+  return true;
+}
+
+bool CourseReader::ReadText(const YAML::Node& node, std::string& out) {
+  if (node.IsNull()) {
+    out.clear();
+    return true;
+  }
+  if (!node.IsScalar()) {
+    Error(node, "expected a text, got " + Shown(node));
+    return false;
+  }
+  out = node.Scalar();
+  return true;
+}
+
+bool CourseReader::ReadBool(const YAML::Node& node, bool& out) {
+  if (!yamlv::ParseBool(node, out)) {
+    Error(node, "expected true or false, got " + Shown(node));
+    return false;
+  }
+  return true;
+}
+
+YAML::Node CourseReader::DisplayText(const YAML::Node& node, bool arabic) {
+  if (!arabic || !node.IsScalar()) return node;  // a wrong shape is reported by the setter
+  return YAML::Node(CorrectArabic(node.Scalar(), kArabicDigits));
+}
+
+// ---------------------------------------------------------------------------
+// Top level.
+
+void CourseReader::ReadDocument(const YAML::Node& root) {
+  if (!root.IsDefined() || root.IsNull()) {
+    Error(root, "the course file is empty: expected product, languageButtons, textBoxes, languages");
+    return;
+  }
+  YAML::Node languages;
+  ForEachKey(root, "a course", {"product", "languageButtons", "textBoxes", "languages"},
+             [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+               if (key == "product") {
+                 std::string ignored;
+                 ReadText(value, ignored);  // informative; the product name is a build setting
+               } else if (key == "languageButtons") {
+                 ReadLanguageButtonsKey(value);
+               } else if (key == "textBoxes") {
+                 ReadTextBoxes(value);
+               } else {
+                 languages = value;
+               }
+             });
+  if (!root.IsMap()) return;
+  if (!languages) {
+    Error(root, "a course needs 'languages'");
+    return;
+  }
+  if (!languages.IsSequence() || languages.size() == 0) {
+    Error(languages, "expected a list of languages, got " + Shown(languages));
+    return;
+  }
+  std::set<std::string> aliases;
+  for (const YAML::Node& lang : languages) ReadLanguage(lang, aliases);
+  AddLanguageButtons();
+}
+
+void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
+  buttonsNode_ = node;
+  ForEachKey(node, "languageButtons", {"parent", "template"},
+             [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+               std::string text;
+               if (!ReadText(value, text)) return;
+               (key == "parent" ? buttonsParent_ : buttonTemplate_) = text;
+             });
+}
+
+void CourseReader::ReadTextBoxes(const YAML::Node& node) {
+  ForEachKey(node, "textBoxes", {"title", "picture", "pictureLink"},
+             [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
+               TextBox& box = boxes_[kind];
+               ForEachKey(value, "a text box", {"size", "fontSize", "font"},
+                          [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                            if (key == "size") {
+                              if (!yamlv::ParseVec2(v, box.size) || box.size.x <= 0)
+                                Error(v, "expected [width, height] of positive numbers, got " +
+                                             Shown(v));
+                            } else if (key == "fontSize") {
+                              if (!yamlv::ParseInt(v, box.fontSize) || box.fontSize <= 0)
+                                Error(v, "expected a positive int, got " + Shown(v));
+                            } else {
+                              std::string path;
+                              if (!ReadText(v, path)) return;
+                              std::filesystem::path p(path);
+                              if (p.is_relative()) p = std::filesystem::path(baseDir_) / p;
+                              std::error_code ec;
+                              if (!std::filesystem::is_regular_file(p, ec))
+                                Error(v, "font file not found: " + path);
+                              else
+                                box.font.path = p.lexically_normal().string();
+                            }
+                          });
+             });
+}
+
+// ---------------------------------------------------------------------------
+// Languages, chapters, subchapters.
+
+void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
+  Language lang;
+  lang.node = node;
+  YAML::Node chapters;
+  bool ok = ForEachKey(node, "a language",
+                       {"alias", "label", "changeLanguageText", "arabic", "chapters"},
+                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                         if (key == "alias") {
+                           if (ReadText(value, lang.alias) && lang.alias.empty())
+                             Error(value, "a language alias must not be empty");
+                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+                             Error(value, "language alias '" + lang.alias + "' given twice");
+                         } else if (key == "label") {
+                           lang.label = value;
+                         } else if (key == "changeLanguageText") {
+                           lang.changeLanguageText = value;
+                         } else if (key == "arabic") {
+                           ReadBool(value, lang.arabic);
+                         } else {
+                           chapters = value;
+                         }
+                       });
+  if (!ok) return;
+  if (lang.alias.empty()) {
+    if (!node["alias"]) Error(node, "a language needs an 'alias'");
+    return;
+  }
+  if (!lang.label) Error(node, "language '" + lang.alias + "' needs a 'label'");
+
+  GameObject* root = scene_.CreateObject("Course " + lang.alias, nullptr);
+  root->SetActive(false);  // made current (and switched on) by its language button
+  lang.root = root;
+  Add(*root, "MainSetter", node);
+  if (chapters && !chapters.IsNull()) {
+    if (!chapters.IsSequence()) {
+      Error(chapters, "expected a list of chapters, got " + Shown(chapters));
+    } else {
+      int n = 0;
+      for (const YAML::Node& chapter : chapters) ReadChapter(chapter, root, ++n, lang.arabic);
+    }
+  }
+  languages_.push_back(std::move(lang));
+}
+
+void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,
+                               bool arabic) {
+  if (!node.IsMap()) {
+    Error(node, "expected a chapter (a mapping with name, counted, trophy, badges, subchapters), got " +
+                    Shown(node));
+    return;
+  }
+  GameObject* object = scene_.CreateObject("Chapter " + std::to_string(number), parent);
+  Component* setter = Add(*object, "ChapterSetter", node);
+  YAML::Node subchapters;
+  bool hasName = false;
+  ForEachKey(node, "a chapter", {"name", "counted", "trophy", "badges", "subchapters"},
+             [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+               if (key == "name") {
+                 hasName = true;
+                 Set(setter, "caseName", DisplayText(value, arabic));
+               } else if (key == "counted") {
+                 Set(setter, "count", value);
+               } else if (key == "trophy") {
+                 ForEachKey(value, "a trophy", {"empty"},
+                            [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
+                              Set(setter, "emptyTrophyImage", v);
+                            });
+               } else if (key == "badges") {
+                 ReadBadges(value, setter, "chapterBadgeContent", true, arabic);
+               } else {
+                 subchapters = value;
+               }
+             });
+  if (!hasName) Error(node, "a chapter needs a 'name'");
+  if (!node["counted"]) Set(setter, "count", YAML::Node(true));
+  if (!subchapters || subchapters.IsNull()) return;
+  if (!subchapters.IsSequence()) {
+    Error(subchapters, "expected a list of subchapters, got " + Shown(subchapters));
+    return;
+  }
+  int n = 0;
+  for (const YAML::Node& sub : subchapters) ReadSubchapter(sub, object, ++n, arabic);
+}
+
+void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, int number,
+                                  bool arabic) {
+  if (!node.IsMap()) {
+    Error(node, "expected a subchapter (a mapping with name, badges, customBadge, cases), got " +
+                    Shown(node));
+    return;
+  }
+  GameObject* object = scene_.CreateObject("Subchapter " + std::to_string(number), parent);
+  Component* setter = Add(*object, "SubChapterSetter", node);
+  YAML::Node cases;
+  bool hasName = false;
+  ForEachKey(node, "a subchapter", {"name", "badges", "customBadge", "cases"},
+             [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+               if (key == "name") {
+                 hasName = true;
+                 Set(setter, "subChapterName", DisplayText(value, arabic));
+               } else if (key == "badges") {
+                 ReadBadges(value, setter, "subChapterBadgeContent", false, arabic);
+               } else if (key == "customBadge") {
+                 Set(setter, "customBadge", value);
+               } else {
+                 cases = value;
+               }
+             });
+  if (!hasName) Error(node, "a subchapter needs a 'name'");
+  if (!cases || cases.IsNull()) return;
+  if (!cases.IsSequence()) {
+    Error(cases, "expected a list of cases, got " + Shown(cases));
+    return;
+  }
+  int n = 0;
+  for (const YAML::Node& c : cases) {
+    ReadCase(c, object, ++n, arabic);
+  }
+}
+
+void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const char* field,
+                              bool chapter, bool arabic) {
+  if (!node.IsSequence()) {
+    Error(node, "expected a list of badges like [{text: ..., image: ...}], got " + Shown(node));
+    return;
+  }
+  // The setter's records, with the course's short keys renamed; the values
+  // keep their own nodes (and lines).
+  YAML::Node records(YAML::NodeType::Sequence);
+  for (const YAML::Node& badge : node) {
+    YAML::Node record(YAML::NodeType::Map);
+    bool ok = chapter ? ForEachKey(badge, "a chapter badge", {"text", "image", "trophy", "maxPercentage"},
+                                   [&](const std::string& key, const YAML::Node&,
+                                       const YAML::Node& value) {
+                                     if (key == "text") record["infoText"] = DisplayText(value, arabic);
+                                     else if (key == "image") record["badgeImage"] = value;
+                                     else if (key == "trophy") record["winTrophyImage"] = value;
+                                     else record["maxPercentage"] = value;
+                                   })
+                      : ForEachKey(badge, "a subchapter badge", {"text", "image"},
+                                   [&](const std::string& key, const YAML::Node&,
+                                       const YAML::Node& value) {
+                                     if (key == "text") record["infoText"] = DisplayText(value, arabic);
+                                     else record["badgeImage"] = value;
+                                   });
+    if (ok) records.push_back(record);
+  }
+  Set(setter, field, records);
+}
+
+// ---------------------------------------------------------------------------
+// Cases.
+
+void CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box,
+                               bool arabic) {
+  std::string text;
+  ReadText(textNode, text);
+  GameObject* object = scene_.CreateObject("Text", &holder);
+  object->rect.sizeDelta = box.size;
+  auto* ui = object->AddComponent<Text>();
+  ui->size = box.fontSize;
+  ui->font = box.font;
+  // A content holder: the shared panel shows the text, this copy stays unseen.
+  ui->color = Color{0, 0, 0, 0};
+  ui->text = arabic ? CorrectArabicWrapped(text, kArabicDigits, *ui) : text;
+}
+
+void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number,
+                            bool arabic) {
+  if (!node.IsMap() || node.size() != 1) {
+    Error(node, "expected one case like '- picture: {text: ..., image: ...}' (kinds: " +
+                    KindNames() + "), got " + Shown(node));
+    return;
+  }
+  const YAML::Node kindNode = node.begin()->first;
+  const YAML::Node value = node.begin()->second;
+  const std::string kindName = yamlv::ScalarText(kindNode);
+  const CaseKind* kind = nullptr;
+  for (auto& k : kCaseKinds)
+    if (kindName == k.name) kind = &k;
+  if (!kind) {
+    Error(kindNode, "unknown case kind '" + kindName + "' (kinds: " + KindNames() + ")");
+    return;
+  }
+  GameObject* object =
+      scene_.CreateObject("Case " + std::to_string(number) + " " + kind->name, parent);
+  Component* setter = Add(*object, kind->setter, kindNode);
+  if (!setter) return;
+  const TextBox* box = kind->box ? &boxes_[kind->box] : nullptr;
+
+  if (kindName == "title") {
+    // `title: "text"` or `title: {text: "..."}`; an empty title shows the
+    // chapter's name (its setter is marked as the chapter's title).
+    YAML::Node textNode = value;
+    if (value.IsMap()) {
+      textNode = YAML::Node();
+      ForEachKey(value, "a title", {"text"},
+                 [&](const std::string&, const YAML::Node&, const YAML::Node& v) { textNode = v; });
+    } else if (!value.IsNull() && !value.IsScalar()) {
+      Error(value, "expected a title text or {text: ...}, got " + Shown(value));
+      return;
+    }
+    std::string text;
+    ReadText(textNode, text);
+    AddCaseText(*object, textNode, *box, arabic);
+    if (text.empty()) Set(setter, "isTitle", YAML::Node(true));
+    return;
+  }
+  if (kindName == "pictureOnly") {
+    // `pictureOnly: pics/x.svg` or `pictureOnly: {image: pics/x.svg}`.
+    if (value.IsMap()) {
+      ForEachKey(value, "a pictureOnly case", {"image"},
+                 [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
+                   Set(setter, "infoImage", v);
+                 });
+    } else {
+      Set(setter, "infoImage", value);
+    }
+    return;
+  }
+  // picture and pictureLink: {text, image} (+ link, linkText).
+  const bool link = kindName == "pictureLink";
+  YAML::Node textNode;
+  const std::vector<std::string> keys =
+      link ? std::vector<std::string>{"text", "image", "link", "linkText"}
+           : std::vector<std::string>{"text", "image"};
+  ForEachKey(value, link ? "a pictureLink case" : "a picture case", keys,
+             [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+               if (key == "text") textNode = v;
+               else if (key == "image") Set(setter, "infoImage", v);
+               else if (key == "link") Set(setter, "activateHtmlLinkButton", v);
+               else Set(setter, "clickHereText", DisplayText(v, arabic));
+             });
+  // Without a text the case keeps the panel's text as it is.
+  if (textNode) AddCaseText(*object, textNode, *box, arabic);
+}
+
+// ---------------------------------------------------------------------------
+// Language buttons.
+
+void CourseReader::AddLanguageButtons() {
+  if (languages_.empty()) return;
+  const YAML::Node where = buttonsNode_ ? buttonsNode_ : languages_.front().node;
+  GameObject* parent = scene_.FindPath(buttonsParent_);
+  if (!parent) {
+    Error(where, "the scene has no object " + buttonsParent_ +
+                     " for the language buttons (set languageButtons: {parent: /path})");
+    return;
+  }
+  GameObject* manager = scene_.FindWithTag("GameManager");
+  if (!manager) {
+    Error(where, "the scene has no active object tagged GameManager for the language buttons");
+    return;
+  }
+  GameObject* templ = loader_.FindTemplate(buttonTemplate_);
+  if (!templ && buttonsNode_ && buttonsNode_["template"])
+    Error(buttonsNode_["template"], "the scene has no template '" + buttonTemplate_ + "'");
+
+  for (Language& lang : languages_) {
+    GameObject* button = nullptr;
+    if (templ) {
+      button = scene_.Instantiate(*templ, parent);
+      button->name = lang.alias;
+    } else {
+      // A plain button when the scene offers no template.
+      button = scene_.CreateObject(lang.alias, parent);
+      button->rect.sizeDelta = {420, 120};
+      button->AddComponent<Image>()->color = Color{0.18f, 0.42f, 0.87f, 1};
+      button->AddComponent<Button>();
+      GameObject* label = scene_.CreateObject("Label", button);
+      label->rect.anchorMin = {0, 0};
+      label->rect.anchorMax = {1, 1};
+      label->rect.sizeDelta = {0, 0};
+      Text* text = label->AddComponent<Text>();
+      text->color = Color{1, 1, 1, 1};
+      text->size = 44;
+    }
+    Button* tap = button->GetComponent<Button>();
+    if (!tap) tap = button->AddComponent<Button>();
+    Component* lb = Add(*button, "LanguageButton", lang.node);
+    if (!lb) continue;
+    Set(lb, "languageAlias", YAML::Node(lang.alias));
+    Set(lb, "isArabic", YAML::Node(lang.arabic));
+    if (lang.changeLanguageText) Set(lb, "changeLanguageText", DisplayText(lang.changeLanguageText, lang.arabic));
+    Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));
+    Set(lb, "newMainSetter", YAML::Node(lang.root->Path() + "#MainSetter"));
+
+    YAML::Node call(YAML::NodeType::Map);
+    call["target"] = "./#LanguageButton";
+    call["call"] = "OnClick";
+    YAML::Node calls(YAML::NodeType::Sequence);
+    calls.push_back(call);
+    loader_.SetField(*tap, "onClick", calls, file_, baseDir_);
+
+    if (Text* label = button->GetComponentInChildren<Text>(IncludeInactive::Yes)) {
+      std::string text;
+      if (lang.label && ReadText(lang.label, text)) label->text = text;
+      // Shaped once when the selection screen is created, like any Arabic UI text.
+      if (lang.arabic) Add(*label->gameObject(), "ArabicUiTextShaper", lang.node);
+    }
+  }
+}
+
+// A node that carries only a position: the messages of errors found by the
+// YAML parser itself name their line like every other message.
+YAML::Node NodeAtLine(int line) {
+  if (line <= 1) return YAML::Load("x");
+  return YAML::Load(std::string(static_cast<size_t>(line - 1), '\n') + "x");
+}
+
+}  // namespace
+
+bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
+  const size_t before = loader.Errors().size();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    loader.AddError(path, YAML::Node(), "cannot read the course file");
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  YAML::Node root;
+  try {
+    root = YAML::Load(text.str());
+  } catch (const YAML::Exception& e) {
+    loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
+    return false;
+  }
+  try {
+    CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
+    reader.ReadDocument(root);
+  } catch (const std::exception& e) {
+    loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
+  }
+  return loader.Errors().size() == before;
+}
+
+}  // namespace cp

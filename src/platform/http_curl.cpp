@@ -1,0 +1,271 @@
+// The HTTP client on libcurl's multi interface, without threads.
+//
+// Index:
+//   EncodeForm          application/x-www-form-urlencoded, as browsers encode forms
+//   ReasonPhrase        standard reason phrases for error texts
+//   CurlHttpClient      transfers in one multi handle; Poll, Drain
+//   Http                the process's client, polled by a frame hook
+//
+// Transfers advance only inside Poll() and Drain(), both on the main thread;
+// a finished transfer moves its result into its HttpRequest in one step, so a
+// timed sequence waiting on the request sees it either pending or complete.
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/http.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+
+namespace cp {
+
+// ---------------------------------------------------------------------------
+// EncodeForm
+
+namespace {
+
+void AppendEncoded(std::string& out, const std::string& raw) {
+  // Forms carry UTF-8; a broken sequence is sent as U+FFFD, like a browser would.
+  const std::string text = SanitizeUtf8(raw);
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : text) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '*' || c == '-' || c == '.' || c == '_';
+    if (keep) {
+      out.push_back(static_cast<char>(c));
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 0xF]);
+    }
+  }
+}
+
+}  // namespace
+
+std::string EncodeForm(const FormFields& fields) {
+  std::string out;
+  for (const auto& [name, value] : fields) {
+    if (!out.empty()) out.push_back('&');
+    AppendEncoded(out, name);
+    out.push_back('=');
+    AppendEncoded(out, value);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// ReasonPhrase
+
+namespace {
+
+const char* ReasonPhrase(long status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 422: return "Unprocessable Entity";
+    case 426: return "Upgrade Required";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    default: return nullptr;
+  }
+}
+
+std::string StatusError(long status) {
+  std::string text = "HTTP/1.1 " + std::to_string(status);
+  if (const char* reason = ReasonPhrase(status)) text += std::string(" ") + reason;
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// CurlHttpClient
+
+size_t AppendBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+class CurlHttpClient : public HttpClient {
+ public:
+  CurlHttpClient() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+    if (!multi_) Log::Error("http: cannot create the transfer set");
+  }
+
+  ~CurlHttpClient() override {
+    for (auto& [easy, transfer] : transfers_) {
+      if (multi_) curl_multi_remove_handle(multi_, easy);
+      curl_easy_cleanup(easy);
+      transfer->request->error = "request cancelled";
+      transfer->request->done = true;
+    }
+    transfers_.clear();
+    if (multi_) curl_multi_cleanup(multi_);
+  }
+
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields) override {
+    return Start(url, EncodeForm(fields), /*post=*/true);
+  }
+
+  std::shared_ptr<HttpRequest> Get(const std::string& url) override {
+    return Start(url, {}, /*post=*/false);
+  }
+
+  void Poll() override {
+    if (!multi_ || transfers_.empty()) return;
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
+    }
+  }
+
+  void Drain(double seconds) override {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+    Poll();
+    while (multi_ && !transfers_.empty()) {
+      auto now = Clock::now();
+      if (now >= end) break;
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+      // Waits for socket activity or curl's own timers, at most until the end.
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(wait + 1, 1000)),
+                      nullptr);
+      Poll();
+    }
+  }
+
+ private:
+  struct Transfer {
+    std::shared_ptr<HttpRequest> request;
+    std::string body;
+    std::string postData;
+    char errorText[CURL_ERROR_SIZE] = {};
+  };
+
+  std::shared_ptr<HttpRequest> Start(const std::string& url, std::string postData, bool post) {
+    auto request = std::make_shared<HttpRequest>();
+    request->url = url;
+    CURL* easy = multi_ ? curl_easy_init() : nullptr;
+    if (!easy) {
+      request->error = "cannot start the request";
+      request->done = true;
+      return request;
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = request;
+    transfer->postData = std::move(postData);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(CP_SETTING_HTTP_CONNECT_TIMEOUT_S));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(CP_SETTING_HTTP_TOTAL_TIMEOUT_S));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    if (post) {
+      // The body is kept by the transfer for its whole life; curl sends
+      // "Content-Type: application/x-www-form-urlencoded" for it.
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postData.c_str());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(transfer->postData.size()));
+    } else {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    // Certificate and host checks keep curl's defaults (on).
+    if (CURLMcode rc = curl_multi_add_handle(multi_, easy); rc != CURLM_OK) {
+      curl_easy_cleanup(easy);
+      request->error = curl_multi_strerror(rc);
+      request->done = true;
+      return request;
+    }
+    transfers_.emplace(easy, std::move(transfer));
+    return request;
+  }
+
+  void Finish(CURL* easy, CURLcode result) {
+    auto it = transfers_.find(easy);
+    if (it == transfers_.end()) return;
+    std::unique_ptr<Transfer> transfer = std::move(it->second);
+    transfers_.erase(it);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(multi_, easy);
+    curl_easy_cleanup(easy);
+
+    HttpRequest& request = *transfer->request;
+    request.status = status;
+    request.body = std::move(transfer->body);
+    if (result != CURLE_OK) {
+      request.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
+    } else if (status >= 400) {
+      request.error = StatusError(status);
+    } else {
+      request.error.clear();
+    }
+    request.done = true;
+  }
+
+  CURLM* multi_ = nullptr;
+  std::map<CURL*, std::unique_ptr<Transfer>> transfers_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Http
+
+HttpClient& Http() {
+  static std::unique_ptr<CurlHttpClient> client;
+  if (!client) {
+    client = std::make_unique<CurlHttpClient>();
+    Engine::Get().AddFrameHook([] {
+      if (client) client->Poll();
+    });
+  }
+  return *client;
+}
+
+}  // namespace cp

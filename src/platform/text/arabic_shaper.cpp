@@ -1,0 +1,344 @@
+// Arabic shaping with FriBidi and line measuring with FreeType.
+//
+// Index:
+//   UTF-8 <-> code points   decoding replaces invalid bytes with U+FFFD
+//   ShapeLine               digits, levels, joining, presentation forms, display order
+//   FontCache               FreeType faces and glyph advances, per font and size
+//   Line breaking           greedy, at spaces, inside over-long words
+
+#include "platform/text/arabic_shaper.h"
+
+#include <fribidi.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/ui/elements.h"
+
+namespace cp {
+namespace {
+
+// --- UTF-8 <-> code points
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::u32string Decode(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (b < 0x80) {
+      cp = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      extra = 3;
+    } else {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are invalid.
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+void Append(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string Encode(const std::u32string& s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char32_t c : s) Append(out, c);
+  return out;
+}
+
+// --- shaping
+
+// Direction of a paragraph from its first strong letter; left to right when
+// it has none.
+FriBidiParType ParagraphDirection(const std::u32string& text) {
+  if (text.empty()) return FRIBIDI_PAR_LTR;
+  std::vector<FriBidiCharType> types(text.size());
+  fribidi_get_bidi_types(reinterpret_cast<const FriBidiChar*>(text.data()),
+                         static_cast<FriBidiStrIndex>(text.size()), types.data());
+  FriBidiParType dir =
+      fribidi_get_par_direction(types.data(), static_cast<FriBidiStrIndex>(types.size()));
+  return dir == FRIBIDI_PAR_RTL ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+}
+
+void ApplyNumeralStyle(std::u32string& line, int numeralStyle) {
+  if (numeralStyle != kArabicDigits) return;
+  for (char32_t& c : line)
+    if (c >= U'0' && c <= U'9') c = 0x0660 + (c - U'0');
+}
+
+// One line (no line break inside) in joined presentation forms and display order.
+std::u32string ShapeLine(std::u32string line, int numeralStyle, FriBidiParType direction) {
+  ApplyNumeralStyle(line, numeralStyle);
+  const auto len = static_cast<FriBidiStrIndex>(line.size());
+  if (len == 0) return line;
+  auto* str = reinterpret_cast<FriBidiChar*>(line.data());
+
+  std::vector<FriBidiCharType> types(len);
+  std::vector<FriBidiBracketType> brackets(len);
+  std::vector<FriBidiLevel> levels(len);
+  std::vector<FriBidiArabicProp> props(len);
+  fribidi_get_bidi_types(str, len, types.data());
+  fribidi_get_bracket_types(str, len, types.data(), brackets.data());
+  FriBidiParType dir = direction;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir,
+                                           levels.data())) {
+    Log::Warning("Arabic shaping failed; the text is shown as written");
+    return line;
+  }
+  fribidi_get_joining_types(str, len, props.data());
+  fribidi_join_arabic(types.data(), len, levels.data(), props.data());
+  fribidi_shape(FRIBIDI_FLAGS_DEFAULT | FRIBIDI_FLAGS_ARABIC, levels.data(), len, props.data(),
+                str);
+  if (!fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), len, 0, dir, levels.data(), str,
+                            nullptr)) {
+    Log::Warning("Arabic reordering failed; the text is shown in logical order");
+  }
+  // Ligatures leave a filler where their second letter was.
+  std::u32string out;
+  out.reserve(line.size());
+  for (char32_t c : line)
+    if (c != FRIBIDI_CHAR_FILL) out.push_back(c);
+  return out;
+}
+
+std::vector<std::u32string> SplitLines(const std::u32string& text) {
+  std::vector<std::u32string> lines(1);
+  for (char32_t c : text) {
+    if (c == U'\n')
+      lines.emplace_back();
+    else if (c != U'\r')
+      lines.back().push_back(c);
+  }
+  return lines;
+}
+
+// --- fonts
+
+class FontCache {
+ public:
+  static FontCache& Get() {
+    static FontCache cache;
+    return cache;
+  }
+  ~FontCache() {
+    faces_.clear();
+    if (library_) FT_Done_FreeType(library_);
+  }
+
+  // Advance of each code point in pixels; false when the font cannot be read.
+  bool Width(const std::u32string& text, const std::string& path, int pixelSize, float& out) {
+    Face* face = Open(path);
+    if (!face) return false;
+    if (pixelSize <= 0) pixelSize = 1;
+    auto& advances = face->advances[pixelSize];
+    if (face->currentSize != pixelSize) {
+      FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelSize));
+      face->currentSize = pixelSize;
+    }
+    float total = 0;
+    for (char32_t c : text) {
+      auto it = advances.find(c);
+      if (it == advances.end()) {
+        float adv = 0;
+        FT_UInt glyph = FT_Get_Char_Index(face->face, c);
+        if (FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT) == 0)
+          adv = static_cast<float>(face->face->glyph->advance.x) / 64.0f;
+        it = advances.emplace(c, adv).first;
+      }
+      total += it->second;
+    }
+    out = total;
+    return true;
+  }
+
+ private:
+  struct Face {
+    FT_Face face = nullptr;
+    int currentSize = 0;
+    std::map<int, std::unordered_map<char32_t, float>> advances;
+    ~Face() {
+      if (face) FT_Done_Face(face);
+    }
+  };
+
+  FontCache() {
+    if (FT_Init_FreeType(&library_) != 0) {
+      library_ = nullptr;
+      Log::Error("FreeType could not be initialised; texts are not measured");
+    }
+  }
+
+  Face* Open(const std::string& path) {
+    if (!library_) return nullptr;
+    auto it = faces_.find(path);
+    if (it != faces_.end()) return it->second.get();
+    auto face = std::make_unique<Face>();
+    if (FT_New_Face(library_, path.c_str(), 0, &face->face) != 0) {
+      face->face = nullptr;
+      Log::Error("cannot read font " + path);
+      faces_.emplace(path, nullptr);
+      return nullptr;
+    }
+    return faces_.emplace(path, std::move(face)).first->second.get();
+  }
+
+  FT_Library library_ = nullptr;
+  std::map<std::string, std::unique_ptr<Face>> faces_;
+};
+
+// --- line breaking
+
+// Breaks one logical paragraph into lines whose shaped form fits `maxWidth`.
+// Breaks fall at spaces (the space is dropped); a word wider than a line is
+// cut between code points.
+std::vector<std::u32string> BreakParagraph(const std::u32string& para, int numeralStyle,
+                                           FriBidiParType dir, float maxWidth,
+                                           const std::string& font, int size) {
+  auto fits = [&](const std::u32string& candidate) {
+    float w = 0;
+    if (!FontCache::Get().Width(ShapeLine(candidate, numeralStyle, dir), font, size, w))
+      return true;  // no metrics: never break
+    return w <= maxWidth;
+  };
+
+  // Words, split at spaces.
+  std::vector<std::u32string> words;
+  std::u32string current;
+  for (char32_t c : para) {
+    if (c == U' ') {
+      words.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  words.push_back(current);
+
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  bool lineHasWord = false;
+  for (auto& word : words) {
+    std::u32string candidate = lineHasWord ? line + U' ' + word : word;
+    if (fits(candidate)) {
+      line = std::move(candidate);
+      lineHasWord = true;
+      continue;
+    }
+    if (lineHasWord) {
+      lines.push_back(line);
+      line.clear();
+      lineHasWord = false;
+    }
+    // The word alone: cut it while it is too wide for a line.
+    std::u32string rest = word;
+    while (!rest.empty() && !fits(rest)) {
+      size_t take = 1;
+      while (take < rest.size() && fits(rest.substr(0, take + 1))) ++take;
+      lines.push_back(rest.substr(0, take));
+      rest.erase(0, take);
+    }
+    line = rest;
+    lineHasWord = true;
+  }
+  if (lineHasWord || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string CorrectArabic(const std::string& text, int numeralStyle) {
+  std::u32string logical = Decode(text);
+  FriBidiParType dir = ParagraphDirection(logical);
+  std::u32string out;
+  bool first = true;
+  for (auto& line : SplitLines(logical)) {
+    if (!first) out.push_back(U'\n');
+    first = false;
+    out += ShapeLine(line, numeralStyle, dir);
+  }
+  return Encode(out);
+}
+
+std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, const Text& uiText) {
+  const GameObject* object = uiText.gameObject();
+  float width = object ? object->Size().x : 0;
+  if (width <= 0) return CorrectArabic(text, numeralStyle);
+  const std::string font = uiText.font.path.empty() ? kDefaultFontPath : uiText.font.path;
+
+  std::u32string logical = Decode(text);
+  FriBidiParType dir = ParagraphDirection(logical);
+  std::u32string out;
+  bool first = true;
+  for (auto& para : SplitLines(logical)) {
+    for (auto& line : BreakParagraph(para, numeralStyle, dir, width, font, uiText.size)) {
+      if (!first) out.push_back(U'\n');
+      first = false;
+      out += ShapeLine(line, numeralStyle, dir);
+    }
+  }
+  return Encode(out);
+}
+
+float MeasureTextWidth(const std::string& utf8, const std::string& fontPath, int pixelSize) {
+  float w = 0;
+  if (!FontCache::Get().Width(Decode(utf8), fontPath.empty() ? kDefaultFontPath : fontPath,
+                              pixelSize, w))
+    return -1;
+  return w;
+}
+
+}  // namespace cp

@@ -1,0 +1,43 @@
+// Arabic text for a left-to-right renderer.
+//
+// Index:
+//   CorrectArabic         joined presentation forms, display order, digit style
+//   CorrectArabicWrapped  the same, broken into lines that fit a UI text's width
+//   MeasureTextWidth      advance width of UTF-8 text in a font at a pixel size
+//
+// Shaping uses FriBidi (Arabic joining and presentation-form shaping, then
+// reordering of each line into display order); widths come from the font's
+// own metrics through FreeType. Invalid UTF-8 is replaced, never rejected.
+#pragma once
+
+#include <string>
+
+namespace cp {
+
+class Text;
+
+// Numeral styles of the correction operations.
+inline constexpr int kLatinDigits = 0;
+inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
+
+// The font used when a UI text names none.
+inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// `text` with Arabic letters in their joined presentation forms and every line
+// in display order for a left-to-right renderer. Line breaks of the input are
+// kept; each line is shaped and reordered on its own.
+[[nodiscard]] std::string CorrectArabic(const std::string& text, int numeralStyle);
+
+// The same, after breaking the logical text into lines (at spaces, or inside a
+// word that is wider than a line) that fit the width of `uiText`'s object,
+// measured in `uiText`'s font (or the default font) at `uiText.size` pixels.
+// Lines are joined with '\n', first line first.
+[[nodiscard]] std::string CorrectArabicWrapped(const std::string& text, int numeralStyle,
+                                               const Text& uiText);
+
+// Advance width in pixels of `utf8` (kerning ignored) in the font at `fontPath`
+// (the default font when empty) at `pixelSize`; -1 when the font cannot be read.
+[[nodiscard]] float MeasureTextWidth(const std::string& utf8, const std::string& fontPath,
+                                     int pixelSize);
+
+}  // namespace cp

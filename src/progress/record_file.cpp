@@ -1,0 +1,15 @@
+#include "progress/record_file.h"
+
+#include "platform/log.h"
+
+namespace cp {
+
+void SetAsideUnreadable(const std::string& fileName) {
+  const std::string path = DataFolder::Path() + fileName;
+  if (DataFolder::MoveAside(fileName, ".corrupt"))
+    Log::Warning("unreadable file " + path + " moved aside to " + path + ".corrupt");
+  else
+    Log::Warning("unreadable file " + path + " could not be moved aside");
+}
+
+}  // namespace cp

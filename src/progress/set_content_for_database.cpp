@@ -1,0 +1,311 @@
+#include "progress/set_content_for_database.h"
+
+#include <cctype>
+#include <climits>
+
+#include "account/login_panel.h"
+#include "flow/content_tree.h"
+#include "flow/game_data.h"
+#include "flow/game_manager.h"
+#include "flow/go_manager.h"
+#include "flow/ui_activator.h"
+#include "platform/app.h"
+#include "platform/files.h"
+#include "platform/instance.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/ui/elements.h"
+#include "progress/score_manager.h"
+#include "quiz/quiz_panels.h"
+#include "quiz/quiz_setters.h"
+#include "screens/chapter_button.h"
+#include "screens/home_panel.h"
+
+namespace cp {
+
+namespace {
+
+// Question texts are compared and sent without their line breaks.
+std::string WithoutLineBreaks(const std::string& text) {
+  std::string out = text;
+  std::erase(out, '\n');
+  std::erase(out, '\r');
+  return out;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A decimal integer with an optional sign and white space around it; any
+// other text (or a number outside the int range) gives 0.
+int ParseUserId(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsSpace(text[begin])) ++begin;
+  while (end > begin && IsSpace(text[end - 1])) --end;
+  bool negative = false;
+  if (begin < end && (text[begin] == '+' || text[begin] == '-')) negative = text[begin++] == '-';
+  if (begin == end) return 0;
+  long long value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) return 0;
+  }
+  if (negative) value = -value;
+  if (value < INT_MIN || value > INT_MAX) return 0;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+// --- records
+
+void SetContentForDatabase::Answers::Describe(TypeBuilder& t) {
+  t.Field("answerText", &Answers::answerText);
+  t.Field("isCorrect", &Answers::isCorrect);
+}
+
+void SetContentForDatabase::QuizContent::Describe(TypeBuilder& t) {
+  t.Field("question", &QuizContent::question);
+  t.Field("questionId", &QuizContent::questionId);
+  t.Field("answers", &QuizContent::answers);
+}
+
+void SetContentForDatabase::SetCases::Describe(TypeBuilder& t) {
+  t.Field("ChapterName", &SetCases::ChapterName);
+  t.Field("ChapterId", &SetCases::ChapterId);
+  t.Field("Quizes", &SetCases::Quizes);
+}
+
+void SetContentForDatabase::UserData::Describe(TypeBuilder& t) {
+  t.Field("AppName", &UserData::AppName);
+  t.Field("UserId", &UserData::UserId);
+  t.Field("Score", &UserData::Score);
+  t.Field("UserProgress", &UserData::UserProgress);
+}
+
+void SetContentForDatabase::StartData::Describe(TypeBuilder& t) {
+  t.Field("AppName", &StartData::AppName);
+  t.Field("StartChapters", &StartData::StartChapters);
+}
+
+// --- component
+
+SetContentForDatabase::SetContentForDatabase() { InstanceSlot<SetContentForDatabase>::Register(this); }
+
+SetContentForDatabase* SetContentForDatabase::Instance() { return InstanceSlot<SetContentForDatabase>::Get(); }
+
+void SetContentForDatabase::Describe(TypeBuilder& t) {
+  t.Method("SetStartValues", &SetContentForDatabase::SetStartValues);
+  t.Method("SetContent", &SetContentForDatabase::SetContent);
+  t.Method("SetStartDataForUserProgress", &SetContentForDatabase::SetStartDataForUserProgress);
+  t.Method("SetInitialCase", &SetContentForDatabase::SetInitialCase);
+  t.Method("SaveGameProgress", &SetContentForDatabase::SaveGameProgress);
+  t.Method("SendCurrentProgress", &SetContentForDatabase::SendCurrentProgress);
+  t.Method("SendContentToDatabase", &SetContentForDatabase::SendContentToDatabase);
+  t.Method("SendStartData", &SetContentForDatabase::SendStartData);
+  t.Method("SetStartContent", &SetContentForDatabase::SetStartContent);
+  t.Method("SaveStartData", &SetContentForDatabase::SaveStartData);
+  t.Method("DeleteData", &SetContentForDatabase::DeleteData);
+}
+
+std::string SetContentForDatabase::AppNameFromProduct() {
+  std::string name = App::ProductName();
+  for (char& c : name) {
+    if (c == '-' || c == ' ') c = '_';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+std::string SetContentForDatabase::ContentEndpoint() { return Servers::Content() + "/admin/json.php"; }
+
+GameManager* SetContentForDatabase::Flow() {
+  if (!gameManager) gameManager = GOManager::Instance()->GetGameManager();
+  if (!gameManager) gameManager = GameManager::Instance();
+  return gameManager.get();
+}
+
+std::string SetContentForDatabase::UserDataFileName() {
+  GameManager* flow = Flow();
+  return "/GameProgressData" + (flow ? flow->multiLanguageAlias : std::string()) + ".json";
+}
+
+void SetContentForDatabase::SetStartValues() {
+  GOManager* locator = GOManager::Instance();
+  gameManager = locator->GetGameManager();
+  mainSetter = locator->GetMainSetter();
+  UIActivator* registry = UIActivator::Instance();
+  quizPanel = registry->quizPanel;
+  homePanel = registry->homePanel;
+  NewDataToStore = false;
+}
+
+void SetContentForDatabase::SetContent() {
+  std::optional<UserData> loaded = LoadData<UserData>(UserDataFileName());
+  if (!loaded) {
+    SetStartDataForUserProgress();
+    return;
+  }
+  userData = std::move(*loaded);
+  if (!userData.UserProgress) userData.UserProgress.emplace();
+  ScoreManager::TotalScore = userData.Score;
+}
+
+void SetContentForDatabase::SetStartDataForUserProgress() {
+  userData.AppName = AppNameFromProduct();
+  ScoreManager::TotalScore = 0;
+  userData.Score = 0;
+  if (!LoginPanel::UserId.empty())
+    userData.UserId = ParseUserId(LoginPanel::UserId);
+  else if (Prefs().HasKey("USER_ID"))
+    userData.UserId = ParseUserId(Prefs().GetString("USER_ID"));
+  else
+    userData.UserId = 0;
+  userData.UserProgress.emplace();
+}
+
+void SetContentForDatabase::SetInitialCase() {
+  if (!mainSetter) mainSetter = GOManager::Instance()->GetMainSetter();
+  const int chapterIndex = GameData::Instance()->ChapterIndex;
+  ChapterSetter* chapter = mainSetter ? mainSetter->ChapterAt(chapterIndex) : nullptr;
+  if (!chapter) {
+    Log::Error("SetInitialCase: no chapter at " + std::to_string(chapterIndex));
+    return;
+  }
+  if (!userData.UserProgress) userData.UserProgress.emplace();
+  SetCases entry;
+  entry.ChapterName = chapter->caseName;
+  entry.ChapterId = chapterIndex;
+  for (const SetCases& existing : *userData.UserProgress)
+    if (existing == entry) return;
+  userData.UserProgress->push_back(std::move(entry));
+}
+
+void SetContentForDatabase::SetGameProgressQuizes(const std::string& _question, Text* answer) {
+  if (!ChapterButton::TutorialCaseButtonComponent && homePanel) {
+    const int chapterIndex = GameData::Instance()->ChapterIndex;
+    const auto& buttons = homePanel->chapters;
+    if (chapterIndex >= 0 && chapterIndex < static_cast<int>(buttons.size()) && buttons[chapterIndex])
+      ChapterButton::TutorialCaseButtonComponent = buttons[chapterIndex]->GetComponent<ChapterButton>();
+  }
+  if (!userData.UserProgress || userData.UserProgress->empty()) return;
+
+  SetCases* chapter = &userData.UserProgress->front();
+  if (ChapterButton* button = ChapterButton::TutorialCaseButtonComponent.get()) {
+    for (SetCases& c : *userData.UserProgress)
+      if (c.ChapterId == button->ChapterIndex) {
+        chapter = &c;
+        break;
+      }
+  }
+  if (!chapter->Quizes) chapter->Quizes.emplace();
+
+  QuizContent quiz;
+  quiz.question = WithoutLineBreaks(_question);
+  quiz.questionId = static_cast<int>(chapter->Quizes->size());
+  quiz.answers.push_back({answer ? answer->text : std::string(), false});
+  for (const QuizContent& existing : *chapter->Quizes)
+    if (existing == quiz) return;
+  chapter->Quizes->push_back(std::move(quiz));
+  NewDataToStore = true;
+}
+
+void SetContentForDatabase::SaveGameProgress() { SaveJsonOnLocalMemory(UserDataFileName(), userData); }
+
+void SetContentForDatabase::SendCurrentProgress() {
+  SaveGameProgress();
+  SendContentToDatabase(ContentEndpoint());
+}
+
+std::shared_ptr<HttpRequest> SetContentForDatabase::SendContentToDatabase(const std::string& _url) {
+  return SendJsonInForm(_url, userData);
+}
+
+void SetContentForDatabase::SendStartData() {
+  SetStartContent();
+  SaveJsonDynamically();
+  SaveJsonOnLocalMemory("/StartData.json", *startData);
+}
+
+void SetContentForDatabase::SetStartContent() {
+  if (!mainSetter) mainSetter = GOManager::Instance()->GetMainSetter();
+  StartData data;
+  data.AppName = AppNameFromProduct();
+  if (mainSetter) {
+    data.StartChapters.resize(mainSetter->chapterSetters.size());
+    for (size_t i = 0; i < mainSetter->chapterSetters.size(); ++i) {
+      SetCases& element = data.StartChapters[i];
+      ChapterSetter* chapter = mainSetter->chapterSetters[i].get();
+      if (!chapter) continue;
+      element.ChapterName = chapter->caseName;
+      for (const auto& subRef : chapter->subChapters) {
+        SubChapterSetter* sub = subRef.get();
+        QuizPanelSetter* setter = sub ? sub->GetComponent<QuizPanelSetter>() : nullptr;
+        if (!setter) continue;
+        QuizContent quiz;
+        quiz.question = WithoutLineBreaks(setter->questionSetter ? setter->questionSetter->text : "");
+        quiz.questionId = static_cast<int>(element.Quizes->size());
+        for (const auto& textRef : setter->answersSetter) {
+          Text* text = textRef.get();
+          if (!text) continue;
+          QuizAnswerSetter* flag = text->GetComponent<QuizAnswerSetter>();
+          quiz.answers.push_back({text->text, flag ? flag->isCorrect : false});
+        }
+        element.Quizes->push_back(std::move(quiz));
+      }
+    }
+  } else {
+    Log::Error("SetStartContent: no content tree");
+  }
+  startData = std::move(data);
+}
+
+std::string SetContentForDatabase::SaveJsonDynamically() {
+  return startData ? ToJson(*startData) : std::string("null");
+}
+
+void SetContentForDatabase::SaveStartData() {
+  if (startData) SaveJsonOnLocalMemory("/StartData.json", *startData);
+}
+
+void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName, const StartData& dataToSave) {
+  if (dataToSave.StartChapters.empty()) return;
+  if (DataFolder::WriteAllText(fileName, ToJson(dataToSave)))
+    Log::Info("Saved in : " + DataFolder::Path());
+}
+
+void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName, const UserData& dataToSave) {
+  if (!dataToSave.UserProgress || dataToSave.UserProgress->empty()) return;
+  // A failed write is logged by the data folder; the record stays in memory
+  // and the next save writes it again.
+  if (DataFolder::WriteAllText(fileName, ToJson(dataToSave)))
+    Log::Info("Game saved in : " + DataFolder::Path() + fileName);
+}
+
+bool SetContentForDatabase::FileExists(const std::string& fileName) const { return DataFolder::Exists(fileName); }
+
+void SetContentForDatabase::DeleteData() {
+  const std::string fileName = UserDataFileName();
+  if (DataFolder::Exists(fileName)) DataFolder::Delete(fileName);
+  Prefs().DeleteAll();
+}
+
+std::shared_ptr<HttpRequest> SetContentForDatabase::PostJson(const std::string& _url, const std::string& json) {
+  form = {{"jsonContent", json}};
+  std::shared_ptr<HttpRequest> request = Http().PostForm(_url, form);
+  StartCoroutine(SendData(request));
+  return request;
+}
+
+Task SetContentForDatabase::SendData(std::shared_ptr<HttpRequest> w) {
+  co_await WaitUntilDone(w);
+  Log::Info("sent data: " + w->body);
+  if (w->error.empty()) {
+    Log::Error("Success:\n" + w->body);
+  } else {
+    Log::Error("Fail error:\n" + w->error);
+    Log::Error("Fail content:\n" + w->body);
+  }
+}
+
+}  // namespace cp

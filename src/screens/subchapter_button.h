@@ -1,0 +1,60 @@
+// The button of one subchapter on the subchapter screen, with the scores of
+// the subchapter that the quiz panels and the progress record read and write.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/reflection.h"
+
+namespace cp {
+
+class SubChapterPanel;
+class HomePanel;
+class MainSetter;
+class SaveGameProgress;
+class Slider;
+
+class SubChapterButton : public Component {
+ public:
+  Ref<SubChapterPanel> subChapterPanel;  // nearest SubChapterPanel above, found at creation
+  int SubChapterIndex = 0;
+  int SubChapterTotalScore = 0;
+  int SubChapterPlayedScore = 0;
+  int SubChapterTotalQuizNo = 0;
+  int SubChapterPlayedQuizesNo = 0;  // not used by the logic
+  bool TopBarSliderSet = false;
+  bool IsComplete = false;
+  // The subchapter button tapped last (or the one the flow moved on to).
+  static inline Ref<SubChapterButton> ClickedSubChapter;
+  Color completedColor{0.6f, 0.8f, 0.6f, 1};
+
+  void OnCreate() override;
+  // Enters the subchapter: sets the position, restores its scores from the
+  // progress record, registers its chapter with the exporter and asks the flow
+  // controller for its first case after 0.2 s.
+  void OnClick();
+  void SetSubChapterData(int totalScore, int playedScore, bool isComplete);
+  // Tints the button (and its slider background). FIXME: the completed badge
+  // picture and the badge level come with the badges issue.
+  void SetSubChapterAsComplete();
+  static void SetClickedSubchapter(SubChapterButton* currentSubchapter);
+  // Adds `add` to SubChapterPlayedScore.
+  void SetSubchapterPlayedScore(int add);
+  Slider* GetSlider();
+  void ActivateSliderAnimation();
+  void SetSLiderMaxValue(int value);
+  // FIXME: the sliding towards the value comes with the top bar issue; for now
+  // the slider is set at once.
+  void SetSliderCompletedValue(int value);
+
+  static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<Slider> slider;
+  Ref<HomePanel> homePanel;
+  Ref<MainSetter> mainSetter;
+  Ref<SaveGameProgress> saveGameProgress;
+  bool scoreSet = false;
+};
+
+}  // namespace cp

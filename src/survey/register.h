@@ -1,0 +1,6 @@
+#pragma once
+
+namespace cp {
+// Registers the survey components.
+void RegisterSurveyComponents();
+}  // namespace cp

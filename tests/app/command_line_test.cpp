@@ -1,0 +1,80 @@
+// The player's command line.
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+
+namespace cp::player {
+namespace {
+
+TEST(CommandLineTest, DefaultsPlayTheRepositoryContent) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({}, o, error));
+  EXPECT_TRUE(o.scene.ends_with("/content/scene.yaml"));
+  EXPECT_TRUE(o.course.ends_with("/content/demo/course.yaml"));
+  EXPECT_EQ(o.windowWidth, 1280);
+  EXPECT_EQ(o.windowHeight, 720);
+  EXPECT_FALSE(o.offscreen);
+  EXPECT_FALSE(o.seed.has_value());
+}
+
+TEST(CommandLineTest, EveryOptionIsRead) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine(
+      {"--scene", "s.yaml", "--course", "", "--data-dir", "/tmp/d", "--content-server", "http://c",
+       "--account-server", "http://a", "--training-server", "http://t", "--window", "800x600",
+       "--script", "x.txt", "--screenshot", "out.png", "--offscreen", "--seed", "42", "--log",
+       "l.txt", "--print-tree"},
+      o, error))
+      << error;
+  EXPECT_EQ(o.scene, "s.yaml");
+  EXPECT_EQ(o.course, "");
+  EXPECT_EQ(o.dataDir, "/tmp/d");
+  EXPECT_EQ(o.contentServer, "http://c");
+  EXPECT_EQ(o.accountServer, "http://a");
+  EXPECT_EQ(o.trainingServer, "http://t");
+  EXPECT_EQ(o.windowWidth, 800);
+  EXPECT_EQ(o.windowHeight, 600);
+  EXPECT_EQ(o.script, "x.txt");
+  EXPECT_EQ(o.screenshot, "out.png");
+  EXPECT_TRUE(o.offscreen);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.logFile, "l.txt");
+  EXPECT_TRUE(o.printTree);
+}
+
+TEST(CommandLineTest, MistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* inError;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--scene"}, "--scene needs a value"},
+      {{"--window", "800"}, "--window needs WIDTHxHEIGHT"},
+      {{"--window", "0x600"}, "--window needs WIDTHxHEIGHT"},
+      {{"--window", "axb"}, "--window needs WIDTHxHEIGHT"},
+      {{"--seed", "-3"}, "--seed needs a whole number"},
+      {{"--seed", "12abc"}, "--seed needs a whole number"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.args, o, error)) << c.args[0];
+    EXPECT_NE(error.find(c.inError), std::string::npos) << error;
+  }
+}
+
+TEST(CommandLineTest, HelpListsTheOptions) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({"--help"}, o, error));
+  EXPECT_TRUE(o.help);
+  for (const char* option : {"--scene", "--course", "--offscreen", "--script", "--screenshot",
+                             "--seed", "--log", "--window", "--data-dir"})
+    EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace cp::player

@@ -1,0 +1,114 @@
+// Files in the data folder: whole, atomic writes and their failures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+#include "testkit/engine_fixture.h"
+
+namespace cp {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public test::EngineTest {
+ protected:
+  // Names of everything in the data folder (and below), relative to it.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dataDir.path()))
+      names.push_back(fs::relative(entry.path(), dataDir.path()).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool HasErrorLine() const {
+    for (const LogLine& line : log.Lines())
+      if (line.level == LogLevel::Error) return true;
+    return false;
+  }
+};
+
+TEST_F(FilesTest, WriteReplacesTheWholeFileAndLeavesNoTemporary) {
+  ASSERT_TRUE(DataFolder::WriteAllText("/ChapterDatafr.json", std::string(10000, 'x')));
+  ASSERT_TRUE(DataFolder::WriteAllText("/ChapterDatafr.json", "[]"));
+  EXPECT_EQ(DataFolder::ReadAllText("/ChapterDatafr.json"), "[]");
+  EXPECT_EQ(fs::file_size(dataDir.path() / "ChapterDatafr.json"), 2u);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"ChapterDatafr.json"});
+  EXPECT_FALSE(HasErrorLine());
+}
+
+TEST_F(FilesTest, TextIsWrittenAsUtf8WithoutByteOrderMark) {
+  const std::string text = "{\"t\":\"é مرحبا\"}";
+  ASSERT_TRUE(DataFolder::WriteAllText("/StartData.json", text));
+  std::ifstream in(dataDir.path() / "StartData.json", std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(raw, text);
+}
+
+TEST_F(FilesTest, ByteOrderMarkOfOtherToolsIsSkippedOnRead) {
+  std::ofstream(dataDir.path() / "bom.json", std::ios::binary) << "\xEF\xBB\xBF{}";
+  EXPECT_EQ(DataFolder::ReadAllText("/bom.json"), "{}");
+}
+
+TEST_F(FilesTest, NamesWithAccentsAndArabic) {
+  for (const std::string name : {"/Donnéesfr.json", "/تقدم.json", "/with space é.json"}) {
+    ASSERT_TRUE(DataFolder::WriteAllText(name, "content of " + name)) << name;
+    EXPECT_TRUE(DataFolder::Exists(name)) << name;
+    EXPECT_EQ(DataFolder::ReadAllText(name), "content of " + name) << name;
+    EXPECT_TRUE(DataFolder::Delete(name)) << name;
+    EXPECT_FALSE(DataFolder::Exists(name)) << name;
+  }
+  EXPECT_TRUE(Listing().empty());
+}
+
+TEST_F(FilesTest, MissingFileReadsAsNothing) {
+  EXPECT_FALSE(DataFolder::Exists("/none.json"));
+  EXPECT_FALSE(DataFolder::ReadAllText("/none.json").has_value());
+  EXPECT_FALSE(DataFolder::Delete("/none.json"));
+}
+
+TEST_F(FilesTest, FailedWriteLogsAnErrorAndKeepsTheOldFile) {
+  ASSERT_TRUE(DataFolder::WriteAllText("/GameProgressDatafr.json", "old"));
+  // The temporary name is taken by a folder: the write cannot start (for
+  // any user, root included).
+  fs::create_directory(dataDir.path() / "GameProgressDatafr.json.tmp");
+  EXPECT_FALSE(DataFolder::WriteAllText("/GameProgressDatafr.json", "new"));
+  EXPECT_TRUE(HasErrorLine());
+  EXPECT_EQ(DataFolder::ReadAllText("/GameProgressDatafr.json"), "old");
+}
+
+TEST_F(FilesTest, WriteIntoANonWritableFolderFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+  const fs::path folder = dataDir.path() / "locked";
+  fs::create_directory(folder);
+  DataFolder::SetPath(folder.string());
+  ASSERT_TRUE(DataFolder::WriteAllText("/a.json", "old"));
+  ::chmod(folder.c_str(), 0555);
+  EXPECT_FALSE(DataFolder::WriteAllText("/a.json", "new"));
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_TRUE(HasErrorLine());
+  EXPECT_EQ(DataFolder::ReadAllText("/a.json"), "old");
+  EXPECT_FALSE(fs::exists(folder / "a.json.tmp"));
+}
+
+TEST_F(FilesTest, WriteUnderAPathBlockedByAFileFails) {
+  std::ofstream(dataDir.path() / "blocker") << "x";
+  EXPECT_FALSE(DataFolder::WriteAllText("/blocker/inner.json", "text"));
+  EXPECT_TRUE(HasErrorLine());
+  EXPECT_EQ(DataFolder::ReadAllText("/blocker"), "x");
+}
+
+TEST_F(FilesTest, MoveAsideReplacesAnOlderCopy) {
+  ASSERT_TRUE(DataFolder::WriteAllText("/p.json", "second"));
+  std::ofstream(dataDir.path() / "p.json.corrupt") << "first";
+  EXPECT_TRUE(DataFolder::MoveAside("/p.json", ".corrupt"));
+  EXPECT_FALSE(DataFolder::Exists("/p.json"));
+  EXPECT_EQ(DataFolder::ReadAllText("/p.json.corrupt"), "second");
+}
+
+}  // namespace
+}  // namespace cp

@@ -1,0 +1,80 @@
+// Parent changes, tag and name lookups.
+#include <gtest/gtest.h>
+
+#include "platform/scene.h"
+#include "testkit/engine_fixture.h"
+
+namespace cp {
+namespace {
+
+using HierarchyTest = test::EngineTest;
+
+TEST_F(HierarchyTest, SetParentKeepsOrResetsTheOnScreenPosition) {
+  scene().canvasSize = {1000, 500};
+  GameObject* a = scene().CreateObject("A");
+  a->rect.sizeDelta = {400, 200};
+  a->rect.anchoredPosition = {-200, 0};
+  a->rect.localScale = {2, 2};
+  GameObject* b = scene().CreateObject("B");
+  b->rect.sizeDelta = {50, 50};
+  b->rect.anchoredPosition = {100, 50};
+  GameObject* c = scene().CreateObject("C");
+  c->rect = b->rect;
+  scene().Start();
+
+  Vec2 before = b->WorldPosition();
+  b->SetParent(a, true);
+  EXPECT_NEAR(b->WorldPosition().x, before.x, 1e-3);
+  EXPECT_NEAR(b->WorldPosition().y, before.y, 1e-3);
+  // The parent's scale now applies to the child's size.
+  EXPECT_NEAR(b->WorldRect().w, 100, 1e-3);
+
+  c->SetParent(a, false);
+  // Same anchored position, now measured in A's frame: A's pivot is at (300, 250),
+  // so C's pivot lands at 300 + 100*2, 250 + 50*2.
+  EXPECT_NEAR(c->WorldPosition().x, 500, 1e-3);
+  EXPECT_NEAR(c->WorldPosition().y, 350, 1e-3);
+  EXPECT_EQ(a->childCount(), 2);
+  EXPECT_EQ(a->FirstChild(), b);
+}
+
+TEST_F(HierarchyTest, ReparentingUnderAnInactiveParentDisablesTheObject) {
+  GameObject* hidden = scene().CreateObject("Hidden");
+  hidden->SetActive(false);
+  GameObject* item = scene().CreateObject("Item");
+  scene().Start();
+  item->SetParent(hidden);
+  EXPECT_FALSE(item->activeInHierarchy());
+  item->SetParent(nullptr);
+  EXPECT_TRUE(item->activeInHierarchy());
+}
+
+TEST_F(HierarchyTest, TagAndNameLookupsSeeActiveObjectsOnly) {
+  GameObject* manager = scene().CreateObject("Manager");
+  manager->tag = "GameManager";
+  GameObject* panel = scene().CreateObject("Panel");
+  GameObject* child = scene().CreateObject("Child", panel);
+  child->tag = "GameManager";
+  scene().Start();
+  EXPECT_EQ(scene().FindWithTag("GameManager"), manager);
+  EXPECT_EQ(scene().FindObjectsWithTag("GameManager").size(), 2u);
+  panel->SetActive(false);
+  EXPECT_EQ(scene().FindObjectsWithTag("GameManager").size(), 1u);
+  EXPECT_EQ(scene().Find("Child"), nullptr);
+  EXPECT_EQ(scene().FindPath("/Panel/Child"), child);
+  EXPECT_EQ(child->Path(), "/Panel/Child");
+  EXPECT_EQ(scene().FindPath("/Panel/Nope"), nullptr);
+}
+
+TEST_F(HierarchyTest, AnObjectCannotBecomeItsOwnDescendant) {
+  GameObject* a = scene().CreateObject("A");
+  GameObject* b = scene().CreateObject("B", a);
+  scene().Start();
+  b->SetParent(a);  // already there: nothing happens
+  a->SetParent(b);
+  EXPECT_EQ(a->parent(), nullptr);
+  EXPECT_TRUE(log.ContainsPrefix("SetParent: 'A' cannot become a child"));
+}
+
+}  // namespace
+}  // namespace cp

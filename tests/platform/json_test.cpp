@@ -1,0 +1,319 @@
+// JSON records: the writing rules as test vectors, and reading (tolerant of
+// extra and missing members, strict about the shape).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/reflection.h"
+#include "testkit/engine_fixture.h"
+
+namespace cp {
+namespace {
+
+struct Answer {
+  std::string answerText;
+  bool isCorrect = false;
+  static void Describe(TypeBuilder& t) {
+    t.Field("answerText", &Answer::answerText);
+    t.Field("isCorrect", &Answer::isCorrect);
+  }
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+struct Question {
+  std::string question;
+  int id = 0;
+  float weight = 1.0f;
+  std::optional<std::string> note;
+  std::optional<std::vector<int>> marks;
+  std::vector<Answer> answers;
+  static void Describe(TypeBuilder& t) {
+    t.Field("question", &Question::question);
+    t.Field("id", &Question::id);
+    t.Field("weight", &Question::weight);
+    t.Field("note", &Question::note);
+    t.Field("marks", &Question::marks);
+    t.Field("answers", &Question::answers);
+  }
+  friend bool operator==(const Question&, const Question&) = default;
+};
+
+struct Chapter {
+  std::string name;
+  Answer best;
+  std::vector<Question> questions;
+  std::vector<std::vector<int>> grid;
+  static void Describe(TypeBuilder& t) {
+    t.Field("name", &Chapter::name);
+    t.Field("best", &Chapter::best);
+    t.Field("questions", &Chapter::questions);
+    t.Field("grid", &Chapter::grid);
+  }
+  friend bool operator==(const Chapter&, const Chapter&) = default;
+};
+
+// Declared out of alphabetical order on purpose.
+struct Ordered {
+  int zeta = 1;
+  int alpha = 2;
+  int mid = 3;
+  static void Describe(TypeBuilder& t) {
+    t.Field("zeta", &Ordered::zeta);
+    t.Field("alpha", &Ordered::alpha);
+    t.Field("mid", &Ordered::mid);
+  }
+};
+
+struct Defaults {
+  int level = 3;
+  std::string name = "default";
+  bool on = true;
+  float ratio = 0.25f;
+  std::optional<std::string> maybe = "set";
+  std::vector<int> list{1, 2};
+  static void Describe(TypeBuilder& t) {
+    t.Field("level", &Defaults::level);
+    t.Field("name", &Defaults::name);
+    t.Field("on", &Defaults::on);
+    t.Field("ratio", &Defaults::ratio);
+    t.Field("maybe", &Defaults::maybe);
+    t.Field("list", &Defaults::list);
+  }
+};
+
+// Kinds with no JSON meaning beside ones with a simple form.
+struct SceneBits {
+  Picture picture{"pics/badge.png"};
+  Color color{1, 0.5f, 0, 1};
+  Vec2 offset{2, -1.5f};
+  Ref<GameObject> target;
+  EventList onClick;
+  Template copyOf;
+  static void Describe(TypeBuilder& t) {
+    t.Field("picture", &SceneBits::picture);
+    t.Field("color", &SceneBits::color);
+    t.Field("offset", &SceneBits::offset);
+    t.Field("target", &SceneBits::target);
+    t.Field("onClick", &SceneBits::onClick);
+    t.Field("copyOf", &SceneBits::copyOf);
+  }
+};
+
+struct Case {
+  const char* label;
+  std::string input;
+  std::string json;
+};
+
+TEST(JsonWrite, StringEscapes) {
+  const std::vector<Case> cases = {
+      {"plain", "abc", R"("abc")"},
+      {"quote", "say \"hi\"", R"("say \"hi\"")"},
+      {"backslash", "a\\b", R"("a\\b")"},
+      {"newline", "a\nb", R"("a\nb")"},
+      {"carriage return", "a\rb", R"("a\rb")"},
+      {"tab", "a\tb", R"("a\tb")"},
+      {"backspace and form feed", "\b\f", R"("\b\f")"},
+      {"other control", std::string("\x01") + "x\x1f", R"("\u0001x\u001F")"},
+      {"nul", std::string("a\0b", 3), R"("a\u0000b")"},
+      {"slash kept", "a/b", R"("a/b")"},
+      {"accent as is", "é", "\"é\""},
+      {"arabic as is", "مرحبا بك", "\"مرحبا بك\""},
+      {"invalid byte", "a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"truncated sequence", "caf\xC3", "\"caf\xEF\xBF\xBD\""},
+      {"overlong form", "\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"surrogate", "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"emoji kept", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToJson(c.input), c.json) << c.label;
+}
+
+TEST(JsonWrite, NumbersAndBools) {
+  struct FloatCase {
+    float value;
+    const char* json;
+  };
+  const std::vector<FloatCase> floats = {
+      {1.0f, "1.0"},      {0.0f, "0.0"},    {-2.0f, "-2.0"}, {0.5f, "0.5"},
+      {0.1f, "0.1"},      {3.14159f, "3.14159"}, {100.0f, "100.0"}, {1e20f, "1e+20"},
+      {-0.25f, "-0.25"},
+  };
+  for (const FloatCase& c : floats) EXPECT_EQ(ToJson(c.value), c.json) << c.value;
+  EXPECT_EQ(ToJson(std::nanf("")), "null");
+  EXPECT_EQ(ToJson(0), "0");
+  EXPECT_EQ(ToJson(-7), "-7");
+  EXPECT_EQ(ToJson(INT_MAX), "2147483647");
+  EXPECT_EQ(ToJson(true), "true");
+  EXPECT_EQ(ToJson(false), "false");
+}
+
+TEST(JsonWrite, MembersInDeclarationOrder) {
+  EXPECT_EQ(ToJson(Ordered{}), R"({"zeta":1,"alpha":2,"mid":3})");
+}
+
+TEST(JsonWrite, AbsentOptionalsAsNullAndPresentOnesAsValues) {
+  Question q;
+  q.question = "Q1";
+  EXPECT_EQ(ToJson(q),
+            R"({"question":"Q1","id":0,"weight":1.0,"note":null,"marks":null,"answers":[]})");
+  q.note = "";
+  q.marks = std::vector<int>{};
+  EXPECT_EQ(ToJson(q), R"({"question":"Q1","id":0,"weight":1.0,"note":"","marks":[],"answers":[]})");
+  q.marks = std::vector<int>{2, 0};
+  EXPECT_EQ(ToJson(q),
+            R"({"question":"Q1","id":0,"weight":1.0,"note":"","marks":[2,0],"answers":[]})");
+}
+
+TEST(JsonWrite, NestedRecordsAndLists) {
+  Chapter c;
+  c.name = "Chapitre 1";
+  c.best = {"Oui", true};
+  Question q;
+  q.question = "Où ?";
+  q.id = 12;
+  q.weight = 2.5f;
+  q.answers = {{"Ici", true}, {"Là", false}};
+  c.questions = {q};
+  c.grid = {{1, 2}, {}, {3}};
+  EXPECT_EQ(ToJson(c),
+            R"({"name":"Chapitre 1","best":{"answerText":"Oui","isCorrect":true},)"
+            R"("questions":[{"question":"Où ?","id":12,"weight":2.5,"note":null,"marks":null,)"
+            R"("answers":[{"answerText":"Ici","isCorrect":true},{"answerText":"Là","isCorrect":false}]}],)"
+            R"("grid":[[1,2],[],[3]]})");
+}
+
+TEST(JsonWrite, TopLevelListOfRecords) {
+  std::vector<Answer> answers = {{"a", true}, {"b\"", false}};
+  EXPECT_EQ(ToJson(answers), R"([{"answerText":"a","isCorrect":true},{"answerText":"b\"","isCorrect":false}])");
+  EXPECT_EQ(ToJson(std::vector<Answer>{}), "[]");
+}
+
+TEST(JsonWrite, SceneLinksAsNullPicturesAsPaths) {
+  EXPECT_EQ(ToJson(SceneBits{}),
+            R"({"picture":"pics/badge.png","color":{"r":1.0,"g":0.5,"b":0.0,"a":1.0},)"
+            R"("offset":{"x":2.0,"y":-1.5},"target":null,"onClick":null,"copyOf":null})");
+}
+
+TEST(JsonRoundTrip, EveryKindComesBackEqual) {
+  Chapter c;
+  c.name = "الفصل \"1\"\n\ttab\\";
+  c.best = {"é\x01", true};
+  Question q;
+  q.question = "Combien ?";
+  q.id = -42;
+  q.weight = 0.1f;
+  q.note = "note";
+  q.marks = std::vector<int>{INT_MIN, INT_MAX};
+  q.answers = {{"1", false}, {"2", true}};
+  c.questions = {q, Question{}};
+  c.grid = {{}, {5}};
+  Chapter back;
+  ASSERT_TRUE(FromJson(ToJson(c), back));
+  EXPECT_EQ(back, c);
+
+  SceneBits bits;
+  bits.color = {0.2f, 0.4f, 0.6f, 0.8f};
+  SceneBits bitsBack;
+  bitsBack.picture.path.clear();
+  ASSERT_TRUE(FromJson(ToJson(bits), bitsBack));
+  EXPECT_EQ(bitsBack.picture, bits.picture);
+  EXPECT_EQ(bitsBack.color, bits.color);
+  EXPECT_EQ(bitsBack.offset, bits.offset);
+
+  std::vector<Answer> list = {{"x", true}, {"y", false}};
+  std::vector<Answer> listBack;
+  ASSERT_TRUE(FromJson(ToJson(list), listBack));
+  EXPECT_EQ(listBack, list);
+}
+
+TEST(JsonRead, UndeclaredMembersAreIgnoredAndMissingOnesKeepDefaults) {
+  Answer a;
+  ASSERT_TRUE(FromJson(R"({"extra":{"deep":[1,{"x":null}]},"isCorrect":true,"unknown":5})", a));
+  EXPECT_EQ(a.answerText, "");
+  EXPECT_TRUE(a.isCorrect);
+
+  Defaults d;
+  ASSERT_TRUE(FromJson(" { \"name\" : \"given\" } ", d));
+  EXPECT_EQ(d.level, 3);
+  EXPECT_EQ(d.name, "given");
+  EXPECT_TRUE(d.on);
+  EXPECT_FLOAT_EQ(d.ratio, 0.25f);
+  EXPECT_EQ(d.maybe, "set");
+  EXPECT_EQ(d.list, (std::vector<int>{1, 2}));
+}
+
+TEST(JsonRead, NullsClearOptionalsStringsAndLists) {
+  Defaults d;
+  ASSERT_TRUE(FromJson(R"({"name":null,"maybe":null,"list":null})", d));
+  EXPECT_EQ(d.name, "");
+  EXPECT_FALSE(d.maybe.has_value());
+  EXPECT_TRUE(d.list.empty());
+  EXPECT_EQ(d.level, 3);
+}
+
+TEST(JsonRead, WholeNumbersWithFractionReadAsInts) {
+  Defaults d;
+  ASSERT_TRUE(FromJson(R"({"level":7.0,"ratio":2})", d));
+  EXPECT_EQ(d.level, 7);
+  EXPECT_FLOAT_EQ(d.ratio, 2.0f);
+}
+
+TEST(JsonRead, InvalidUtf8InTextIsReplaced) {
+  Answer a;
+  ASSERT_TRUE(FromJson("{\"answerText\":\"a\xff\\udc00\"}", a));
+  EXPECT_EQ(a.answerText, "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(JsonRead, UnreadableTextsAreReportedWithoutHarm) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"blank", "   "},
+      {"not json", "hello"},
+      {"truncated object", R"({"question":"Q","id":)"},
+      {"truncated string", R"({"question":"Q)"},
+      {"unclosed array", R"({"answers":[{"answerText":"a"})"},
+      {"trailing garbage", R"({"question":"Q"} x)"},
+      {"two values", R"({"question":"Q"}{})"},
+      {"array for record", "[]"},
+      {"null for record", "null"},
+      {"number for record", "42"},
+      {"string where int declared", R"({"id":"3"})"},
+      {"fraction where int declared", R"({"id":1.5})"},
+      {"int out of range", R"({"id":99999999999})"},
+      {"null where int declared", R"({"id":null})"},
+      {"string where bool declared", R"({"answers":[{"isCorrect":"yes"}]})"},
+      {"int where string declared", R"({"question":5})"},
+      {"object where array expected", R"({"answers":{}})"},
+      {"array where record expected", R"({"answers":[[]]})"},
+      {"string where list of ints", R"({"marks":"1,2"})"},
+      {"single quotes", "{'question':'Q'}"},
+      {"comment", R"({"question":"Q"/* c */})"},
+      {"NaN literal", R"({"weight":NaN})"},
+      {"deep truncated nesting", std::string(100000, '[')},
+  };
+  for (const auto& [label, text] : cases) {
+    Question q;
+    q.question = "kept";
+    EXPECT_FALSE(FromJson(text, q)) << label;
+    EXPECT_EQ(q.question, "kept") << label;  // the target is left untouched
+  }
+  std::vector<Answer> list;
+  EXPECT_FALSE(FromJson(R"({"answerText":"a"})", list));
+  EXPECT_FALSE(FromJson("[1,2]", list));
+  EXPECT_TRUE(FromJson("[]", list));
+}
+
+TEST(JsonRead, DeeplyNestedIgnoredMemberIsHarmless) {
+  std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  Answer a;
+  EXPECT_TRUE(FromJson(R"({"answerText":"ok","junk":)" + deep + "}", a));
+  EXPECT_EQ(a.answerText, "ok");
+}
+
+}  // namespace
+}  // namespace cp

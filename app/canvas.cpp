@@ -5,7 +5,8 @@
 
 namespace cp::player {
 
-CanvasView::CanvasView(Vec2 canvasSize, Vec2 outputSize) : canvas_(canvasSize), output_(outputSize) {
+CanvasView::CanvasView(Vec2 canvasSize, Vec2 outputSize)
+    : canvas_(canvasSize), output_(outputSize) {
   if (canvas_.x <= 0 || canvas_.y <= 0) canvas_ = {1920, 1080};
   scale_ = std::min(output_.x / canvas_.x, output_.y / canvas_.y);
   if (!(scale_ > 0)) scale_ = 1;

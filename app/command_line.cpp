@@ -8,8 +8,12 @@
 
 namespace cp::player {
 
-std::string DefaultScenePath() { return std::string(CP_SOURCE_DIR) + "/content/scene.yaml"; }
-std::string DefaultCoursePath() { return std::string(CP_SOURCE_DIR) + "/content/demo/course.yaml"; }
+std::string DefaultScenePath() {
+  return std::string(CP_SOURCE_DIR) + "/content/scene.yaml";
+}
+std::string DefaultCoursePath() {
+  return std::string(CP_SOURCE_DIR) + "/content/demo/course.yaml";
+}
 
 namespace {
 
@@ -88,8 +92,12 @@ std::string UsageText() {
   return "Usage: courseplay [options]\n"
          "Plays a course in a window (or off screen with --offscreen).\n"
          "\n"
-         "  --scene FILE             scene file (default: " + DefaultScenePath() + ")\n"
-         "  --course FILE            course file (default: " + DefaultCoursePath() + ";\n"
+         "  --scene FILE             scene file (default: " +
+         DefaultScenePath() +
+         ")\n"
+         "  --course FILE            course file (default: " +
+         DefaultCoursePath() +
+         ";\n"
          "                           an empty value loads none)\n"
          "  --data-dir DIR           persistent data folder (default: the platform's)\n"
          "  --content-server URL     content server base address\n"

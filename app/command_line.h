@@ -9,9 +9,9 @@
 namespace cp::player {
 
 struct Options {
-  std::string scene;   // scene file
-  std::string course;  // course file; empty: none
-  std::string dataDir;             // empty: the platform's default data folder
+  std::string scene;    // scene file
+  std::string course;   // course file; empty: none
+  std::string dataDir;  // empty: the platform's default data folder
   std::string contentServer, accountServer, trainingServer;  // empty: build settings
   int windowWidth = 1280, windowHeight = 720;
   std::string script;

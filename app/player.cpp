@@ -15,27 +15,13 @@
 #include "script.h"
 
 #if defined(CP_HAVE_LOADER)
+#include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
 #endif
-#if defined(CP_HAVE_COURSE_LOADER)
+#if defined(CP_HAVE_LOADER)
 #include "loader/course_loader.h"
 #endif
-#if defined(CP_HAVE_FLOW) && __has_include("flow/register.h")
-#include "flow/register.h"
-#define CP_REGISTER_FLOW 1
-#endif
-#if defined(CP_HAVE_PROGRESS) && __has_include("progress/register.h")
-#include "progress/register.h"
-#define CP_REGISTER_PROGRESS 1
-#endif
-#if defined(CP_HAVE_LANGUAGE) && __has_include("language/register.h")
-#include "language/register.h"
-#define CP_REGISTER_LANGUAGE 1
-#endif
-#if defined(CP_HAVE_DIALOG) && __has_include("dialog/register.h")
-#include "dialog/register.h"
-#define CP_REGISTER_DIALOG 1
-#endif
+#include "registered_subsystems.h"
 
 namespace cp::player {
 
@@ -44,18 +30,7 @@ namespace cp::player {
 
 void RegisterComponents() {
   RegisterPlatformComponents();
-#if defined(CP_REGISTER_FLOW)
-  RegisterFlowComponents();
-#endif
-#if defined(CP_REGISTER_PROGRESS)
-  RegisterProgressComponents();
-#endif
-#if defined(CP_REGISTER_LANGUAGE)
-  RegisterLanguageComponents();
-#endif
-#if defined(CP_REGISTER_DIALOG)
-  RegisterDialogComponents();
-#endif
+  RegisterSubsystems();
 }
 
 bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
@@ -66,14 +41,7 @@ bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
   {
     SceneLoader loader(*scene);
     ok = loader.LoadFile(scenePath);
-    if (!coursePath.empty()) {
-#if defined(CP_HAVE_COURSE_LOADER)
-      ok = LoadCourseFile(loader, coursePath) && ok;
-#else
-      errors.push_back(coursePath + ": course files cannot be read by this build");
-      ok = false;
-#endif
-    }
+    if (!coursePath.empty()) ok = LoadCourseFile(loader, coursePath) && ok;
     ok = loader.Finish() && ok;
     errors.insert(errors.end(), loader.Errors().begin(), loader.Errors().end());
   }
@@ -112,23 +80,25 @@ bool FileLogSink::Open(const std::string& path) {
 
 void FileLogSink::Write(LogLevel level, std::string_view text) {
   if (!file_) return;
-  std::fprintf(file_, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
+  std::fprintf(file_, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()),
+               text.data());
   std::fflush(file_);
 }
 
 // ---------------------------------------------------------------------------
 // Tree dump.
 
+#if defined(CP_HAVE_LOADER)
+// The loader's dump shows every configured field as the scene file has it.
+std::string DescribeTree(const Scene& scene) {
+  return DumpTree(scene);
+}
+#else
 namespace {
 void Describe(const GameObject& o, int depth, std::ostringstream& out) {
   out << std::string(static_cast<size_t>(depth) * 2, ' ') << o.name;
   if (!o.activeSelf()) out << " (inactive)";
-  Rect r = o.WorldRect();
-  out << "  [" << r.x << "," << r.y << " " << r.w << "x" << r.h << "]";
-  for (auto& c : o.components()) {
-    out << " " << c->TypeName();
-    if (auto* t = dynamic_cast<const Text*>(c.get())) out << "=\"" << t->text << "\"";
-  }
+  for (auto& c : o.components()) out << " " << c->TypeName();
   out << "\n";
   for (auto& child : o.children()) Describe(*child, depth + 1, out);
 }
@@ -139,6 +109,7 @@ std::string DescribeTree(const Scene& scene) {
   for (auto& root : scene.roots()) Describe(*root, 0, out);
   return out.str();
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Start-up.
@@ -203,9 +174,7 @@ bool Player::Start() {
 #if defined(CP_HAVE_LOADER)
     SceneLoader loader(*scene);
     bool ok = loader.LoadFile(scenePath);
-#if defined(CP_HAVE_COURSE_LOADER)
     if (!coursePath.empty()) ok = LoadCourseFile(loader, coursePath) && ok;
-#endif
     ok = loader.Finish() && ok;
     for (auto& e : loader.Errors()) Log::Error(e);
     if (!ok) return std::unique_ptr<Scene>();
@@ -239,9 +208,9 @@ bool Player::OpenWindow() {
     return false;
   }
   sdlStarted_ = true;
-  window_ = SDL_CreateWindow(App::ProductName().c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, options_.windowWidth, options_.windowHeight,
-                             SDL_WINDOW_RESIZABLE);
+  window_ =
+      SDL_CreateWindow(App::ProductName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       options_.windowWidth, options_.windowHeight, SDL_WINDOW_RESIZABLE);
   if (!window_) {
     std::cerr << "courseplay: cannot open a window (" << SDL_GetError() << ").\n"
               << "To play without a window, use: courseplay --offscreen --script FILE\n";
@@ -328,17 +297,23 @@ Vec2 Player::ToCanvas(int windowX, int windowY) const {
 void Player::HandleEvent(const SDL_Event& e) {
   Scene* scene = Engine::Get().scene();
   switch (e.type) {
-    case SDL_QUIT: running_ = false; return;
+    case SDL_QUIT:
+      running_ = false;
+      return;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         redraw_ = true;
       return;
-    default: break;
+    default:
+      break;
   }
   if (!scene) return;
   // Touches arrive as mouse events too (SDL's default), so one path serves both.
   switch (e.type) {
-    case SDL_MOUSEMOTION: input_.Move(*scene, ToCanvas(e.motion.x, e.motion.y)); break;
+    case SDL_MOUSEMOTION:
+      input_.Move(*scene, ToCanvas(e.motion.x, e.motion.y));
+      break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT) input_.Down(*scene, ToCanvas(e.button.x, e.button.y));
       break;
@@ -351,17 +326,27 @@ void Player::HandleEvent(const SDL_Event& e) {
       input_.Wheel(*scene, ToCanvas(x, y), e.wheel.preciseX, e.wheel.preciseY);
       break;
     }
-    case SDL_TEXTINPUT: input_.TextInput(*scene, e.text.text); break;
+    case SDL_TEXTINPUT:
+      input_.TextInput(*scene, e.text.text);
+      break;
     case SDL_KEYDOWN:
       switch (e.key.keysym.sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: input_.KeyPress(*scene, Key::Enter); break;
-        case SDLK_BACKSPACE: input_.KeyPress(*scene, Key::Backspace); break;
-        case SDLK_ESCAPE: input_.KeyPress(*scene, Key::Escape); break;
-        default: break;
+        case SDLK_KP_ENTER:
+          input_.KeyPress(*scene, Key::Enter);
+          break;
+        case SDLK_BACKSPACE:
+          input_.KeyPress(*scene, Key::Backspace);
+          break;
+        case SDLK_ESCAPE:
+          input_.KeyPress(*scene, Key::Escape);
+          break;
+        default:
+          break;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -405,7 +390,8 @@ int Player::Finish() {
       code = 1;
     }
   }
-  if (options_.printTree && Engine::Get().scene()) std::cout << DescribeTree(*Engine::Get().scene());
+  if (options_.printTree && Engine::Get().scene())
+    std::cout << DescribeTree(*Engine::Get().scene());
   return code;
 }
 

@@ -34,7 +34,8 @@ bool IsTappable(const GameObject& object) {
 bool CatchesPointer(const GameObject& object) {
   for (auto& c : object.components()) {
     if (!c->IsActiveAndEnabled()) continue;
-    if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->raycastTarget) return true;
+    if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->raycastTarget)
+      return true;
     if (auto* text = dynamic_cast<const Text*>(c.get()); text && text->raycastTarget) return true;
     // A control that would not act lets the pointer through unless its
     // picture catches it.
@@ -182,9 +183,15 @@ void PointerInput::KeyPress(Scene& scene, Key key) {
   InputField* f = FocusedField(scene);
   if (!f) return;
   switch (key) {
-    case Key::Enter: f->Submit(); break;
-    case Key::Backspace: f->Backspace(); break;
-    case Key::Escape: f->Unfocus(); break;
+    case Key::Enter:
+      f->Submit();
+      break;
+    case Key::Backspace:
+      f->Backspace();
+      break;
+    case Key::Escape:
+      f->Unfocus();
+      break;
   }
 }
 

@@ -80,7 +80,7 @@ class PointerInput {
   Rect sliderRect_;
   Vec2 downAt_, lastAt_;
   bool down_ = false;
-  bool dragging_ = false;     // a scroll view is being dragged
+  bool dragging_ = false;  // a scroll view is being dragged
   bool clickEligible_ = false;
 };
 

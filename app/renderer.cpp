@@ -27,7 +27,9 @@ constexpr Color kHandleEdge{0.25f, 0.27f, 0.3f, 1};
 // Frames a cached text or picture may stay unused before it is freed.
 constexpr uint64_t kKeepFrames = 600;
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+Uint8 Channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 
 float AlignFactor(const std::string& a, const char* low, const char* high) {
   if (a == low) return 0;
@@ -51,9 +53,7 @@ struct Hasher {
     Add(static_cast<uint64_t>(bits));
   }
   void Add(const std::string& s) { Add(static_cast<uint64_t>(std::hash<std::string>{}(s))); }
-  void Add(const Color& c) {
-    Add(c.r), Add(c.g), Add(c.b), Add(c.a);
-  }
+  void Add(const Color& c) { Add(c.r), Add(c.g), Add(c.b), Add(c.a); }
   void Add(const Rect& r) { Add(r.x), Add(r.y), Add(r.w), Add(r.h); }
 };
 
@@ -78,8 +78,8 @@ struct Renderer::TextBlock {
   TextParams params;
   float scale = 0;
   SDL_Texture* texture = nullptr;
-  int w = 0, h = 0;    // laid-out size in pixels
-  int texW = 0;        // texture width (a little wider, for slanted glyphs)
+  int w = 0, h = 0;  // laid-out size in pixels
+  int texW = 0;      // texture width (a little wider, for slanted glyphs)
   // End of the last line in block pixels, for the caret.
   float caretX = 0, caretY = 0, caretH = 0;
   uint64_t lastUsed = 0;
@@ -95,7 +95,8 @@ struct Renderer::Picture {
 // Set-up.
 
 Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
-  if (!TTF_WasInit() && TTF_Init() != 0) Log::Error(std::string("text rendering: ") + TTF_GetError());
+  if (!TTF_WasInit() && TTF_Init() != 0)
+    Log::Error(std::string("text rendering: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
@@ -118,8 +119,8 @@ TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style) {
   bool defaultFont = path.empty();
   std::string file = defaultFont ? (style.bold ? kDefaultBoldFont : kDefaultFont) : path;
   // The default family has a bold file; other fonts get a synthesized bold.
-  int ttfStyle = (style.italic ? TTF_STYLE_ITALIC : 0) |
-                 (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
+  int ttfStyle =
+      (style.italic ? TTF_STYLE_ITALIC : 0) | (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
   auto key = std::make_tuple(file, px, ttfStyle);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   TTF_Font* font = TTF_OpenFont(file.c_str(), px);
@@ -228,16 +229,22 @@ void Renderer::DrawVisual(const Visual& v) {
     } else if (auto* slider = dynamic_cast<const Slider*>(c.get())) {
       DrawSlider(*slider, v);
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
-      TextParams p{text->text, text->font.path,
+      TextParams p{text->text,
+                   text->font.path,
                    TextStyle{text->bold, text->italic, text->color, static_cast<float>(text->size)},
-                   text->richText, text->wrap, v.rect.w, text->align, text->valign};
+                   text->richText,
+                   text->wrap,
+                   v.rect.w,
+                   text->align,
+                   text->valign};
       bool caret = std::find(caretTexts_.begin(), caretTexts_.end(), text) != caretTexts_.end();
       DrawText(text, p, v, caret);
     } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
       // A field without its own text object shows its text itself.
       if (!field->textComponent && !field->placeholder) {
-        TextParams p{field->text, "", TextStyle{false, false, {0.1f, 0.1f, 0.1f, 1}, 32},
-                     false, false, v.rect.w, "left", "middle"};
+        TextParams p{field->text, "",      TextStyle{false, false, {0.1f, 0.1f, 0.1f, 1}, 32},
+                     false,       false,   v.rect.w,
+                     "left",      "middle"};
         Visual inset = v;
         inset.rect.x += 12;
         inset.rect.w -= 24;
@@ -311,7 +318,8 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
     int w = static_cast<int>(std::lround(tw * s)), h = static_cast<int>(std::lround(th * s));
     dst = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
   }
-  SDL_SetTextureColorMod(tex, Channel(image.color.r), Channel(image.color.g), Channel(image.color.b));
+  SDL_SetTextureColorMod(tex, Channel(image.color.r), Channel(image.color.g),
+                         Channel(image.color.b));
   SDL_SetTextureAlphaMod(tex, Channel(alpha));
   SDL_RenderCopy(sdl_, tex, nullptr, &dst);
 }
@@ -403,7 +411,8 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   }
   if (width <= 0 || y <= 0) return block;
 
-  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width + 2, y, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* canvas =
+      SDL_CreateRGBSurfaceWithFormat(0, width + 2, y, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!canvas) return block;
   SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 0, 0, 0, 0));
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -494,7 +503,8 @@ bool Renderer::SavePng(const std::string& path, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  bool ok =
+      SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
   if (!ok) error = SDL_GetError();
   if (ok) {
     std::error_code ec;

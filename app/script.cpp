@@ -17,7 +17,8 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -127,10 +128,14 @@ std::string ParseLine(std::string_view line, Step& step) {
     std::string name, extra;
     TakeToken(rest, name);
     if (TakeToken(rest, extra)) name += " " + extra;
-    if (name == "enter" || name == "return") step.key = Key::Enter;
-    else if (name == "backspace") step.key = Key::Backspace;
-    else if (name == "escape") step.key = Key::Escape;
-    else return "unknown key '" + name + "' (enter, backspace, escape)";
+    if (name == "enter" || name == "return")
+      step.key = Key::Enter;
+    else if (name == "backspace")
+      step.key = Key::Backspace;
+    else if (name == "escape")
+      step.key = Key::Escape;
+    else
+      return "unknown key '" + name + "' (enter, backspace, escape)";
     return {};
   }
   if (verb == "screenshot") {
@@ -225,8 +230,10 @@ namespace {
 std::string Quote(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else out.push_back(c);
+    if (c == '\n')
+      out += "\\n";
+    else
+      out.push_back(c);
   }
   return out + "\"";
 }
@@ -262,7 +269,9 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         input.Up(*scene, step.point);
         input_step = true;
         break;
-      case StepKind::Wait: engine.Run(step.value); break;
+      case StepKind::Wait:
+        engine.Run(step.value);
+        break;
       case StepKind::Type: {
         InputField* field = PointerInput::FocusedField(*scene);
         if (!field) return fail("no input field has the focus (tap one first)");

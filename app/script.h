@@ -32,8 +32,18 @@
 namespace cp::player {
 
 enum class StepKind {
-  Tap, TapAt, Wait, Type, Slide, Key, Screenshot,
-  ExpectText, ExpectActive, ExpectInactive, ExpectLog, ExpectLogPrefix,
+  Tap,
+  TapAt,
+  Wait,
+  Type,
+  Slide,
+  Key,
+  Screenshot,
+  ExpectText,
+  ExpectActive,
+  ExpectInactive,
+  ExpectLog,
+  ExpectLogPrefix,
 };
 
 struct Step {

@@ -16,9 +16,10 @@ bool NamedColor(std::string_view name, Color& out) {
     Color color;
   };
   static const Named kNames[] = {
-      {"black", {0, 0, 0, 1}},      {"white", {1, 1, 1, 1}},   {"red", {1, 0, 0, 1}},
-      {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},    {"yellow", {1, 0.92f, 0.016f, 1}},
-      {"orange", {1, 0.65f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
+      {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},
+      {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+      {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"orange", {1, 0.65f, 0, 1}},    {"grey", {0.5f, 0.5f, 0.5f, 1}},
       {"gray", {0.5f, 0.5f, 0.5f, 1}},
   };
   for (const Named& n : kNames)
@@ -46,10 +47,18 @@ TextStyle StyleOf(const TextStyle& base, const std::vector<OpenTag>& open) {
   TextStyle s = base;
   for (const OpenTag& t : open) {
     switch (t.kind) {
-      case 'b': s.bold = true; break;
-      case 'i': s.italic = true; break;
-      case 'c': s.color = t.color; break;
-      case 's': s.size = t.size; break;
+      case 'b':
+        s.bold = true;
+        break;
+      case 'i':
+        s.italic = true;
+        break;
+      case 'c':
+        s.color = t.color;
+        break;
+      case 's':
+        s.size = t.size;
+        break;
     }
   }
   return s;
@@ -130,8 +139,10 @@ std::vector<TextRun> ParseRichText(std::string_view text, const TextStyle& base,
       continue;
     }
     std::string_view tag = text.substr(lt + 1, gt - lt - 1);
-    if (ApplyTag(tag, open)) style = StyleOf(base, open);
-    else Append(runs, text.substr(lt, gt - lt + 1), style);
+    if (ApplyTag(tag, open))
+      style = StyleOf(base, open);
+    else
+      Append(runs, text.substr(lt, gt - lt + 1), style);
     i = gt + 1;
   }
   return runs;
@@ -165,10 +176,14 @@ std::vector<Atom> SplitAtoms(const std::vector<TextRun>& runs) {
   };
   for (const TextRun& run : runs) {
     for (char c : run.text) {
-      if (c == '\n') add(Atom::Newline, c, run.style);
-      else if (c == ' ' || c == '\t') add(Atom::Space, ' ', run.style);
-      else if (c == '\r') continue;
-      else add(Atom::Word, c, run.style);
+      if (c == '\n')
+        add(Atom::Newline, c, run.style);
+      else if (c == ' ' || c == '\t')
+        add(Atom::Space, ' ', run.style);
+      else if (c == '\r')
+        continue;
+      else
+        add(Atom::Word, c, run.style);
     }
   }
   return atoms;
@@ -306,9 +321,15 @@ std::vector<LaidLine> LayoutText(const std::vector<TextRun>& runs, float maxWidt
   if (!runs.empty()) lines.SetFirstStyle(runs.front().style);
   for (const Atom& a : atoms) {
     switch (a.kind) {
-      case Atom::Word: lines.Word(a); break;
-      case Atom::Space: lines.Space(a); break;
-      case Atom::Newline: lines.Newline(a); break;
+      case Atom::Word:
+        lines.Word(a);
+        break;
+      case Atom::Space:
+        lines.Space(a);
+        break;
+      case Atom::Newline:
+        lines.Newline(a);
+        break;
     }
   }
   return lines.Finish();

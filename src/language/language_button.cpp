@@ -57,8 +57,11 @@ UIView* ChangeLanguageButton::View() {
 }
 
 void ChangeLanguageButton::Show() {
-  if (gameObject()) gameObject()->SetActive(true);
-  if (UIView* view = View()) view->Show();
+  // The view switches its object on itself, so that it animates in from hidden.
+  if (UIView* view = View())
+    view->Show();
+  else if (gameObject())
+    gameObject()->SetActive(true);
 }
 
 void ChangeLanguageButton::Hide() {

@@ -87,7 +87,8 @@ class CourseReader {
   struct Language {
     YAML::Node node;
     std::string alias;
-    YAML::Node label, changeLanguageText;
+    YAML::Node label{YAML::NodeType::Undefined};
+    YAML::Node changeLanguageText{YAML::NodeType::Undefined};
     bool arabic = false;
     GameObject* root = nullptr;
   };
@@ -133,7 +134,7 @@ class CourseReader {
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
-  YAML::Node buttonsNode_;  // where the language buttons were configured (messages)
+  YAML::Node buttonsNode_{YAML::NodeType::Undefined};  // where the language buttons were configured (messages)
 };
 
 bool CourseReader::ForEachKey(
@@ -200,7 +201,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     Error(root, "the course file is empty: expected product, languageButtons, textBoxes, languages");
     return;
   }
-  YAML::Node languages;
+  YAML::Node languages(YAML::NodeType::Undefined);
   ForEachKey(root, "a course", {"product", "languageButtons", "textBoxes", "languages"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "product") {
@@ -491,7 +492,7 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   }
   // picture and pictureLink: {text, image} (+ link, linkText).
   const bool link = kindName == "pictureLink";
-  YAML::Node textNode;
+  YAML::Node textNode(YAML::NodeType::Undefined);
   const std::vector<std::string> keys =
       link ? std::vector<std::string>{"text", "image", "link", "linkText"}
            : std::vector<std::string>{"text", "image"};
@@ -518,9 +519,17 @@ void CourseReader::AddLanguageButtons() {
                      " for the language buttons (set languageButtons: {parent: /path})");
     return;
   }
-  GameObject* manager = scene_.FindWithTag("GameManager");
+  // The scene is not started yet, so nothing is active: look at every object.
+  GameObject* manager = nullptr;
+  for (auto& root : scene_.roots()) {
+    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
+      if (o.tag == "GameManager") manager = const_cast<GameObject*>(&o);
+      return manager == nullptr;
+    });
+    if (manager) break;
+  }
   if (!manager) {
-    Error(where, "the scene has no active object tagged GameManager for the language buttons");
+    Error(where, "the scene has no object tagged GameManager for the language buttons");
     return;
   }
   GameObject* templ = loader_.FindTemplate(buttonTemplate_);

@@ -68,6 +68,7 @@ void Engine::Reset() {
   scheduler_.StopAll();
   clock_.Reset();
   pendingScene_.clear();
+  sceneLoader_ = nullptr;
 }
 
 }  // namespace cp

@@ -68,7 +68,8 @@ class Engine {
   // Frames run so far: a frame is "one frame" for waits.
   void RunFrames(int frames, float step = kFixedStep);
 
-  // Tears down the scene, sequences and clock (tests).
+  // Tears down the scene, sequences, clock and scene loader (tests). Frame
+  // hooks stay: services such as the HTTP client register theirs once.
   void Reset();
 
  private:

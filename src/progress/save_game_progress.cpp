@@ -4,6 +4,7 @@
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
 #include "flow/go_manager.h"
+#include "flow/ui_activator.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/json.h"

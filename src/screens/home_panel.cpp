@@ -1,5 +1,6 @@
 #include "screens/home_panel.h"
 
+#include "flow/content_tree.h"
 #include "flow/game_manager.h"
 #include "flow/go_manager.h"
 #include "platform/preferences.h"

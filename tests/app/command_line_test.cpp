@@ -21,12 +21,31 @@ TEST(CommandLineTest, DefaultsPlayTheRepositoryContent) {
 TEST(CommandLineTest, EveryOptionIsRead) {
   Options o;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine(
-      {"--scene", "s.yaml", "--course", "", "--data-dir", "/tmp/d", "--content-server", "http://c",
-       "--account-server", "http://a", "--training-server", "http://t", "--window", "800x600",
-       "--script", "x.txt", "--screenshot", "out.png", "--offscreen", "--seed", "42", "--log",
-       "l.txt", "--print-tree"},
-      o, error))
+  ASSERT_TRUE(ParseCommandLine({"--scene",
+                                "s.yaml",
+                                "--course",
+                                "",
+                                "--data-dir",
+                                "/tmp/d",
+                                "--content-server",
+                                "http://c",
+                                "--account-server",
+                                "http://a",
+                                "--training-server",
+                                "http://t",
+                                "--window",
+                                "800x600",
+                                "--script",
+                                "x.txt",
+                                "--screenshot",
+                                "out.png",
+                                "--offscreen",
+                                "--seed",
+                                "42",
+                                "--log",
+                                "l.txt",
+                                "--print-tree"},
+                               o, error))
       << error;
   EXPECT_EQ(o.scene, "s.yaml");
   EXPECT_EQ(o.course, "");

@@ -16,7 +16,7 @@ struct RectCase {
   const char* name;
   RectTransform parent;  // a root on the 1920x1080 canvas
   RectTransform child;
-  Rect expected;         // the child's world rectangle
+  Rect expected;  // the child's world rectangle
 };
 
 RectTransform Make(Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 pos, Vec2 size,
@@ -35,30 +35,51 @@ const RectTransform kFullCanvas = Make({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0,
 
 TEST_F(LayoutTest, RectanglesMatchHandComputedOnes) {
   const RectCase cases[] = {
-      {"centred", kFullCanvas, Make({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 100}),
+      {"centred",
+       kFullCanvas,
+       Make({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 100}),
        {910, 490, 100, 100}},
-      {"top-left corner", kFullCanvas, Make({0, 0}, {0, 0}, {0, 0}, {20, 30}, {200, 50}),
+      {"top-left corner",
+       kFullCanvas,
+       Make({0, 0}, {0, 0}, {0, 0}, {20, 30}, {200, 50}),
        {20, 30, 200, 50}},
-      {"bottom-right corner", kFullCanvas, Make({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 40}),
+      {"bottom-right corner",
+       kFullCanvas,
+       Make({1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 40}),
        {1810, 1030, 100, 40}},
-      {"stretch", kFullCanvas, Make({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}), {0, 0, 1920, 1080}},
-      {"stretch with margins", kFullCanvas, Make({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -20}),
+      {"stretch",
+       kFullCanvas,
+       Make({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}),
+       {0, 0, 1920, 1080}},
+      {"stretch with margins",
+       kFullCanvas,
+       Make({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -20}),
        {20, 10, 1880, 1060}},
-      {"bar along the bottom", kFullCanvas, Make({0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 120}),
+      {"bar along the bottom",
+       kFullCanvas,
+       Make({0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 120}),
        {0, 960, 1920, 120}},
-      {"pivot shifts the rectangle", kFullCanvas,
-       Make({.5f, .5f}, {.5f, .5f}, {1, 0}, {0, 0}, {300, 100}), {660, 540, 300, 100}},
-      {"scale about the pivot", kFullCanvas,
+      {"pivot shifts the rectangle",
+       kFullCanvas,
+       Make({.5f, .5f}, {.5f, .5f}, {1, 0}, {0, 0}, {300, 100}),
+       {660, 540, 300, 100}},
+      {"scale about the pivot",
+       kFullCanvas,
        Make({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}, {.5f, .5f}),
        {910, 515, 100, 50}},
       // Parent at (100,100), 400x200 scaled by 2: its frame maps 1 unit to 2.
-      {"nested scale", Make({0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 200}, {2, 2}),
-       Make({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {50, 50}), {450, 250, 100, 100}},
+      {"nested scale",
+       Make({0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 200}, {2, 2}),
+       Make({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {50, 50}),
+       {450, 250, 100, 100}},
       {"nested stretch inside a scaled parent",
        Make({0, 0}, {0, 0}, {0, 0}, {0, 0}, {400, 200}, {.5f, .5f}),
-       Make({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}), {5, 5, 190, 90}},
-      {"anchored position inside a parent", Make({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {800, 400}),
-       Make({0, 0}, {0, 0}, {0, 0}, {40, 60}, {100, 50}), {600, 400, 100, 50}},
+       Make({0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}),
+       {5, 5, 190, 90}},
+      {"anchored position inside a parent",
+       Make({.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {800, 400}),
+       Make({0, 0}, {0, 0}, {0, 0}, {40, 60}, {100, 50}),
+       {600, 400, 100, 50}},
   };
   for (const RectCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +153,10 @@ TEST(CanvasViewTest, CanvasFitsTheOutputWithBars) {
       {"same aspect, smaller", {1280, 720}, 2.0f / 3, {0, 0}, {320, 180, 640, 360}},
       {"same aspect, exact", {1920, 1080}, 1, {0, 0}, {480, 270, 960, 540}},
       {"wider: bars left and right", {2560, 1080}, 1, {320, 0}, {800, 270, 960, 540}},
-      {"square: bars above and below", {1000, 1000}, 1000.0f / 1920, {0, 218.75f},
+      {"square: bars above and below",
+       {1000, 1000},
+       1000.0f / 1920,
+       {0, 218.75f},
        {250, 359, 500, 282}},
       {"portrait phone", {1080, 1920}, 0.5625f, {0, 656.25f}, {270, 808, 540, 304}},
   };

@@ -48,7 +48,7 @@ class PointerTest : public test::EngineTest {
 TEST_F(PointerTest, FrontMostControlWins) {
   int back = 0, front = 0, child = 0;
   Button* b = MakeButton("Back", {0, 0, 400, 400}, &back);
-  MakeButton("Front", {100, 100, 200, 200}, &front);  // a later sibling: in front
+  MakeButton("Front", {100, 100, 200, 200}, &front);             // a later sibling: in front
   MakeButton("Child", {0, 0, 50, 50}, &child, b->gameObject());  // a child: in front of its parent
   scene().Start();
   Tap({150, 150});

@@ -6,7 +6,9 @@
 namespace cp::player {
 namespace {
 
-TextStyle Base() { return TextStyle{false, false, {0, 0, 0, 1}, 30}; }
+TextStyle Base() {
+  return TextStyle{false, false, {0, 0, 0, 1}, 30};
+}
 
 TextStyle With(bool bold, bool italic, Color color, float size) {
   return TextStyle{bold, italic, color, size};
@@ -19,27 +21,32 @@ struct TagCase {
 };
 
 TEST(RichTextTest, TagsChangeTheStyleOfWhatTheyEnclose) {
-  const Color black{0, 0, 0, 1}, red{1, 0, 0, 1}, teal{0, 0.5f, 0.5f, 1};
+  const Color black{0, 0, 0, 1}, red{1, 0, 0, 1};
   Color parsedTeal;
   ASSERT_TRUE(Color::Parse("#008080", parsedTeal));
   const TagCase cases[] = {
       {"plain", "Bonjour", {{"Bonjour", Base()}}},
-      {"bold", "a <b>b</b> c",
+      {"bold",
+       "a <b>b</b> c",
        {{"a ", Base()}, {"b", With(true, false, black, 30)}, {" c", Base()}}},
-      {"nested bold italic", "<b>x<i>y</i></b>",
+      {"nested bold italic",
+       "<b>x<i>y</i></b>",
        {{"x", With(true, false, black, 30)}, {"y", With(true, true, black, 30)}}},
-      {"colour and size", "<color=#FF0000>r</color><size=48>S</size>",
+      {"colour and size",
+       "<color=#FF0000>r</color><size=48>S</size>",
        {{"r", With(false, false, red, 30)}, {"S", With(false, false, black, 48)}}},
-      {"quoted colour", "<color=\"#008080\">t</color>", {{"t", With(false, false, parsedTeal, 30)}}},
+      {"quoted colour",
+       "<color=\"#008080\">t</color>",
+       {{"t", With(false, false, parsedTeal, 30)}}},
       {"named colour", "<color=red>r</color>", {{"r", With(false, false, red, 30)}}},
-      {"closed out of order", "<b><i>x</b>y</i>z",
+      {"closed out of order",
+       "<b><i>x</b>y</i>z",
        {{"x", With(true, true, black, 30)}, {"y", With(false, true, black, 30)}, {"z", Base()}}},
       {"unknown tag stays", "1 <u>2</u>", {{"1 <u>2</u>", Base()}}},
       {"bad colour stays", "<color=nope>x", {{"<color=nope>x", Base()}}},
       {"lone angle bracket", "a < b", {{"a < b", Base()}}},
       {"stray closing tag dropped", "a</b>b", {{"ab", Base()}}},
   };
-  (void)teal;
   for (const TagCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ParseRichText(c.text, Base(), true), c.expected);
@@ -47,8 +54,7 @@ TEST(RichTextTest, TagsChangeTheStyleOfWhatTheyEnclose) {
 }
 
 TEST(RichTextTest, WithoutRichTextTagsAreText) {
-  EXPECT_EQ(ParseRichText("<b>x</b>", Base(), false),
-            (std::vector<TextRun>{{"<b>x</b>", Base()}}));
+  EXPECT_EQ(ParseRichText("<b>x</b>", Base(), false), (std::vector<TextRun>{{"<b>x</b>", Base()}}));
 }
 
 // 10 units per code point, 20 in bold.

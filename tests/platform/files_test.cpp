@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,15 +83,38 @@ TEST_F(FilesTest, FailedWriteLogsAnErrorAndKeepsTheOldFile) {
 }
 
 TEST_F(FilesTest, WriteIntoANonWritableFolderFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
   const fs::path folder = dataDir.path() / "locked";
   fs::create_directory(folder);
   DataFolder::SetPath(folder.string());
   ASSERT_TRUE(DataFolder::WriteAllText("/a.json", "old"));
   ::chmod(folder.c_str(), 0555);
-  EXPECT_FALSE(DataFolder::WriteAllText("/a.json", "new"));
+  bool failed = false;
+  bool logged = false;
+  if (::geteuid() != 0) {
+    failed = !DataFolder::WriteAllText("/a.json", "new");
+    logged = HasErrorLine();
+  } else {
+    // Folder permissions do not bind root: try the write as an ordinary user
+    // in a child process and read its outcome from the exit status.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LogCapture childLog;
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      bool childFailed = !DataFolder::WriteAllText("/a.json", "new");
+      bool childLogged = !childLog.Lines().empty() && childLog.Lines()[0].level == LogLevel::Error;
+      ::_exit(childFailed && childLogged ? 0 : childFailed ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "cannot switch to an ordinary user";
+    failed = WEXITSTATUS(status) != 2;
+    logged = WEXITSTATUS(status) == 0;
+  }
   ::chmod(folder.c_str(), 0755);
-  EXPECT_TRUE(HasErrorLine());
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(logged);
   EXPECT_EQ(DataFolder::ReadAllText("/a.json"), "old");
   EXPECT_FALSE(fs::exists(folder / "a.json.tmp"));
 }

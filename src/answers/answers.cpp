@@ -1,0 +1,42 @@
+#include <string>
+
+#include "answers/five_stars.h"
+#include "answers/free_text.h"
+#include "answers/register.h"
+#include "platform/log.h"
+
+namespace cp {
+namespace {
+void NotPlayable(const Component& setter, const char* kind) {
+  Log::Error(std::string(kind) + " at " + setter.gameObject()->Path() +
+             ": this case kind is not playable yet");
+}
+}  // namespace
+
+void FreeTextSetter::SetContent() { NotPlayable(*this, "FreeTextSetter"); }
+
+void FreeTextSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+  DescribeServerId<FreeTextSetter>(t);
+}
+
+void FreeTextPanel::Describe(TypeBuilder&) {}
+
+void FiveStarsSetter::SetContent() { NotPlayable(*this, "FiveStarsSetter"); }
+
+void FiveStarsSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+  DescribeServerId<FiveStarsSetter>(t);
+}
+
+void FiveStarsPanel::Describe(TypeBuilder&) {}
+
+void RegisterAnswersComponents() {
+  ComponentRegistry& r = Registry();
+  r.Add<FreeTextSetter>("FreeTextSetter");
+  r.Add<FreeTextPanel>("FreeTextPanel");
+  r.Add<FiveStarsSetter>("FiveStarsSetter");
+  r.Add<FiveStarsPanel>("FiveStarsPanel");
+}
+
+}  // namespace cp

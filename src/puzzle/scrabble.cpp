@@ -1,0 +1,30 @@
+#include "puzzle/scrabble.h"
+
+#include <string>
+
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "puzzle/register.h"
+
+namespace cp {
+
+void ScrabbleSetter::SetContent() {
+  Log::Error("ScrabbleSetter at " + gameObject()->Path() + ": this case kind is not playable yet");
+}
+
+void ScrabbleSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+
+void ScrabblePanel::Describe(TypeBuilder&) {}
+
+void WordView::DestroyScrabble() { gameObject()->scene()->Destroy(gameObject()); }
+
+void WordView::Describe(TypeBuilder& t) { t.Method("DestroyScrabble", &WordView::DestroyScrabble); }
+
+void RegisterPuzzleComponents() {
+  ComponentRegistry& r = Registry();
+  r.Add<ScrabbleSetter>("ScrabbleSetter");
+  r.Add<ScrabblePanel>("ScrabblePanel");
+  r.Add<WordView>("WordView");
+}
+
+}  // namespace cp

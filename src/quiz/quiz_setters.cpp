@@ -1,0 +1,68 @@
+#include "quiz/quiz_setters.h"
+
+#include <string>
+
+#include "platform/log.h"
+#include "platform/ui/elements.h"
+
+namespace cp {
+namespace {
+void NotPlayable(const Component& setter, const char* kind) {
+  Log::Error(std::string(kind) + " at " + setter.gameObject()->Path() +
+             ": this case kind is not playable yet");
+}
+}  // namespace
+
+// --- QuizPanelSetter
+
+void QuizPanelSetter::OnCreate() {
+  SetReferences();
+  isQuiz = true;
+}
+
+// FIXME: taking the question and answer texts from the case's children comes
+// with the quiz issue.
+void QuizPanelSetter::SetReferences() {}
+
+void QuizPanelSetter::SetContent() { NotPlayable(*this, "QuizPanelSetter"); }
+
+void QuizPanelSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+  t.Field("questionSetter", &QuizPanelSetter::questionSetter);
+  t.Field("answersSetter", &QuizPanelSetter::answersSetter);
+}
+
+// --- QuizPanelSetter_V2
+
+void QuizPanelSetter_V2::OnCreate() { SetReferences(); }
+
+void QuizPanelSetter_V2::SetContent() { NotPlayable(*this, "QuizPanelSetter_V2"); }
+
+void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
+  t.Base<QuizPanelSetter>();
+  DescribeServerId<QuizPanelSetter_V2>(t);
+}
+
+// --- the other scored kinds
+
+void QuizImagesSetter::OnCreate() { isQuiz = true; }
+void QuizImagesSetter::SetContent() { NotPlayable(*this, "QuizImagesSetter"); }
+void QuizImagesSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+
+void QuizSliderSetter::OnCreate() { isQuiz = true; }
+void QuizSliderSetter::SetContent() { NotPlayable(*this, "QuizSliderSetter"); }
+void QuizSliderSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+
+void QuizSuperScoreSetter::OnCreate() { isQuiz = true; }
+void QuizSuperScoreSetter::SetContent() { NotPlayable(*this, "QuizSuperScoreSetter"); }
+void QuizSuperScoreSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+
+void QuizMiseQuestionSetter::OnCreate() { isQuiz = true; }
+void QuizMiseQuestionSetter::SetContent() { NotPlayable(*this, "QuizMiseQuestionSetter"); }
+void QuizMiseQuestionSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+
+void QuizAnswerSetter::Describe(TypeBuilder& t) { t.Field("isCorrect", &QuizAnswerSetter::isCorrect); }
+
+void ExpertSetter::Describe(TypeBuilder&) {}
+
+}  // namespace cp

@@ -1,0 +1,225 @@
+// The courseplay program end to end: off-screen scripted play of a fixture
+// scene, its screenshots' key pixels, exit codes and messages.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "player.h"
+#include "testkit/engine_fixture.h"
+
+namespace cp::player {
+namespace {
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  // Runs courseplay in the temporary folder with a data folder of its own.
+  RunResult Run(const std::string& args, const std::string& env = "") {
+    std::string out = dir.str() + "/out.txt", err = dir.str() + "/err.txt";
+    std::string cmd = "cd '" + dir.str() + "' && " + env + " '" CP_COURSEPLAY "' " + args +
+                      " --data-dir '" + dir.str() + "/data' >'" + out + "' 2>'" + err + "'";
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+  }
+  std::string Fixture(const char* name) { return std::string(CP_APP_FIXTURES) + "/" + name; }
+  std::string FixtureArgs() {
+    return "--offscreen --scene '" + Fixture("scene.yaml") + "' --course ''";
+  }
+  std::string WriteScript(const std::string& text) {
+    std::string path = dir.str() + "/script.txt";
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  test::TempDir dir;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb PixelAt(SDL_Surface* s, int x, int y) {
+  Uint32 p = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+  Uint8 r, g, b;
+  SDL_GetRGB(p, s->format, &r, &g, &b);
+  return {r, g, b};
+}
+
+bool Near(Rgb a, Rgb b, int tolerance = 6) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+TEST_F(PlayerTest, ScriptedPlayTapsTheLanguageButtonAndSavesScreenshots) {
+  RunResult r = Run(FixtureArgs() + " --script '" + Fixture("demo.txt") + "' --screenshot end.png");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* name : {"language.png", "home.png", "end.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+
+  SDL_Surface* loaded = IMG_Load((dir.path() / "language.png").c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_EQ(shot->w, 1280);
+  ASSERT_EQ(shot->h, 720);
+  // The French button: canvas (360, 530) 560x180, two thirds on 1280x720:
+  // (240, 353) to (613, 473), blue #2D6CDF, its white label in the middle.
+  const Rgb blue{0x2D, 0x6C, 0xDF}, background{0xF4, 0xF1, 0xEA};
+  EXPECT_TRUE(Near(PixelAt(shot, 244, 357), blue));
+  EXPECT_TRUE(Near(PixelAt(shot, 609, 469), blue));
+  EXPECT_TRUE(Near(PixelAt(shot, 236, 413), background));
+  EXPECT_TRUE(Near(PixelAt(shot, 426, 478), background));
+  int white = 0;
+  for (int y = 393; y < 433; ++y)
+    for (int x = 300; x < 550; ++x)
+      if (Near(PixelAt(shot, x, y), {255, 255, 255}, 30)) ++white;
+  EXPECT_GT(white, 500);  // the label's glyphs
+  SDL_FreeSurface(shot);
+}
+
+// The committed demo script on the repository's own content, with the
+// player's defaults: the language button is drawn where its rectangle says,
+// with its label's text.
+TEST_F(PlayerTest, TheDemoScriptPlaysTheRepositoryContent) {
+  const std::string root = test::SourceDir();
+  if (!std::filesystem::exists(DefaultScenePath()) || !std::filesystem::exists(DefaultCoursePath()))
+    GTEST_SKIP() << "no demo content in " << root;
+  RunResult r = Run("--offscreen --seed 1 --script '" + root + "/content/scripts/demo.txt'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "screenshots/start.png"));
+
+  // Where the French button is, from the same content loaded here.
+  Engine::Get().Reset();
+  DataFolder::SetPath(dir.str() + "/data-here");
+  RegisterComponents();
+  std::vector<std::string> errors;
+  ASSERT_TRUE(LoadIntoEngine(DefaultScenePath(), DefaultCoursePath(), errors)) << errors[0];
+  Engine::Get().Tick(Engine::kFixedStep);
+  Scene& scene = *Engine::Get().scene();
+  GameObject* button = scene.FindPath("/Canvas/LanguageSelect/Buttons/fr");
+  ASSERT_NE(button, nullptr);
+  std::vector<Visual> visuals;
+  CollectVisuals(scene, visuals);
+  const Visual* v = FindVisual(visuals, button);
+  ASSERT_NE(v, nullptr);
+  CanvasView view(scene.canvasSize, {1280, 720});
+  PixelRect rect = view.ToOutput(v->rect);
+  Text* label = button->GetComponentInChildren<Text>();
+  ASSERT_NE(label, nullptr);
+  auto* image = button->GetComponent<Image>();
+  ASSERT_NE(image, nullptr);
+
+  SDL_Surface* loaded = IMG_Load((dir.path() / "screenshots/language.png").c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  auto rgb = [](Color c) {
+    return Rgb{int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)};
+  };
+  if (image->picture.empty()) {
+    // A flat button: its colour just inside its corners.
+    EXPECT_TRUE(Near(PixelAt(shot, rect.x + 3, rect.y + 3), rgb(image->color), 8));
+    EXPECT_TRUE(
+        Near(PixelAt(shot, rect.x + rect.w - 4, rect.y + rect.h - 4), rgb(image->color), 8));
+  }
+  int textPixels = 0;
+  for (int y = rect.y; y < rect.y + rect.h; ++y)
+    for (int x = rect.x; x < rect.x + rect.w; ++x)
+      if (Near(PixelAt(shot, x, y), rgb(label->color), 40)) ++textPixels;
+  EXPECT_GT(textPixels, 40) << "the label \"" << label->text << "\" is not drawn";
+  SDL_FreeSurface(shot);
+  Engine::Get().Reset();
+}
+
+TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {
+  std::string script = WriteScript(
+      "tap /Canvas/Language/French\n"
+      "\n"
+      "expect-active /Canvas/Language\n");
+  RunResult r = Run(FixtureArgs() + " --script '" + script + "'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(script + ":3: expected /Canvas/Language to be active"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(PlayerTest, BadInputIsReportedClearly) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string inError;
+  };
+  std::string badScript = WriteScript("tap /A\nfly away\n");
+  std::string badScene = dir.str() + "/bad.yaml";
+  std::ofstream(badScene) << "objects:\n  - name: A\n    colour: red\n";
+  const Case cases[] = {
+      {"--bogus", 2, "unknown option '--bogus'"},
+      {"--offscreen --scene '" + dir.str() + "/none.yaml'", 1, "none.yaml' not found"},
+      {"--offscreen --scene '" + Fixture("scene.yaml") + "' --course '" + dir.str() + "/c.yaml'", 1,
+       "c.yaml' not found"},
+      {FixtureArgs() + " --script '" + badScript + "'", 1, badScript + ":2: unknown step 'fly'"},
+      {"--offscreen --course '' --scene '" + badScene + "'", 1, "bad.yaml:3"},
+      {FixtureArgs() + " --script '" + dir.str() + "/missing.txt'", 1, "cannot read the script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.inError), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(PlayerTest, WithoutADisplayThePlayerSaysSoAndPointsToOffscreen) {
+  RunResult r =
+      Run("--scene '" + Fixture("scene.yaml") + "' --course ''", "SDL_VIDEODRIVER=no-such-driver");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no display available"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--offscreen --script"), std::string::npos) << r.err;
+}
+
+TEST_F(PlayerTest, HelpAndTreeArePrinted) {
+  RunResult help = Run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("Usage: courseplay"), std::string::npos);
+  RunResult tree = Run(FixtureArgs() + " --print-tree");
+  EXPECT_EQ(tree.code, 0) << tree.err;
+  EXPECT_NE(tree.out.find("French"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("Home"), std::string::npos);
+}
+
+TEST_F(PlayerTest, LogLinesGoToTheLogFileWithTheirLevel) {
+  std::string path = dir.str() + "/log.txt";
+  {
+    FileLogSink sink;
+    ASSERT_TRUE(sink.Open(path));
+    Log::Info("first line");
+    Log::Error("second line");
+  }
+  Log::Info("after the sink is gone");
+  EXPECT_EQ(ReadFile(path), "[info] first line\n[error] second line\n");
+}
+
+}  // namespace
+}  // namespace cp::player

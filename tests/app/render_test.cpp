@@ -1,0 +1,279 @@
+// Drawing off screen with the software renderer: key pixels where the
+// rectangles say, texts drawn, pictures tinted, and the frame and text caches.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ui/elements.h"
+#include "platform/ui/view.h"
+#include "renderer.h"
+#include "testkit/engine_fixture.h"
+
+namespace cp::player {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+class RenderTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // No display is needed: the software renderer draws into a surface.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Open(640, 360);
+  }
+  void TearDown() override {
+    Close();
+    EngineTest::TearDown();
+  }
+  void Open(int w, int h) {
+    Close();
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    sdl = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(sdl, nullptr);
+    renderer = std::make_unique<Renderer>(sdl);
+  }
+  void Close() {
+    renderer.reset();
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (surface) SDL_FreeSurface(surface);
+    sdl = nullptr;
+    surface = nullptr;
+  }
+  Rgb Pixel(int x, int y) const { return PixelOf(surface, x, y); }
+  static Rgb PixelOf(SDL_Surface* s, int x, int y) {
+    Uint32 p = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    Uint8 r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return {r, g, b};
+  }
+  static bool Near(Rgb a, Rgb b, int tolerance = 6) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+  }
+  // Pixels of `area` (output pixels) darker than the given sum of channels.
+  int DarkPixels(PixelRect area, int below = 200) const {
+    int n = 0;
+    for (int y = area.y; y < area.y + area.h; ++y)
+      for (int x = area.x; x < area.x + area.w; ++x) {
+        Rgb c = Pixel(x, y);
+        if (c.r + c.g + c.b < below) ++n;
+      }
+    return n;
+  }
+  GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
+    GameObject* o = scene().CreateObject(name, parent);
+    o->rect.anchorMin = o->rect.anchorMax = {0, 0};
+    o->rect.pivot = {0, 0};
+    o->rect.anchoredPosition = {r.x, r.y};
+    o->rect.sizeDelta = {r.w, r.h};
+    return o;
+  }
+  // A white background, and a red button at (480,270) 960x540 with a dark label.
+  Text* ButtonScene() {
+    GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+    bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+    GameObject* button = Box("Button", {480, 270, 960, 540});
+    button->AddComponent<Image>()->color = {0.8f, 0.1f, 0.1f, 1};
+    button->AddComponent<Button>();
+    GameObject* label = Box("Label", {0, 0, 960, 540}, button);
+    auto* text = label->AddComponent<Text>();
+    text->text = "Français";
+    text->size = 120;
+    text->color = {0.05f, 0.05f, 0.05f, 1};
+    scene().Start();
+    return text;
+  }
+  std::string Fixture(const char* name) { return std::string(CP_APP_FIXTURES) + "/" + name; }
+
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<Renderer> renderer;
+};
+
+const Rgb kWhite{255, 255, 255}, kRed{204, 26, 26}, kBlack{0, 0, 0};
+
+TEST_F(RenderTest, AButtonIsDrawnWhereItsRectangleSaysWithItsText) {
+  ButtonScene();
+  ASSERT_TRUE(renderer->Draw(scene()));
+  // The canvas is 1920x1080 on 640x360: a third. The button covers 160..480 x 90..270.
+  EXPECT_TRUE(Near(Pixel(10, 10), kWhite));
+  EXPECT_TRUE(Near(Pixel(630, 350), kWhite));
+  EXPECT_TRUE(Near(Pixel(158, 180), kWhite));
+  EXPECT_TRUE(Near(Pixel(162, 95), kRed));
+  EXPECT_TRUE(Near(Pixel(477, 267), kRed));
+  EXPECT_TRUE(Near(Pixel(482, 180), kWhite));
+  // The label is centred: dark pixels in the middle band, none near the edges.
+  EXPECT_GT(DarkPixels({220, 160, 200, 40}), 150);
+  EXPECT_EQ(DarkPixels({162, 92, 40, 40}), 0);
+  EXPECT_EQ(DarkPixels({0, 0, 150, 360}), 0);
+}
+
+TEST_F(RenderTest, TheCanvasIsLetterboxedInAnOutputOfAnotherShape) {
+  Open(640, 480);  // 4:3: bars above and below (60 pixels each)
+  ButtonScene();
+  renderer->Draw(scene());
+  EXPECT_TRUE(Near(Pixel(320, 30), kBlack));
+  EXPECT_TRUE(Near(Pixel(320, 450), kBlack));
+  EXPECT_TRUE(Near(Pixel(320, 62), kWhite));
+  EXPECT_TRUE(Near(Pixel(170, 160), kRed));  // button top at 60 + 90
+  EXPECT_TRUE(Near(Pixel(170, 148), kWhite));
+}
+
+TEST_F(RenderTest, AnUnchangedFrameIsNotDrawnAgainAndTextsRenderOnlyWhenChanged) {
+  Text* text = ButtonScene();
+  EXPECT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->textRenders(), 1);
+  EXPECT_FALSE(renderer->Draw(scene()));
+  scene().FindPath("/Button")->rect.anchoredPosition.x += 30;  // moves; the text is the same
+  EXPECT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->textRenders(), 1);
+  text->text = "English";
+  EXPECT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->textRenders(), 2);
+  text->color = {1, 1, 1, 1};
+  EXPECT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->textRenders(), 3);
+  EXPECT_TRUE(renderer->Draw(scene(), true));  // forced: drawn, nothing re-rendered
+  EXPECT_EQ(renderer->textRenders(), 3);
+}
+
+TEST_F(RenderTest, TextsWrapToTheirWidthAndAlign) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  auto* left = Box("Left", {0, 0, 900, 1080})->AddComponent<Text>();
+  left->text = "Un deux trois quatre cinq six sept huit neuf dix";
+  left->size = 90;
+  left->align = "left";
+  left->valign = "top";
+  left->color = {0, 0, 0, 1};
+  auto* right = Box("Right", {960, 0, 960, 300})->AddComponent<Text>();
+  right->text = "Fin";
+  right->size = 90;
+  right->align = "right";
+  right->color = {0, 0, 0, 1};
+  scene().Start();
+  renderer->Draw(scene());
+  // Several lines on the left, all within its 300-pixel width.
+  EXPECT_GT(DarkPixels({0, 0, 300, 40}), 50);
+  EXPECT_GT(DarkPixels({0, 80, 300, 40}), 50);
+  EXPECT_EQ(DarkPixels({302, 0, 10, 360}), 0);
+  // "Fin" sits at the right end of its rectangle.
+  EXPECT_GT(DarkPixels({580, 30, 60, 40}), 30);
+  EXPECT_EQ(DarkPixels({320, 0, 200, 100}), 0);
+}
+
+TEST_F(RenderTest, RichTextAndArabicPresentationFormsDraw) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  auto* rich = Box("Rich", {0, 0, 1920, 540})->AddComponent<Text>();
+  rich->richText = true;
+  rich->size = 100;
+  rich->text = "<b>Gras</b> <color=#FF0000>rouge</color>";
+  rich->color = {0, 0, 0, 1};
+  auto* arabic = Box("Arabic", {0, 540, 1920, 540})->AddComponent<Text>();
+  arabic->size = 100;
+  arabic->color = {0, 0, 0, 1};
+  arabic->text =
+      "\xEF\xBB\xA3\xEF\xBA\xAE\xEF\xBA\xA3\xEF\xBA\x91\xEF\xBA\x8E";  // shaped "marhaba"
+  scene().Start();
+  renderer->Draw(scene());
+  int redPixels = 0;
+  for (int y = 0; y < 180; ++y)
+    for (int x = 320; x < 640; ++x)
+      if (Near(Pixel(x, y), {255, 0, 0}, 30)) ++redPixels;
+  EXPECT_GT(redPixels, 100);
+  EXPECT_GT(DarkPixels({0, 0, 320, 180}), 200);    // the bold word
+  EXPECT_GT(DarkPixels({0, 180, 640, 180}), 200);  // Arabic glyphs, not empty boxes alone
+}
+
+TEST_F(RenderTest, PicturesAreScaledAndTintedAndAMissingOneShowsItsColour) {
+  GameObject* white = Box("White", {0, 0, 960, 540});
+  auto* tinted = white->AddComponent<Image>();
+  tinted->picture.path = Fixture("white-square.svg");
+  tinted->color = {0.1f, 0.7f, 0.2f, 1};
+  GameObject* disc = Box("Disc", {960, 0, 960, 540});
+  auto* discImage = disc->AddComponent<Image>();
+  discImage->picture.path = Fixture("blue-disc.svg");
+  discImage->preserveAspect = true;
+  GameObject* missing = Box("Missing", {0, 540, 960, 540});
+  auto* missingImage = missing->AddComponent<Image>();
+  missingImage->picture.path = Fixture("no-such-picture.svg");
+  missingImage->color = {0.9f, 0.8f, 0.1f, 1};
+  scene().Start();
+  renderer->Draw(scene());
+  EXPECT_TRUE(Near(Pixel(160, 90), {26, 179, 51}));
+  EXPECT_TRUE(Near(Pixel(480, 90), {30, 80, 200}, 10));   // the disc's centre
+  EXPECT_FALSE(Near(Pixel(330, 10), {30, 80, 200}, 40));  // outside the disc
+  EXPECT_TRUE(Near(Pixel(160, 270), {230, 204, 26}));
+  EXPECT_TRUE(
+      log.ContainsPrefix("picture " + Fixture("no-such-picture.svg") + " cannot be loaded"));
+}
+
+TEST_F(RenderTest, AFadingViewBlendsItsSubtree) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  GameObject* view = Box("View", {0, 0, 1920, 1080});
+  auto* ui = view->AddComponent<UIView>();
+  ui->startHidden = true;
+  ui->showDuration = 1;
+  GameObject* panel = Box("Panel", {0, 0, 960, 1080}, view);
+  panel->AddComponent<Image>()->color = {0, 0, 0, 1};
+  scene().Start();
+  ui->Show();
+  Run(0.5f);
+  renderer->Draw(scene());
+  Rgb c = Pixel(100, 100);
+  EXPECT_NEAR(c.r, 128, 8);
+  Run(0.6f);
+  renderer->Draw(scene());
+  EXPECT_TRUE(Near(Pixel(100, 100), kBlack));
+}
+
+TEST_F(RenderTest, ASliderFillsToItsValueAndAFocusedFieldShowsACaret) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  auto* slider = Box("Slider", {0, 0, 1920, 90})->AddComponent<Slider>();
+  slider->value = 0.5f;
+  GameObject* field = Box("Field", {300, 600, 1200, 150});
+  field->AddComponent<Image>()->color = {0.9f, 0.9f, 0.9f, 1};
+  auto* input = field->AddComponent<InputField>();
+  GameObject* textObject = Box("Text", {20, 0, 1160, 150}, field);
+  auto* text = textObject->AddComponent<Text>();
+  text->align = "left";
+  text->color = {0, 0, 0, 1};
+  input->textComponent = text;
+  scene().Start();
+  renderer->Draw(scene());
+  EXPECT_TRUE(Near(Pixel(100, 15), {51, 140, 242}, 10));   // fill, left of the value
+  EXPECT_FALSE(Near(Pixel(500, 15), {51, 140, 242}, 40));  // track, right of it
+  EXPECT_EQ(DarkPixels({105, 200, 400, 50}, 120), 0);      // no caret yet
+  input->Focus();
+  renderer->Draw(scene());
+  EXPECT_GE(DarkPixels({105, 205, 10, 40}, 120), 8);  // the caret at the text's start
+}
+
+TEST_F(RenderTest, AScreenshotIsAPngWithTheSamePixels) {
+  ButtonScene();
+  renderer->Draw(scene());
+  std::string path = dataDir.str() + "/shots/button.png";
+  std::string error;
+  ASSERT_TRUE(renderer->SavePng(path, error)) << error;
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  EXPECT_EQ(shot->w, 640);
+  EXPECT_EQ(shot->h, 360);
+  EXPECT_TRUE(Near(PixelOf(shot, 10, 10), kWhite));
+  EXPECT_TRUE(Near(PixelOf(shot, 170, 100), kRed));
+  SDL_FreeSurface(shot);
+}
+
+}  // namespace
+}  // namespace cp::player

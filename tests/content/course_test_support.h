@@ -1,0 +1,99 @@
+// Helpers for the tests that load scenes and courses: every component
+// registered, a scene (and course) loaded into the fixture's scene, taps by
+// object path through the same click dispatch the player uses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "account/register.h"
+#include "answers/register.h"
+#include "dialog/register.h"
+#include "flow/register.h"
+#include "language/register.h"
+#include "loader/course_loader.h"
+#include "loader/scene_loader.h"
+#include "platform/reflection.h"
+#include "platform/scene.h"
+#include "platform/ui/elements.h"
+#include "progress/register.h"
+#include "puzzle/register.h"
+#include "quiz/register.h"
+#include "rewards/register.h"
+#include "screens/register.h"
+#include "survey/register.h"
+
+namespace cp::test {
+
+// Base classes before derived ones: the platform, then the flow, then the rest.
+inline void RegisterAllComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterPlatformComponents();
+  RegisterFlowComponents();
+  RegisterProgressComponents();
+  RegisterScreensComponents();
+  RegisterRewardsComponents();
+  RegisterQuizComponents();
+  RegisterAnswersComponents();
+  RegisterDialogComponents();
+  RegisterPuzzleComponents();
+  RegisterSurveyComponents();
+  RegisterAccountComponents();
+  RegisterLanguageComponents();
+}
+
+inline std::string WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+// Loads scene text and, when given, a course file into `scene`, resolves it
+// and starts it when nothing went wrong. Returns the errors.
+inline std::vector<std::string> LoadSceneText(Scene& scene, const std::string& sceneYaml,
+                                              const std::string& coursePath = "",
+                                              const std::string& baseDir = "") {
+  SceneLoader loader(scene);
+  loader.LoadText(sceneYaml, "scene.yaml", baseDir);
+  if (!coursePath.empty()) LoadCourseFile(loader, coursePath);
+  if (loader.Finish()) scene.Start();
+  return loader.Errors();
+}
+
+inline std::vector<std::string> LoadSceneFiles(Scene& scene, const std::string& scenePath,
+                                               const std::string& coursePath) {
+  SceneLoader loader(scene);
+  loader.LoadFile(scenePath);
+  if (!coursePath.empty()) LoadCourseFile(loader, coursePath);
+  if (loader.Finish()) scene.Start();
+  return loader.Errors();
+}
+
+// Taps the button at `path`; fails the test when there is none or it is off.
+inline void Tap(Scene& scene, const std::string& path) {
+  GameObject* o = scene.FindPath(path);
+  ASSERT_NE(o, nullptr) << "no object " << path;
+  Button* b = o->GetComponent<Button>();
+  ASSERT_NE(b, nullptr) << "no button on " << path;
+  ASSERT_TRUE(o->activeInHierarchy()) << path << " is not on screen";
+  b->Click();
+}
+
+inline bool IsOn(Scene& scene, const std::string& path) {
+  GameObject* o = scene.FindPath(path);
+  return o && o->activeInHierarchy();
+}
+
+inline std::string TextOf(Scene& scene, const std::string& path) {
+  GameObject* o = scene.FindPath(path);
+  Text* t = o ? o->GetComponent<Text>() : nullptr;
+  return t ? t->text : "<no text at " + path + ">";
+}
+
+}  // namespace cp::test

@@ -15,11 +15,9 @@
 #include "script.h"
 
 #if defined(CP_HAVE_LOADER)
+#include "loader/course_loader.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
-#endif
-#if defined(CP_HAVE_LOADER)
-#include "loader/course_loader.h"
 #endif
 #include "registered_subsystems.h"
 

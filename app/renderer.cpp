@@ -367,8 +367,14 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   ++textRenders_;
 
   const std::string& fontPath = params.font;
+  bool slanted = false;
   MeasureFn measure = [&](const TextStyle& style, std::string_view text) -> float {
-    TTF_Font* font = FontFor(fontPath, style);
+    // A slanted glyph advances as an upright one; its overhang spills over
+    // into the next piece (or the padding at the end).
+    TextStyle upright = style;
+    slanted = slanted || style.italic;
+    upright.italic = false;
+    TTF_Font* font = FontFor(fontPath, upright);
     int w = 0, h = 0;
     if (!font || text.empty()) return 0;
     std::string s(text);
@@ -410,11 +416,17 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
     block.caretH = static_cast<float>(metrics.back().height);
   }
   if (width <= 0 || y <= 0) return block;
+  // Room at the right for the overhang of slanted glyphs.
+  int pad =
+      slanted ? std::max(2, static_cast<int>(metrics.empty() ? 2 : metrics[0].height / 4)) : 2;
 
   SDL_Surface* canvas =
-      SDL_CreateRGBSurfaceWithFormat(0, width + 2, y, 32, SDL_PIXELFORMAT_ARGB8888);
+      SDL_CreateRGBSurfaceWithFormat(0, width + pad, y, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!canvas) return block;
-  SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 0, 0, 0, 0));
+  // Transparent, in the text's colour: blended glyph edges keep their colour.
+  const Color& base = params.base.color;
+  SDL_FillRect(canvas, nullptr,
+               SDL_MapRGBA(canvas->format, Channel(base.r), Channel(base.g), Channel(base.b), 0));
   for (size_t i = 0; i < lines.size(); ++i) {
     const LaidLine& line = lines[i];
     float left = (width - line.width) * alignX;
@@ -425,8 +437,7 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
                    Channel(piece.style.color.b), Channel(piece.style.color.a)};
       SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.text.c_str(), fg);
       if (!glyphs) continue;
-      // Pieces do not overlap: copy their pixels as they are, alpha included.
-      SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);
+      SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
       SDL_Rect dst{static_cast<int>(std::lround(left + piece.x)),
                    metrics[i].top + metrics[i].ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
       SDL_BlitSurface(glyphs, nullptr, canvas, &dst);

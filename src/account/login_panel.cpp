@@ -65,7 +65,8 @@ std::string LoginPanel::DecryptData(const std::string& text) {
         return {};
       }
     }
-    uint32_t n = (uint32_t(s[0]) << 18) | (uint32_t(s[1]) << 12) | (uint32_t(s[2]) << 6) | uint32_t(s[3]);
+    uint32_t n =
+        (uint32_t(s[0]) << 18) | (uint32_t(s[1]) << 12) | (uint32_t(s[2]) << 6) | uint32_t(s[3]);
     out += char((n >> 16) & 0xFF);
     if (pad < 2) out += char((n >> 8) & 0xFF);
     if (pad < 1) out += char(n & 0xFF);

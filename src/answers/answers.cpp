@@ -13,7 +13,9 @@ void NotPlayable(const Component& setter, const char* kind) {
 }
 }  // namespace
 
-void FreeTextSetter::SetContent() { NotPlayable(*this, "FreeTextSetter"); }
+void FreeTextSetter::SetContent() {
+  NotPlayable(*this, "FreeTextSetter");
+}
 
 void FreeTextSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
@@ -22,7 +24,9 @@ void FreeTextSetter::Describe(TypeBuilder& t) {
 
 void FreeTextPanel::Describe(TypeBuilder&) {}
 
-void FiveStarsSetter::SetContent() { NotPlayable(*this, "FiveStarsSetter"); }
+void FiveStarsSetter::SetContent() {
+  NotPlayable(*this, "FiveStarsSetter");
+}
 
 void FiveStarsSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();

@@ -61,7 +61,9 @@ void MainSetter::OnCreate() {
   SetChapterIndex();
 }
 
-void MainSetter::SetChapters() { chapterSetters = CollectBeneath<ChapterSetter>(*gameObject()); }
+void MainSetter::SetChapters() {
+  chapterSetters = CollectBeneath<ChapterSetter>(*gameObject());
+}
 
 void MainSetter::SetChapterId() {
   for (auto& chapter : chapterSetters) {
@@ -84,14 +86,17 @@ void MainSetter::SetSurveys() {
     surveySetters.emplace_back(s);
 }
 
-ChapterSetter* MainSetter::ChapterAt(int chapterIndex) const { return At(chapterSetters, chapterIndex); }
+ChapterSetter* MainSetter::ChapterAt(int chapterIndex) const {
+  return At(chapterSetters, chapterIndex);
+}
 
 SubChapterSetter* MainSetter::SubChapterAt(int chapterIndex, int subChapterIndex) const {
   ChapterSetter* chapter = ChapterAt(chapterIndex);
   return chapter ? chapter->SubChapterAt(subChapterIndex) : nullptr;
 }
 
-ContentSetter* MainSetter::CaseAt(int chapterIndex, int subChapterIndex, int contentPanelIndex) const {
+ContentSetter* MainSetter::CaseAt(int chapterIndex, int subChapterIndex,
+                                  int contentPanelIndex) const {
   SubChapterSetter* sub = SubChapterAt(chapterIndex, subChapterIndex);
   return sub ? sub->ContentAt(contentPanelIndex) : nullptr;
 }
@@ -122,7 +127,9 @@ void ChapterSetter::OnCreate() {
   SetTitle();
 }
 
-void ChapterSetter::SetSubChapters() { subChapters = CollectBeneath<SubChapterSetter>(*gameObject()); }
+void ChapterSetter::SetSubChapters() {
+  subChapters = CollectBeneath<SubChapterSetter>(*gameObject());
+}
 
 void ChapterSetter::SetSubChaptersId() {
   for (auto& sub : subChapters) {
@@ -277,7 +284,8 @@ void SubChapterSetter::SetSubChapterBadgeContent(EndOfSubChapterPanel* endOfSubC
   if (!endOfSubChaptersPanel) return;
   if (index < 0 || index >= static_cast<int>(subChapterBadgeContent.size())) return;
   const SubChapterBadgeContent& content = subChapterBadgeContent[static_cast<size_t>(index)];
-  if (endOfSubChaptersPanel->infoImage) endOfSubChaptersPanel->infoImage->picture = content.badgeImage;
+  if (endOfSubChaptersPanel->infoImage)
+    endOfSubChaptersPanel->infoImage->picture = content.badgeImage;
   if (endOfSubChaptersPanel->infoText) endOfSubChaptersPanel->infoText->text = content.infoText;
 }
 

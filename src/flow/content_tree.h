@@ -105,14 +105,14 @@ class ChapterSetter : public Component {
     static void Describe(TypeBuilder& t);
   };
 
-  bool count = true;                    // configured: takes part in chapter id numbering
+  bool count = true;                      // configured: takes part in chapter id numbering
   static inline int ChapterIdStatic = 0;  // running counter while a tree numbers its chapters
-  int ChapterId = 0;                    // 1-based among counted chapters; 0 when not counted
-  int ChapterIndex = 0;                 // position in MainSetter::chapterSetters
-  std::string caseName;                 // configured: display name of the chapter
-  Picture emptyTrophyImage;             // configured: the trophy before it is won
+  int ChapterId = 0;                      // 1-based among counted chapters; 0 when not counted
+  int ChapterIndex = 0;                   // position in MainSetter::chapterSetters
+  std::string caseName;                   // configured: display name of the chapter
+  Picture emptyTrophyImage;               // configured: the trophy before it is won
   std::vector<ChapterBadgeContent> chapterBadgeContent;  // configured: one per badge level
-  bool activateBadges = true;           // configured: the home screen shows this chapter's badges
+  bool activateBadges = true;  // configured: the home screen shows this chapter's badges
   // Every SubChapterSetter at or beneath the chapter, inactive ones included, in pre-order.
   std::vector<Ref<SubChapterSetter>> subChapters;
 

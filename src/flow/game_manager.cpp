@@ -47,9 +47,13 @@ std::string Position(int chapter, int subChapter, int content) {
 
 }  // namespace
 
-GameManager::GameManager() { InstanceSlot<GameManager>::Register(this); }
+GameManager::GameManager() {
+  InstanceSlot<GameManager>::Register(this);
+}
 
-GameManager* GameManager::Instance() { return InstanceSlot<GameManager>::Get(); }
+GameManager* GameManager::Instance() {
+  return InstanceSlot<GameManager>::Get();
+}
 
 void GameManager::OnStart() {
   goManager = GOManager::Instance();
@@ -63,7 +67,9 @@ void GameManager::OnStart() {
 
 // --- references
 
-GOManager* GameManager::Locator() { return goManager ? goManager.get() : GOManager::Instance(); }
+GOManager* GameManager::Locator() {
+  return goManager ? goManager.get() : GOManager::Instance();
+}
 
 MainSetter* GameManager::Tree() {
   if (mainSetter) return mainSetter.get();
@@ -91,11 +97,14 @@ SubChapterSetter* GameManager::CurrentSubChapter() {
   return tree ? tree->SubChapterAt(data->ChapterIndex, data->SubChapterIndex) : nullptr;
 }
 
-MainSetter* GameManager::GetMainSetter() const { return mainSetter.get(); }
+MainSetter* GameManager::GetMainSetter() const {
+  return mainSetter.get();
+}
 
 // --- start of the course
 
-void GameManager::SetMultiLanguageData(MainSetter* localMainSetter, const std::string& languageAlias) {
+void GameManager::SetMultiLanguageData(MainSetter* localMainSetter,
+                                       const std::string& languageAlias) {
   if (!localMainSetter) {
     Log::Error("SetMultiLanguageData: no content tree for language \"" + languageAlias + "\"");
     return;
@@ -108,7 +117,8 @@ void GameManager::SetMultiLanguageData(MainSetter* localMainSetter, const std::s
   if (SetContentForDatabase* exporter = Exporter()) exporter->SetStartValues();
   if (SaveGameProgress* progress = Progress()) progress->LoadGameData();
   StartTutorial();
-  if (UIActivator* registry = Activator()) UIActivator::ActivateGO(false, registry->uiCanvasLanguageSelect.get());
+  if (UIActivator* registry = Activator())
+    UIActivator::ActivateGO(false, registry->uiCanvasLanguageSelect.get());
 }
 
 void GameManager::StartTutorial() {
@@ -119,12 +129,15 @@ void GameManager::StartTutorial() {
   StartCoroutine(ActivateStartPanelProcess(kStartPanelDelay));
 }
 
-void GameManager::ActivateStartPanel() { StartCoroutine(ActivateStartPanelProcess(kStartPanelDelay)); }
+void GameManager::ActivateStartPanel() {
+  StartCoroutine(ActivateStartPanelProcess(kStartPanelDelay));
+}
 
 Task GameManager::ActivateStartPanelProcess(float delay) {
   co_await Wait(delay);
   DisableAllPanels();
-  if (UIActivator* registry = Activator()) UIActivator::ActivateGO(true, registry->startGamePanel.get());
+  if (UIActivator* registry = Activator())
+    UIActivator::ActivateGO(true, registry->startGamePanel.get());
   SetContentForDatabase::Instance()->SetContent();
 }
 
@@ -132,15 +145,18 @@ Task GameManager::ActivateStartPanelProcess(float delay) {
 
 void GameManager::ActivateCasePanel(float delay) {
   GameData* data = GameData::Instance();
-  StartCoroutine(ShowCase(delay, data->ChapterIndex, data->SubChapterIndex, data->ContentPanelIndex));
+  StartCoroutine(
+      ShowCase(delay, data->ChapterIndex, data->SubChapterIndex, data->ContentPanelIndex));
 }
 
-Task GameManager::ShowCase(float delay, int chapterIndex, int subChapterIndex, int contentPanelIndex) {
+Task GameManager::ShowCase(float delay, int chapterIndex, int subChapterIndex,
+                           int contentPanelIndex) {
   co_await Wait(delay);
   DisableAllPanels();
   // The tree current now, not the one of the request.
   MainSetter* tree = Tree();
-  ContentSetter* content = tree ? tree->CaseAt(chapterIndex, subChapterIndex, contentPanelIndex) : nullptr;
+  ContentSetter* content =
+      tree ? tree->CaseAt(chapterIndex, subChapterIndex, contentPanelIndex) : nullptr;
   if (!content) {
     Log::Error("ActivateCasePanel: no case at " +
                Position(chapterIndex, subChapterIndex, contentPanelIndex));
@@ -186,7 +202,8 @@ void GameManager::CheckEndOfContentPanel() {
   DisableAllPanels();
   UIActivator* registry = Activator();
   if (sub && registry)
-    sub->SetSubChapterBadgeContent(registry->endOfSubChapterPanel.get(), data->SubChapterBadgeIndex);
+    sub->SetSubChapterBadgeContent(registry->endOfSubChapterPanel.get(),
+                                   data->SubChapterBadgeIndex);
   CheckContentPanelProgress = false;
   if (registry && registry->homePanel) registry->homePanel->SetCompletedSubchapterBadges();
   if (registry) SetActive(registry->endOfSubChapterPanel.get(), true);
@@ -201,7 +218,8 @@ void GameManager::CheckContentPanelsProgress() {
   if (chapterEntry >= static_cast<int>(progress->chapters.size())) return;
   const auto& entries = progress->chapters[static_cast<size_t>(chapterEntry)].subChapters;
   if (subChapterEntry >= static_cast<int>(entries.size())) return;
-  GameData::Instance()->ContentPanelIndex = entries[static_cast<size_t>(subChapterEntry)].lastPlayedIndex;
+  GameData::Instance()->ContentPanelIndex =
+      entries[static_cast<size_t>(subChapterEntry)].lastPlayedIndex;
   ActivateCasePanel(kStepDelay);
 }
 
@@ -216,9 +234,11 @@ void GameManager::EnablePrevoiusContentPanel() {
   ActivateCasePanel(kStepDelay);
 }
 
-void GameManager::CheckPreviousContentPanel(int chapterIndex, int subChapterIndex, int contentPanelIndex) {
+void GameManager::CheckPreviousContentPanel(int chapterIndex, int subChapterIndex,
+                                            int contentPanelIndex) {
   MainSetter* tree = Tree();
-  ContentSetter* content = tree ? tree->CaseAt(chapterIndex, subChapterIndex, contentPanelIndex) : nullptr;
+  ContentSetter* content =
+      tree ? tree->CaseAt(chapterIndex, subChapterIndex, contentPanelIndex) : nullptr;
   if (!content) return;
   if (auto* dialog = content->gameObject()->GetComponent<DialogPanelSetter>()) {
     // Re-enter the dialog at its last bubble (the first when it has none).
@@ -251,8 +271,10 @@ void GameManager::CheckEndOfSubChapters() {
     data->SubChapterIndex = 0;
     chapterButton->SetChapterAsComplete();
     MainSetter* tree = Tree();
-    if (ChapterSetter* chapter = tree ? tree->ChapterAt(data->ChapterIndex) : nullptr; chapter && registry)
-      chapter->SetEndOfChapterBadgeContent(registry->endOfChapterPanel.get(), data->ChapterBadgeIndex);
+    if (ChapterSetter* chapter = tree ? tree->ChapterAt(data->ChapterIndex) : nullptr;
+        chapter && registry)
+      chapter->SetEndOfChapterBadgeContent(registry->endOfChapterPanel.get(),
+                                           data->ChapterBadgeIndex);
     SaveGameProgress* progress = Progress();
     if (progress && !progress->chapters.empty()) progress->SetChapterParameterAsComplete(true);
     if (registry) SetActive(registry->endOfChapterPanel.get(), true);
@@ -272,7 +294,8 @@ void GameManager::CheckEndOfSubChapters() {
         SubChapterPanel* panel = registry ? registry->subChapterPanel.get() : nullptr;
         if (panel && data->SubChapterIndex < static_cast<int>(panel->subChapters.size())) {
           if (Button* button = panel->subChapters[static_cast<size_t>(data->SubChapterIndex)].get())
-            SubChapterButton::ClickedSubChapter = Ref<SubChapterButton>(button->GetComponent<SubChapterButton>());
+            SubChapterButton::ClickedSubChapter =
+                Ref<SubChapterButton>(button->GetComponent<SubChapterButton>());
         }
         ActivateCasePanel(kStepDelay);
         return;
@@ -301,13 +324,15 @@ void GameManager::CheckEndOfChapters() {
   } else {
     SubChapterSetter* sub = CurrentSubChapter();
     MainSetter* tree = Tree();
-    const bool hasNext = tree && data->ChapterIndex + 1 < static_cast<int>(tree->chapterSetters.size());
+    const bool hasNext =
+        tree && data->ChapterIndex + 1 < static_cast<int>(tree->chapterSetters.size());
     if (sub && !sub->contentPanels.empty() && !EnableChapterPanel && hasNext) {
       ++data->ChapterIndex;
       if (SetContentForDatabase* exporter = Exporter()) exporter->SetInitialCase();
       if (home && data->ChapterIndex < static_cast<int>(home->chapters.size())) {
         if (Button* button = home->chapters[static_cast<size_t>(data->ChapterIndex)].get())
-          ChapterButton::TutorialCaseButtonComponent = Ref<ChapterButton>(button->GetComponent<ChapterButton>());
+          ChapterButton::TutorialCaseButtonComponent =
+              Ref<ChapterButton>(button->GetComponent<ChapterButton>());
       }
       ActivateCasePanel(kStepDelay);
       return;
@@ -330,7 +355,9 @@ void GameManager::ResetKeybook() {
   Prefs().DeleteKey(kLeftCasesKey);
 }
 
-int GameManager::GetTotalNoOfChapters() { return TotalNoOfChapters; }
+int GameManager::GetTotalNoOfChapters() {
+  return TotalNoOfChapters;
+}
 
 void GameManager::SetTotalNoOfChapters() {
   if (Prefs().HasKey(kLeftCasesKey)) {
@@ -350,11 +377,17 @@ void GameManager::DecreaseTotalNoOfCases(int value) {
 
 // --- application
 
-void GameManager::ReloadScene() { App::LoadScene(App::ActiveSceneName()); }
+void GameManager::ReloadScene() {
+  App::LoadScene(App::ActiveSceneName());
+}
 
-void GameManager::Quit() { App::Quit(); }
+void GameManager::Quit() {
+  App::Quit();
+}
 
-void GameManager::ActivateEndGamePanelProcess(float delay) { StartCoroutine(EndGamePanelProcess(delay)); }
+void GameManager::ActivateEndGamePanelProcess(float delay) {
+  StartCoroutine(EndGamePanelProcess(delay));
+}
 
 Task GameManager::EndGamePanelProcess(float delay) {
   co_await Wait(delay);
@@ -422,6 +455,8 @@ void EnableLastPanel::OnClick() {
   if (auto* switcher = GetComponent<ActivateDeactivateManager>()) switcher->DeactivateObjects();
 }
 
-void EnableLastPanel::Describe(TypeBuilder& t) { t.Method("OnClick", &EnableLastPanel::OnClick); }
+void EnableLastPanel::Describe(TypeBuilder& t) {
+  t.Method("OnClick", &EnableLastPanel::OnClick);
+}
 
 }  // namespace cp

@@ -19,18 +19,36 @@ T* Cached(Ref<T>& cache, const Component& locator) {
 }
 }  // namespace
 
-GOManager::GOManager() { InstanceSlot<GOManager>::Register(this); }
+GOManager::GOManager() {
+  InstanceSlot<GOManager>::Register(this);
+}
 
-GOManager* GOManager::Instance() { return InstanceSlot<GOManager>::Get(); }
+GOManager* GOManager::Instance() {
+  return InstanceSlot<GOManager>::Get();
+}
 
-UIActivator* GOManager::GetUiActivator() { return Cached(uiActivator, *this); }
-GameManager* GOManager::GetGameManager() { return Cached(gameManager, *this); }
-SetContentForDatabase* GOManager::GetSetContentForDatabase() { return Cached(setContentForDatabase, *this); }
-SaveGameProgress* GOManager::GetSaveGameProgress() { return Cached(saveGameProgress, *this); }
+UIActivator* GOManager::GetUiActivator() {
+  return Cached(uiActivator, *this);
+}
+GameManager* GOManager::GetGameManager() {
+  return Cached(gameManager, *this);
+}
+SetContentForDatabase* GOManager::GetSetContentForDatabase() {
+  return Cached(setContentForDatabase, *this);
+}
+SaveGameProgress* GOManager::GetSaveGameProgress() {
+  return Cached(saveGameProgress, *this);
+}
 
-MainSetter* GOManager::GetMainSetter() const { return mainSetter.get(); }
-void GOManager::SetMainSetter(MainSetter* ms) { mainSetter = Ref<MainSetter>(ms); }
+MainSetter* GOManager::GetMainSetter() const {
+  return mainSetter.get();
+}
+void GOManager::SetMainSetter(MainSetter* ms) {
+  mainSetter = Ref<MainSetter>(ms);
+}
 
-void GOManager::Describe(TypeBuilder& t) { t.Field("mainSetter", &GOManager::mainSetter); }
+void GOManager::Describe(TypeBuilder& t) {
+  t.Field("mainSetter", &GOManager::mainSetter);
+}
 
 }  // namespace cp

@@ -28,7 +28,9 @@ void ChangeBackground::SetBackgroundImage(const Picture& image) {
   if (backgroundComponent) backgroundComponent->picture = image;
 }
 
-void ChangeBackground::SetFirstBackground() { firstBackground = defaultBackgroundImage; }
+void ChangeBackground::SetFirstBackground() {
+  firstBackground = defaultBackgroundImage;
+}
 
 void ChangeBackground::SetDefaultBackground() {
   if (backgroundComponent) backgroundComponent->picture = firstBackground;
@@ -44,7 +46,9 @@ void ChangeBackground::Describe(TypeBuilder& t) {
 
 // --- AnimationComponent
 
-void AnimationComponent::SetReferences() { animator = Ref<Animator>(GetComponent<Animator>()); }
+void AnimationComponent::SetReferences() {
+  animator = Ref<Animator>(GetComponent<Animator>());
+}
 
 void AnimationComponent::ResetAnimations() {
   if (!animator) SetReferences();
@@ -64,7 +68,9 @@ void AnimationComponent::PlayAnimation(const std::string& name, bool play) {
   animator->SetBool(name, play);
 }
 
-void AnimationComponent::PlayAnimation(std::string name) { PlayAnimation(name, true); }
+void AnimationComponent::PlayAnimation(std::string name) {
+  PlayAnimation(name, true);
+}
 
 void AnimationComponent::Describe(TypeBuilder& t) {
   t.Field("winParameter", &AnimationComponent::winParameter);
@@ -99,6 +105,8 @@ void GoToIdle::OnStateExit(const std::string& state) {
   if (character) character->PlayAnimation(character->idleParameter);
 }
 
-void GoToIdle::Describe(TypeBuilder& t) { t.Field("states", &GoToIdle::states); }
+void GoToIdle::Describe(TypeBuilder& t) {
+  t.Field("states", &GoToIdle::states);
+}
 
 }  // namespace cp

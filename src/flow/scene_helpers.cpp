@@ -51,7 +51,8 @@ void ScrabbleInstantiator::OnStart() {
   scrabblePanel.reset();
   if (uiActivator && uiActivator->scrabblePanel) {
     GameObject* panelObject = uiActivator->scrabblePanel->gameObject();
-    scrabblePanel = Ref<ScrabblePanel>(panelObject->GetComponentInChildren<ScrabblePanel>(IncludeInactive::Yes));
+    scrabblePanel = Ref<ScrabblePanel>(
+        panelObject->GetComponentInChildren<ScrabblePanel>(IncludeInactive::Yes));
   }
 }
 
@@ -68,7 +69,8 @@ void ScrabbleInstantiator::InstantiateScrabble() {
 void ScrabbleInstantiator::DestroyScrabble() {
   if (!instantiated) return;
   if (scrabblePanel) {
-    if (auto* word = scrabblePanel->gameObject()->GetComponentInChildren<WordView>(IncludeInactive::Yes))
+    if (auto* word =
+            scrabblePanel->gameObject()->GetComponentInChildren<WordView>(IncludeInactive::Yes))
       word->DestroyScrabble();
   } else {
     Log::Info("scrabblePanel is null");
@@ -86,14 +88,20 @@ void ScrabbleInstantiator::Describe(TypeBuilder& t) {
 
 // --- SetScreenResolution, GamePanelsActivator, LoadExample
 
-void SetScreenResolution::OnStart() { App::SetResolution(800, 480, false); }
+void SetScreenResolution::OnStart() {
+  App::SetResolution(800, 480, false);
+}
 
 void SetScreenResolution::Describe(TypeBuilder&) {}
 
 void GamePanelsActivator::Describe(TypeBuilder&) {}
 
-void LoadExample::LoadExampleLevel(std::string name) { App::LoadScene(name); }
+void LoadExample::LoadExampleLevel(std::string name) {
+  App::LoadScene(name);
+}
 
-void LoadExample::Describe(TypeBuilder& t) { t.Method("LoadExampleLevel", &LoadExample::LoadExampleLevel); }
+void LoadExample::Describe(TypeBuilder& t) {
+  t.Method("LoadExampleLevel", &LoadExample::LoadExampleLevel);
+}
 
 }  // namespace cp

@@ -44,9 +44,9 @@ class EventBasedActions : public Component {
 // most one copy of the word puzzle template at a time.
 class ScrabbleInstantiator : public Component {
  public:
-  Template scrabbleTemplate;        // the word puzzle template
-  Ref<GameObject> parent;           // where the copy is placed
-  Ref<UIActivator> uiActivator;     // configured
+  Template scrabbleTemplate;                       // the word puzzle template
+  Ref<GameObject> parent;                          // where the copy is placed
+  Ref<UIActivator> uiActivator;                    // configured
   static inline Ref<ScrabblePanel> scrabblePanel;  // found when the manager starts
   static inline bool instantiated = false;         // a copy made here exists
 

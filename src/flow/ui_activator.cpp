@@ -23,21 +23,39 @@ void SwitchOff(const Ref<T>& panel) {
 }
 }  // namespace
 
-UIActivator::UIActivator() { InstanceSlot<UIActivator>::Register(this); }
+UIActivator::UIActivator() {
+  InstanceSlot<UIActivator>::Register(this);
+}
 
-UIActivator* UIActivator::Instance() { return InstanceSlot<UIActivator>::Get(); }
+UIActivator* UIActivator::Instance() {
+  return InstanceSlot<UIActivator>::Get();
+}
 
 void UIActivator::ActivateGO(bool isActive, GameObject* go) {
   if (go) go->SetActive(isActive);
 }
 
-void UIActivator::ActivateEndGamePanel(bool activate) { ActivateGO(activate, endGamePanel.get()); }
-void UIActivator::ActivateLoginPanel(bool activate) { ActivateGO(activate, loginPanel.get()); }
-void UIActivator::ActivateRatingPanel(bool activate) { ActivateGO(activate, ratingPanel.get()); }
-void UIActivator::ActivateSurveyPanel(bool activate) { ActivateGO(activate, surveyPanel.get()); }
-void UIActivator::ActivateInputPanel(bool activate) { ActivateGO(activate, inputPanel.get()); }
-void UIActivator::ActivateEndSurveyPanel(bool activate) { ActivateGO(activate, endSurveyPanel.get()); }
-void UIActivator::ActivateStartSurveyPanel(bool activate) { ActivateGO(activate, startSurveyPanel.get()); }
+void UIActivator::ActivateEndGamePanel(bool activate) {
+  ActivateGO(activate, endGamePanel.get());
+}
+void UIActivator::ActivateLoginPanel(bool activate) {
+  ActivateGO(activate, loginPanel.get());
+}
+void UIActivator::ActivateRatingPanel(bool activate) {
+  ActivateGO(activate, ratingPanel.get());
+}
+void UIActivator::ActivateSurveyPanel(bool activate) {
+  ActivateGO(activate, surveyPanel.get());
+}
+void UIActivator::ActivateInputPanel(bool activate) {
+  ActivateGO(activate, inputPanel.get());
+}
+void UIActivator::ActivateEndSurveyPanel(bool activate) {
+  ActivateGO(activate, endSurveyPanel.get());
+}
+void UIActivator::ActivateStartSurveyPanel(bool activate) {
+  ActivateGO(activate, startSurveyPanel.get());
+}
 
 void UIActivator::DisableAllPanels() {
   // The free-text panel switches itself off once it has sent its answer; the

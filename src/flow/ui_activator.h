@@ -99,7 +99,9 @@ class UIActivator : public Component {
   cp::QuizSliderPanel* GetQuizSliderPanel() const { return quizSliderPanel.get(); }
   cp::QuizImagesPanel* GetQuizImagesPanel() const { return quizImagesPanel.get(); }
   cp::QuizPanelSuperScore* GetQuizPanelSuperScore() const { return quizPanelSuperScore.get(); }
-  cp::QuizPanelMiseQuestion* GetQuizPanelMiseQuestion() const { return quizPanelMiseQuestion.get(); }
+  cp::QuizPanelMiseQuestion* GetQuizPanelMiseQuestion() const {
+    return quizPanelMiseQuestion.get();
+  }
   cp::TitlePanel* GetTitlePanel() const { return titlePanel.get(); }
   cp::DialogPanel* GetDialogPanel() const { return dialogPanel.get(); }
   cp::DessinPanel* GetDessinPanel() const { return dessinPanel.get(); }

@@ -31,6 +31,68 @@ const SecretSchema* Schema() {
   return &schema;
 }
 
+// The session bus, or null after at most kBusTimeoutMs: connecting (the
+// handshake and the bus's greeting) runs on a private main context so that a
+// bus that does not answer cannot hold the caller. A bus that once did not
+// answer is not tried again in this process.
+GDBusConnection* ConnectSessionBus(const std::string& address, GError** error) {
+  static std::string silentAddress;
+  if (!silentAddress.empty() && silentAddress == address) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer from the bus");
+    return nullptr;
+  }
+  // Shared with the completion callback, which may come after we gave up.
+  struct State {
+    GDBusConnection* bus = nullptr;
+    GError* error = nullptr;
+    bool done = false;
+    bool abandoned = false;
+  };
+  auto* state = new State;
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* s = static_cast<State*>(data);
+        s->bus = g_bus_get_finish(result, &s->error);
+        s->done = true;
+        if (s->abandoned) {
+          if (s->bus) g_object_unref(s->bus);
+          g_clear_error(&s->error);
+          delete s;
+        }
+      },
+      state);
+  bool timedOut = false;
+  GSource* timer = g_timeout_source_new(kBusTimeoutMs);
+  g_source_set_callback(
+      timer,
+      [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timedOut, nullptr);
+  g_source_attach(timer, context);
+  while (!state->done && !timedOut) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (!state->done) {
+    // The callback would run on the private context, which nobody iterates
+    // any more; the few bytes of its state are left to it.
+    state->abandoned = true;
+    silentAddress = address;
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer from the bus");
+    return nullptr;
+  }
+  GDBusConnection* bus = state->bus;
+  *error = state->error;
+  delete state;
+  return bus;
+}
+
 // Whether the session bus names a Secret Service that is running or can be
 // started. Returns the reason in `why` when it cannot be used.
 bool ServiceReachable(std::string& why) {
@@ -40,7 +102,7 @@ bool ServiceReachable(std::string& why) {
     return false;
   }
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GDBusConnection* bus = ConnectSessionBus(address, &error);
   if (!bus) {
     why = std::string("cannot reach the D-Bus session: ") + (error ? error->message : "?");
     g_clear_error(&error);
@@ -91,12 +153,12 @@ bool StoreSecret(const std::string& key, const std::string& value) {
   }
   GError* error = nullptr;
   const std::string label = "Course Play: " + key;
-  gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                           value.c_str(), nullptr, &error, "key", key.c_str(),
-                                           nullptr);
+  gboolean ok =
+      secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                                 nullptr, &error, "key", key.c_str(), nullptr);
   if (!ok) {
-    Log::Warning("credentials: the secret \"" + key + "\" is not kept: " +
-                 (error ? error->message : "unknown error"));
+    Log::Warning("credentials: the secret \"" + key +
+                 "\" is not kept: " + (error ? error->message : "unknown error"));
     g_clear_error(&error);
     return false;
   }

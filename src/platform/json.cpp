@@ -151,12 +151,24 @@ void WriteValue(JsonWriter& w, const ValueType& type, const void* value) {
   // The type-erased operations take non-const pointers; nothing is changed.
   void* v = const_cast<void*>(value);
   switch (type.kind) {
-    case Kind::Int: w.Int(*static_cast<const int*>(value)); break;
-    case Kind::Float: WriteFloat(w, *static_cast<const float*>(value)); break;
-    case Kind::Bool: w.Bool(*static_cast<const bool*>(value)); break;
-    case Kind::String: WriteString(w, *static_cast<const std::string*>(value)); break;
-    case Kind::Picture: WriteString(w, static_cast<const Picture*>(value)->path); break;
-    case Kind::Font: WriteString(w, static_cast<const Font*>(value)->path); break;
+    case Kind::Int:
+      w.Int(*static_cast<const int*>(value));
+      break;
+    case Kind::Float:
+      WriteFloat(w, *static_cast<const float*>(value));
+      break;
+    case Kind::Bool:
+      w.Bool(*static_cast<const bool*>(value));
+      break;
+    case Kind::String:
+      WriteString(w, *static_cast<const std::string*>(value));
+      break;
+    case Kind::Picture:
+      WriteString(w, static_cast<const Picture*>(value)->path);
+      break;
+    case Kind::Font:
+      WriteString(w, static_cast<const Font*>(value)->path);
+      break;
     case Kind::Color: {
       const auto& c = *static_cast<const Color*>(value);
       w.StartObject();
@@ -284,7 +296,8 @@ bool ReadText(const rapidjson::Value& j, std::string& out) {
 
 // Reads the named float members of an object (missing ones keep their value).
 template <size_t N>
-bool ReadFloatMembers(const rapidjson::Value& j, const char* const (&names)[N], float* const (&targets)[N]) {
+bool ReadFloatMembers(const rapidjson::Value& j, const char* const (&names)[N],
+                      float* const (&targets)[N]) {
   if (j.IsNull()) return true;
   if (!j.IsObject()) return false;
   for (size_t i = 0; i < N; ++i) {
@@ -297,15 +310,20 @@ bool ReadFloatMembers(const rapidjson::Value& j, const char* const (&names)[N], 
 bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int depth) {
   if (depth > kMaxDepth) return false;
   switch (type.kind) {
-    case Kind::Int: return ReadInt(j, *static_cast<int*>(v));
-    case Kind::Float: return ReadFloat(j, *static_cast<float*>(v));
+    case Kind::Int:
+      return ReadInt(j, *static_cast<int*>(v));
+    case Kind::Float:
+      return ReadFloat(j, *static_cast<float*>(v));
     case Kind::Bool:
       if (!j.IsBool()) return false;
       *static_cast<bool*>(v) = j.GetBool();
       return true;
-    case Kind::String: return ReadText(j, *static_cast<std::string*>(v));
-    case Kind::Picture: return ReadText(j, static_cast<Picture*>(v)->path);
-    case Kind::Font: return ReadText(j, static_cast<Font*>(v)->path);
+    case Kind::String:
+      return ReadText(j, *static_cast<std::string*>(v));
+    case Kind::Picture:
+      return ReadText(j, static_cast<Picture*>(v)->path);
+    case Kind::Font:
+      return ReadText(j, static_cast<Font*>(v)->path);
     case Kind::Color: {
       auto& c = *static_cast<Color*>(v);
       return ReadFloatMembers(j, {"r", "g", "b", "a"}, {&c.r, &c.g, &c.b, &c.a});

@@ -73,7 +73,8 @@ class SqlitePreferences : public Preferences {
           get_.Prepare(db_, "SELECT value FROM preferences WHERE key = ?1") &&
           delete_.Prepare(db_, "DELETE FROM preferences WHERE key = ?1") &&
           deleteAll_.Prepare(db_, "DELETE FROM preferences");
-    if (!ok_) Log::Error("preferences: cannot prepare statements on " + path_ + ": " + sqlite3_errmsg(db_));
+    if (!ok_)
+      Log::Error("preferences: cannot prepare statements on " + path_ + ": " + sqlite3_errmsg(db_));
   }
   ~SqlitePreferences() override {
     // Statements must be finalized before the connection closes; their
@@ -173,7 +174,8 @@ sqlite3* OpenDatabase(const std::string& path, bool& corrupt) {
   if (rc != SQLITE_OK) {
     corrupt = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
     if (!corrupt)
-      Log::Error("preferences: cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+      Log::Error("preferences: cannot open " + path + ": " +
+                 (db ? sqlite3_errmsg(db) : "out of memory"));
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -202,7 +204,8 @@ sqlite3* OpenDatabase(const std::string& path, bool& corrupt) {
   if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
     int code = sqlite3_errcode(db);
     corrupt = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-    if (!corrupt) Log::Error("preferences: cannot create the table in " + path + ": " + (error ? error : "?"));
+    if (!corrupt)
+      Log::Error("preferences: cannot create the table in " + path + ": " + (error ? error : "?"));
     sqlite3_free(error);
     sqlite3_close_v2(db);
     return nullptr;
@@ -247,7 +250,8 @@ std::unique_ptr<Preferences> OpenSqlitePreferences(const std::string& databasePa
                    databasePath + ".corrupt and starting a fresh store");
       db = OpenDatabase(databasePath, corrupt);
     } else {
-      Log::Error("preferences: " + databasePath + " is not a readable store and cannot be moved aside");
+      Log::Error("preferences: " + databasePath +
+                 " is not a readable store and cannot be moved aside");
     }
   }
   if (!db) {
@@ -270,6 +274,8 @@ Preferences& Prefs() {
   return *prefs;
 }
 
-void SetPrefs(std::unique_ptr<Preferences> prefs) { Current() = std::move(prefs); }
+void SetPrefs(std::unique_ptr<Preferences> prefs) {
+  Current() = std::move(prefs);
+}
 
 }  // namespace cp

@@ -44,9 +44,13 @@ void SaveGameProgress::ChapterProgress::Describe(TypeBuilder& t) {
 
 // --- component
 
-SaveGameProgress::SaveGameProgress() { InstanceSlot<SaveGameProgress>::Register(this); }
+SaveGameProgress::SaveGameProgress() {
+  InstanceSlot<SaveGameProgress>::Register(this);
+}
 
-SaveGameProgress* SaveGameProgress::Instance() { return InstanceSlot<SaveGameProgress>::Get(); }
+SaveGameProgress* SaveGameProgress::Instance() {
+  return InstanceSlot<SaveGameProgress>::Get();
+}
 
 void SaveGameProgress::Describe(TypeBuilder& t) {
   t.Method("LoadGameData", &SaveGameProgress::LoadGameData);
@@ -87,11 +91,13 @@ void SaveGameProgress::SetCurrentContentPanelsIndex() {
   if (!mainSetter) mainSetter = GOManager::Instance()->GetMainSetter();
   GameData* data = GameData::Instance();
   ContentSetter* current =
-      mainSetter ? mainSetter->CaseAt(data->ChapterIndex, data->SubChapterIndex, data->ContentPanelIndex)
-                 : nullptr;
+      mainSetter
+          ? mainSetter->CaseAt(data->ChapterIndex, data->SubChapterIndex, data->ContentPanelIndex)
+          : nullptr;
   if (!current) {
-    Log::Error("SetCurrentContentPanelsIndex: no case at chapter " + std::to_string(data->ChapterIndex) +
-               ", subchapter " + std::to_string(data->SubChapterIndex) + ", case " +
+    Log::Error("SetCurrentContentPanelsIndex: no case at chapter " +
+               std::to_string(data->ChapterIndex) + ", subchapter " +
+               std::to_string(data->SubChapterIndex) + ", case " +
                std::to_string(data->ContentPanelIndex));
     return;
   }
@@ -122,7 +128,9 @@ SaveGameProgress::ChapterProgress* SaveGameProgress::ClickedChapterEntry() {
   return c < 0 ? nullptr : &chapters[static_cast<size_t>(c)];
 }
 
-void SaveGameProgress::SetChapterIndex() { corespondentChapterIndex = GetCommonChapterIndex(); }
+void SaveGameProgress::SetChapterIndex() {
+  corespondentChapterIndex = GetCommonChapterIndex();
+}
 
 void SaveGameProgress::AwardPoints(bool storeScoreAditional, int additionalValue) {
   SubChapterButton* button = SubChapterButton::ClickedSubChapter.get();
@@ -131,12 +139,11 @@ void SaveGameProgress::AwardPoints(bool storeScoreAditional, int additionalValue
   ScoreManager::Instance()->SetSubChapterScore(button->SubChapterPlayedScore);
 }
 
-void SaveGameProgress::SaveProgressInObject(QuizPanel* quizPanel, int _chapterIndex, int _subChapterIndex,
-                                            const std::string& _chapterName,
-                                            const std::string& _subchapterName, int playedSubchapterScore,
-                                            int _totalScore, int _totalQuizNo, const std::string& questionText,
-                                            const std::string& answerText, bool subChapterComplete,
-                                            bool storeScore, bool storeScoreAditional, int additionalValue) {
+void SaveGameProgress::SaveProgressInObject(
+    QuizPanel* quizPanel, int _chapterIndex, int _subChapterIndex, const std::string& _chapterName,
+    const std::string& _subchapterName, int playedSubchapterScore, int _totalScore,
+    int _totalQuizNo, const std::string& questionText, const std::string& answerText,
+    bool subChapterComplete, bool storeScore, bool storeScoreAditional, int additionalValue) {
   (void)playedSubchapterScore;  // the played score always comes from the clicked button
   SubChapterButton* button = SubChapterButton::ClickedSubChapter.get();
   if (!ChapterButton::ClickedChapterButton || !button) {
@@ -162,7 +169,8 @@ void SaveGameProgress::SaveProgressInObject(QuizPanel* quizPanel, int _chapterIn
     corespondentChapterIndex = GetCommonChapterIndex();
     // A caller whose chapter index differs from the clicked button's still
     // works on the entry it has just created.
-    if (corespondentChapterIndex < 0) corespondentChapterIndex = static_cast<int>(chapters.size()) - 1;
+    if (corespondentChapterIndex < 0)
+      corespondentChapterIndex = static_cast<int>(chapters.size()) - 1;
   }
   ChapterProgress& chapter = chapters[static_cast<size_t>(corespondentChapterIndex)];
 

@@ -98,7 +98,8 @@ class SaveGameProgress : public Component {
   void SetCurrentContentPanelsIndex();
   void SetChapterIndex();
   // Writes the entries as JSON to the data folder + fileName; true on success.
-  bool SaveProgressInJson(const std::string& fileName, const std::vector<ChapterProgress>& dataToSave);
+  bool SaveProgressInJson(const std::string& fileName,
+                          const std::vector<ChapterProgress>& dataToSave);
   // Reads the data folder + fileName as a T; nothing when the file is absent
   // or unreadable (an unreadable one is moved aside with a warning).
   template <class T>

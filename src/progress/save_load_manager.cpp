@@ -5,16 +5,22 @@
 
 namespace cp {
 
-SaveLoadManager::SaveLoadManager() { InstanceSlot<SaveLoadManager>::Register(this); }
+SaveLoadManager::SaveLoadManager() {
+  InstanceSlot<SaveLoadManager>::Register(this);
+}
 
-SaveLoadManager* SaveLoadManager::Instance() { return InstanceSlot<SaveLoadManager>::Get(); }
+SaveLoadManager* SaveLoadManager::Instance() {
+  return InstanceSlot<SaveLoadManager>::Get();
+}
 
 void SaveLoadManager::Describe(TypeBuilder& t) {
   t.Method("ResetKeybook", &SaveLoadManager::ResetKeybook);
   t.Method("ResetAllKeybook", &SaveLoadManager::ResetAllKeybook);
 }
 
-void SaveLoadManager::SaveGameContent(const std::string& key, int value) { Prefs().SetInt(key, value); }
+void SaveLoadManager::SaveGameContent(const std::string& key, int value) {
+  Prefs().SetInt(key, value);
+}
 
 int SaveLoadManager::LoadGameContent(const std::string& key, int defaultValue) {
   Preferences& prefs = Prefs();
@@ -29,6 +35,8 @@ void SaveLoadManager::ResetKeybook(const std::string& key) {
   if (prefs.HasKey(key)) prefs.DeleteKey(key);
 }
 
-void SaveLoadManager::ResetAllKeybook() { Prefs().DeleteAll(); }
+void SaveLoadManager::ResetAllKeybook() {
+  Prefs().DeleteAll();
+}
 
 }  // namespace cp

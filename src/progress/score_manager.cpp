@@ -23,9 +23,9 @@ void ScoreManager::SetSubChapterScore(int v) {
   if (!registry) return;
   // The registry's quiz panels in their fixed order; absent panels and panels
   // without a score text are skipped.
-  QuizPanel* panels[] = {registry->quizPanel.get(),           registry->quizPanel_V2.get(),
-                         registry->quizImagesPanel.get(),     registry->quizPanelSuperScore.get(),
-                         registry->quizSliderPanel.get(),     registry->quizPanelMiseQuestion.get()};
+  QuizPanel* panels[] = {registry->quizPanel.get(),       registry->quizPanel_V2.get(),
+                         registry->quizImagesPanel.get(), registry->quizPanelSuperScore.get(),
+                         registry->quizSliderPanel.get(), registry->quizPanelMiseQuestion.get()};
   const std::string text = std::to_string(v);
   for (QuizPanel* panel : panels)
     if (panel && panel->scoreText) panel->scoreText->text = text;

@@ -33,7 +33,9 @@ std::string WithoutLineBreaks(const std::string& text) {
   return out;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // A decimal integer with an optional sign and white space around it; any
 // other text (or a number outside the int range) gives 0.
@@ -90,9 +92,13 @@ void SetContentForDatabase::StartData::Describe(TypeBuilder& t) {
 
 // --- component
 
-SetContentForDatabase::SetContentForDatabase() { InstanceSlot<SetContentForDatabase>::Register(this); }
+SetContentForDatabase::SetContentForDatabase() {
+  InstanceSlot<SetContentForDatabase>::Register(this);
+}
 
-SetContentForDatabase* SetContentForDatabase::Instance() { return InstanceSlot<SetContentForDatabase>::Get(); }
+SetContentForDatabase* SetContentForDatabase::Instance() {
+  return InstanceSlot<SetContentForDatabase>::Get();
+}
 
 void SetContentForDatabase::Describe(TypeBuilder& t) {
   t.Method("SetStartValues", &SetContentForDatabase::SetStartValues);
@@ -117,7 +123,9 @@ std::string SetContentForDatabase::AppNameFromProduct() {
   return name;
 }
 
-std::string SetContentForDatabase::ContentEndpoint() { return Servers::Content() + "/admin/json.php"; }
+std::string SetContentForDatabase::ContentEndpoint() {
+  return Servers::Content() + "/admin/json.php";
+}
 
 GameManager* SetContentForDatabase::Flow() {
   if (!gameManager) gameManager = GOManager::Instance()->GetGameManager();
@@ -185,8 +193,10 @@ void SetContentForDatabase::SetGameProgressQuizes(const std::string& _question, 
   if (!ChapterButton::TutorialCaseButtonComponent && homePanel) {
     const int chapterIndex = GameData::Instance()->ChapterIndex;
     const auto& buttons = homePanel->chapters;
-    if (chapterIndex >= 0 && chapterIndex < static_cast<int>(buttons.size()) && buttons[chapterIndex])
-      ChapterButton::TutorialCaseButtonComponent = buttons[chapterIndex]->GetComponent<ChapterButton>();
+    if (chapterIndex >= 0 && chapterIndex < static_cast<int>(buttons.size()) &&
+        buttons[chapterIndex])
+      ChapterButton::TutorialCaseButtonComponent =
+          buttons[chapterIndex]->GetComponent<ChapterButton>();
   }
   if (!userData.UserProgress || userData.UserProgress->empty()) return;
 
@@ -210,7 +220,9 @@ void SetContentForDatabase::SetGameProgressQuizes(const std::string& _question, 
   NewDataToStore = true;
 }
 
-void SetContentForDatabase::SaveGameProgress() { SaveJsonOnLocalMemory(UserDataFileName(), userData); }
+void SetContentForDatabase::SaveGameProgress() {
+  SaveJsonOnLocalMemory(UserDataFileName(), userData);
+}
 
 void SetContentForDatabase::SendCurrentProgress() {
   SaveGameProgress();
@@ -243,7 +255,8 @@ void SetContentForDatabase::SetStartContent() {
         QuizPanelSetter* setter = sub ? sub->GetComponent<QuizPanelSetter>() : nullptr;
         if (!setter) continue;
         QuizContent quiz;
-        quiz.question = WithoutLineBreaks(setter->questionSetter ? setter->questionSetter->text : "");
+        quiz.question =
+            WithoutLineBreaks(setter->questionSetter ? setter->questionSetter->text : "");
         quiz.questionId = static_cast<int>(element.Quizes->size());
         for (const auto& textRef : setter->answersSetter) {
           Text* text = textRef.get();
@@ -268,13 +281,15 @@ void SetContentForDatabase::SaveStartData() {
   if (startData) SaveJsonOnLocalMemory("/StartData.json", *startData);
 }
 
-void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName, const StartData& dataToSave) {
+void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName,
+                                                  const StartData& dataToSave) {
   if (dataToSave.StartChapters.empty()) return;
   if (DataFolder::WriteAllText(fileName, ToJson(dataToSave)))
     Log::Info("Saved in : " + DataFolder::Path());
 }
 
-void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName, const UserData& dataToSave) {
+void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName,
+                                                  const UserData& dataToSave) {
   if (!dataToSave.UserProgress || dataToSave.UserProgress->empty()) return;
   // A failed write is logged by the data folder; the record stays in memory
   // and the next save writes it again.
@@ -282,7 +297,9 @@ void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName, c
     Log::Info("Game saved in : " + DataFolder::Path() + fileName);
 }
 
-bool SetContentForDatabase::FileExists(const std::string& fileName) const { return DataFolder::Exists(fileName); }
+bool SetContentForDatabase::FileExists(const std::string& fileName) const {
+  return DataFolder::Exists(fileName);
+}
 
 void SetContentForDatabase::DeleteData() {
   const std::string fileName = UserDataFileName();
@@ -290,7 +307,8 @@ void SetContentForDatabase::DeleteData() {
   Prefs().DeleteAll();
 }
 
-std::shared_ptr<HttpRequest> SetContentForDatabase::PostJson(const std::string& _url, const std::string& json) {
+std::shared_ptr<HttpRequest> SetContentForDatabase::PostJson(const std::string& _url,
+                                                             const std::string& json) {
   form = {{"jsonContent", json}};
   std::shared_ptr<HttpRequest> request = Http().PostForm(_url, form);
   StartCoroutine(SendData(request));

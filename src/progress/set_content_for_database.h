@@ -43,7 +43,9 @@ class SetContentForDatabase : public Component {
     std::vector<Answers> answers;
     static void Describe(TypeBuilder& t);
     // Two questions are equal when their texts are.
-    friend bool operator==(const QuizContent& a, const QuizContent& b) { return a.question == b.question; }
+    friend bool operator==(const QuizContent& a, const QuizContent& b) {
+      return a.question == b.question;
+    }
   };
 
   // One chapter; created with an empty Quizes list (a loaded one may lack it).
@@ -53,7 +55,9 @@ class SetContentForDatabase : public Component {
     std::optional<std::vector<QuizContent>> Quizes = std::vector<QuizContent>{};
     static void Describe(TypeBuilder& t);
     // Two chapters are equal when their names are.
-    friend bool operator==(const SetCases& a, const SetCases& b) { return a.ChapterName == b.ChapterName; }
+    friend bool operator==(const SetCases& a, const SetCases& b) {
+      return a.ChapterName == b.ChapterName;
+    }
   };
 
   struct UserData {
@@ -113,7 +117,8 @@ class SetContentForDatabase : public Component {
   template <class T>
   std::shared_ptr<HttpRequest> SendJsonInForm(const std::string& _url, const T& dataToSend);
   template <class T>
-  std::shared_ptr<HttpRequest> SendJsonInForm(const std::string& _url, const std::vector<T>& dataToSend);
+  std::shared_ptr<HttpRequest> SendJsonInForm(const std::string& _url,
+                                              const std::vector<T>& dataToSend);
   // Waits for a post's reply and logs it.
   Task SendData(std::shared_ptr<HttpRequest> w);
 
@@ -156,8 +161,8 @@ std::shared_ptr<HttpRequest> SetContentForDatabase::SendJsonInForm(const std::st
 }
 
 template <class T>
-std::shared_ptr<HttpRequest> SetContentForDatabase::SendJsonInForm(const std::string& _url,
-                                                                   const std::vector<T>& dataToSend) {
+std::shared_ptr<HttpRequest> SetContentForDatabase::SendJsonInForm(
+    const std::string& _url, const std::vector<T>& dataToSend) {
   return PostJson(_url, ToJson(dataToSend));
 }
 

@@ -12,13 +12,19 @@ void ScrabbleSetter::SetContent() {
   Log::Error("ScrabbleSetter at " + gameObject()->Path() + ": this case kind is not playable yet");
 }
 
-void ScrabbleSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+void ScrabbleSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+}
 
 void ScrabblePanel::Describe(TypeBuilder&) {}
 
-void WordView::DestroyScrabble() { gameObject()->scene()->Destroy(gameObject()); }
+void WordView::DestroyScrabble() {
+  gameObject()->scene()->Destroy(gameObject());
+}
 
-void WordView::Describe(TypeBuilder& t) { t.Method("DestroyScrabble", &WordView::DestroyScrabble); }
+void WordView::Describe(TypeBuilder& t) {
+  t.Method("DestroyScrabble", &WordView::DestroyScrabble);
+}
 
 void RegisterPuzzleComponents() {
   ComponentRegistry& r = Registry();

@@ -24,7 +24,9 @@ void QuizPanelSetter::OnCreate() {
 // with the quiz issue.
 void QuizPanelSetter::SetReferences() {}
 
-void QuizPanelSetter::SetContent() { NotPlayable(*this, "QuizPanelSetter"); }
+void QuizPanelSetter::SetContent() {
+  NotPlayable(*this, "QuizPanelSetter");
+}
 
 void QuizPanelSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
@@ -34,9 +36,13 @@ void QuizPanelSetter::Describe(TypeBuilder& t) {
 
 // --- QuizPanelSetter_V2
 
-void QuizPanelSetter_V2::OnCreate() { SetReferences(); }
+void QuizPanelSetter_V2::OnCreate() {
+  SetReferences();
+}
 
-void QuizPanelSetter_V2::SetContent() { NotPlayable(*this, "QuizPanelSetter_V2"); }
+void QuizPanelSetter_V2::SetContent() {
+  NotPlayable(*this, "QuizPanelSetter_V2");
+}
 
 void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
   t.Base<QuizPanelSetter>();
@@ -45,23 +51,49 @@ void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
 
 // --- the other scored kinds
 
-void QuizImagesSetter::OnCreate() { isQuiz = true; }
-void QuizImagesSetter::SetContent() { NotPlayable(*this, "QuizImagesSetter"); }
-void QuizImagesSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+void QuizImagesSetter::OnCreate() {
+  isQuiz = true;
+}
+void QuizImagesSetter::SetContent() {
+  NotPlayable(*this, "QuizImagesSetter");
+}
+void QuizImagesSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+}
 
-void QuizSliderSetter::OnCreate() { isQuiz = true; }
-void QuizSliderSetter::SetContent() { NotPlayable(*this, "QuizSliderSetter"); }
-void QuizSliderSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+void QuizSliderSetter::OnCreate() {
+  isQuiz = true;
+}
+void QuizSliderSetter::SetContent() {
+  NotPlayable(*this, "QuizSliderSetter");
+}
+void QuizSliderSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+}
 
-void QuizSuperScoreSetter::OnCreate() { isQuiz = true; }
-void QuizSuperScoreSetter::SetContent() { NotPlayable(*this, "QuizSuperScoreSetter"); }
-void QuizSuperScoreSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+void QuizSuperScoreSetter::OnCreate() {
+  isQuiz = true;
+}
+void QuizSuperScoreSetter::SetContent() {
+  NotPlayable(*this, "QuizSuperScoreSetter");
+}
+void QuizSuperScoreSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+}
 
-void QuizMiseQuestionSetter::OnCreate() { isQuiz = true; }
-void QuizMiseQuestionSetter::SetContent() { NotPlayable(*this, "QuizMiseQuestionSetter"); }
-void QuizMiseQuestionSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+void QuizMiseQuestionSetter::OnCreate() {
+  isQuiz = true;
+}
+void QuizMiseQuestionSetter::SetContent() {
+  NotPlayable(*this, "QuizMiseQuestionSetter");
+}
+void QuizMiseQuestionSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+}
 
-void QuizAnswerSetter::Describe(TypeBuilder& t) { t.Field("isCorrect", &QuizAnswerSetter::isCorrect); }
+void QuizAnswerSetter::Describe(TypeBuilder& t) {
+  t.Field("isCorrect", &QuizAnswerSetter::isCorrect);
+}
 
 void ExpertSetter::Describe(TypeBuilder&) {}
 

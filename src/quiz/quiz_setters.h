@@ -25,8 +25,8 @@ class Text;
 
 class QuizPanelSetter : public ContentSetter {
  public:
-  Ref<Text> questionSetter;               // the question text
-  std::vector<Ref<Text>> answersSetter;   // the answer texts in order
+  Ref<Text> questionSetter;              // the question text
+  std::vector<Ref<Text>> answersSetter;  // the answer texts in order
 
   void OnCreate() override;
   void SetContent() override;

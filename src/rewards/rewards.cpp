@@ -4,7 +4,9 @@
 
 namespace cp {
 
-bool ChapterBadgeSetter::IsChapterComplete() { return chapterComplete; }
+bool ChapterBadgeSetter::IsChapterComplete() {
+  return chapterComplete;
+}
 
 // FIXME: choosing the chapter badge level comes with the badges issue.
 void ChapterBadgeSetter::SetMainBadge() {}

@@ -24,7 +24,9 @@ void ChapterButton::OnCreate() {
 }
 
 void ChapterButton::OnClick() {
-  if (homePanel && (ChapterIndex < 0 || ChapterIndex >= static_cast<int>(homePanel->chapters.size()))) return;
+  if (homePanel &&
+      (ChapterIndex < 0 || ChapterIndex >= static_cast<int>(homePanel->chapters.size())))
+    return;
   GameData::Instance()->ChapterIndex = ChapterIndex;
   ClickedChapterButton = this;
   TutorialCaseButtonComponent = this;

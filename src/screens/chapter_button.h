@@ -20,7 +20,7 @@ class ChapterButton : public Component {
   static inline Ref<ChapterButton> ClickedChapterButton;
   // The chapter under which the exporter files answers.
   static inline Ref<ChapterButton> TutorialCaseButtonComponent;
-  int NoOfSubchapters = 0;  // set by the badge setter
+  int NoOfSubchapters = 0;   // set by the badge setter
   bool IsCompleted = false;  // set by the badge setter
 
   void OnCreate() override;

@@ -38,7 +38,9 @@ void HomePanel::OnStart() {
   GOManager* locator = GOManager::Instance();
   mainSetter = locator->GetMainSetter();
   setContentForDatabase = locator->GetSetContentForDatabase();
-  if (!mainScrollView) mainScrollView = gameObject()->GetComponentInChildren<ScrollViewComponent>(IncludeInactive::Yes);
+  if (!mainScrollView)
+    mainScrollView =
+        gameObject()->GetComponentInChildren<ScrollViewComponent>(IncludeInactive::Yes);
   gameProgress = locator->GetSaveGameProgress();
   // FIXME: the chapter buttons are built from originalButton with the screens issue.
 }
@@ -58,7 +60,8 @@ void HomePanel::SetChaptersMainBadge() {
 void HomePanel::SetCompletedSubchapterBadges() {
   for (const auto& button : chapters)
     if (button)
-      if (auto* badges = button->GetComponent<ChapterBadgeSetter>()) badges->SetCompletedSubchaptersBadges();
+      if (auto* badges = button->GetComponent<ChapterBadgeSetter>())
+        badges->SetCompletedSubchaptersBadges();
 }
 
 bool HomePanel::AreChaptersCompleted() {
@@ -73,6 +76,8 @@ void HomePanel::ResetAllCasesFromKeybook() {
   // FIXME: walks the tutorial cases' keys with the tutorial issue.
 }
 
-void HomePanel::ResetAllKeybook() { Prefs().DeleteAll(); }
+void HomePanel::ResetAllKeybook() {
+  Prefs().DeleteAll();
+}
 
 }  // namespace cp

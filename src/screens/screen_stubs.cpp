@@ -39,7 +39,9 @@ void EndOfSubChapterPanel::Describe(TypeBuilder& t) {
   t.Method("OnClick", &EndOfSubChapterPanel::OnClick);
 }
 
-void EndOfSubChapterPanel::OnClick() { Flow()->CheckEndOfSubChapters(); }
+void EndOfSubChapterPanel::OnClick() {
+  Flow()->CheckEndOfSubChapters();
+}
 
 void EndOfChapterPanel::Describe(TypeBuilder& t) {
   t.Field("infoText", &EndOfChapterPanel::infoText);
@@ -49,7 +51,9 @@ void EndOfChapterPanel::Describe(TypeBuilder& t) {
   t.Method("OnClick", &EndOfChapterPanel::OnClick);
 }
 
-void EndOfChapterPanel::OnClick() { Flow()->CheckEndOfChapters(); }
+void EndOfChapterPanel::OnClick() {
+  Flow()->CheckEndOfChapters();
+}
 
 void FadePanel::Describe(TypeBuilder& t) {
   t.Field("uIView", &FadePanel::uIView);

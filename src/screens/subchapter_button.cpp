@@ -38,7 +38,8 @@ void SubChapterButton::Describe(TypeBuilder& t) {
 }
 
 void SubChapterButton::OnCreate() {
-  if (!subChapterPanel) subChapterPanel = gameObject()->GetComponentInParent<SubChapterPanel>(IncludeInactive::Yes);
+  if (!subChapterPanel)
+    subChapterPanel = gameObject()->GetComponentInParent<SubChapterPanel>(IncludeInactive::Yes);
   homePanel = gameObject()->GetComponentInParent<HomePanel>(IncludeInactive::Yes);
   GOManager* locator = GOManager::Instance();
   mainSetter = locator->GetMainSetter();
@@ -46,8 +47,8 @@ void SubChapterButton::OnCreate() {
 }
 
 void SubChapterButton::OnClick() {
-  if (subChapterPanel &&
-      (SubChapterIndex < 0 || SubChapterIndex >= static_cast<int>(subChapterPanel->subChapters.size())))
+  if (subChapterPanel && (SubChapterIndex < 0 ||
+                          SubChapterIndex >= static_cast<int>(subChapterPanel->subChapters.size())))
     return;
   GameData* data = GameData::Instance();
   data->SubChapterIndex = SubChapterIndex;
@@ -55,7 +56,8 @@ void SubChapterButton::OnClick() {
 
   GOManager* locator = GOManager::Instance();
   if (!mainSetter) mainSetter = locator->GetMainSetter();
-  SubChapterSetter* sub = mainSetter ? mainSetter->SubChapterAt(data->ChapterIndex, data->SubChapterIndex) : nullptr;
+  SubChapterSetter* sub =
+      mainSetter ? mainSetter->SubChapterAt(data->ChapterIndex, data->SubChapterIndex) : nullptr;
   if (!sub || sub->contentPanels.empty()) return;
 
   GameManager* flow = locator->GetGameManager();
@@ -83,7 +85,8 @@ void SubChapterButton::SetSubChapterData(int totalScore, int playedScore, bool i
 void SubChapterButton::SetSubChapterAsComplete() {
   if (Image* image = GetComponent<Image>()) image->color = completedColor;
   if (slider) {
-    if (auto* background = slider->gameObject()->GetComponentInChildren<SliderBackground>(IncludeInactive::Yes))
+    if (auto* background =
+            slider->gameObject()->GetComponentInChildren<SliderBackground>(IncludeInactive::Yes))
       if (Image* image = background->GetComponent<Image>()) image->color = completedColor;
   }
 }
@@ -92,14 +95,18 @@ void SubChapterButton::SetClickedSubchapter(SubChapterButton* currentSubchapter)
   ClickedSubChapter = currentSubchapter;
 }
 
-void SubChapterButton::SetSubchapterPlayedScore(int add) { SubChapterPlayedScore += add; }
+void SubChapterButton::SetSubchapterPlayedScore(int add) {
+  SubChapterPlayedScore += add;
+}
 
 Slider* SubChapterButton::GetSlider() {
   if (!slider) slider = gameObject()->GetComponentInChildren<Slider>(IncludeInactive::Yes);
   return slider.get();
 }
 
-void SubChapterButton::ActivateSliderAnimation() { GetSlider(); }
+void SubChapterButton::ActivateSliderAnimation() {
+  GetSlider();
+}
 
 void SubChapterButton::SetSLiderMaxValue(int value) {
   Slider* s = GetSlider();

@@ -57,7 +57,9 @@ void SubChapterPanel::SetSubChapterSliderView() {
         found = true;
         break;
       }
-    if (!found || e.index < 0 || e.index >= static_cast<int>(subChapters.size()) || !subChapters[e.index]) continue;
+    if (!found || e.index < 0 || e.index >= static_cast<int>(subChapters.size()) ||
+        !subChapters[e.index])
+      continue;
     if (auto* button = subChapters[e.index]->GetComponent<SubChapterButton>())
       button->SetSliderCompletedValue(static_cast<int>(e.questions.size()));
   }

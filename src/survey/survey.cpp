@@ -5,6 +5,8 @@ namespace cp {
 
 void SurveySetter::Describe(TypeBuilder&) {}
 
-void RegisterSurveyComponents() { Registry().Add<SurveySetter>("SurveySetter"); }
+void RegisterSurveyComponents() {
+  Registry().Add<SurveySetter>("SurveySetter");
+}
 
 }  // namespace cp

@@ -109,8 +109,8 @@ struct ServerIdCase {
   const char* name;
   std::vector<std::string> kinds;  // "v2", "free", "stars", "dialog"
   bool wide;
-  std::vector<int> ids;            // 0 for cases without a server id
-  int first;                       // position of the case marked first, -1 for none
+  std::vector<int> ids;  // 0 for cases without a server id
+  int first;             // position of the case marked first, -1 for none
 };
 
 class ServerIdTest : public CourseTest, public ::testing::WithParamInterface<ServerIdCase> {};
@@ -151,7 +151,8 @@ TEST_P(ServerIdTest, NumbersTheServerCasesOfASubchapter) {
   for (size_t i = 0; i < cases.size(); ++i) {
     int id = 0;
     bool isFirst = false;
-    if (auto* v2 = dynamic_cast<QuizPanelSetter_V2*>(cases[i])) id = v2->GetId(), isFirst = v2->isFirst;
+    if (auto* v2 = dynamic_cast<QuizPanelSetter_V2*>(cases[i]))
+      id = v2->GetId(), isFirst = v2->isFirst;
     if (auto* f = dynamic_cast<FreeTextSetter*>(cases[i])) id = f->GetId(), isFirst = f->isFirst;
     if (auto* s = dynamic_cast<FiveStarsSetter*>(cases[i])) id = s->GetId(), isFirst = s->isFirst;
     ids.push_back(id);
@@ -170,7 +171,8 @@ TEST_P(ServerIdTest, NumbersTheServerCasesOfASubchapter) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ServerIdTest,
     ::testing::Values(
-        ServerIdCase{"QuizDialogFreeTextQuiz", {"v2", "dialog", "free", "v2"}, false, {231, 0, 232, 233}, 0},
+        ServerIdCase{
+            "QuizDialogFreeTextQuiz", {"v2", "dialog", "free", "v2"}, false, {231, 0, 232, 233}, 0},
         ServerIdCase{"DialogFreeTextRating", {"dialog", "free", "stars"}, false, {0, 231, 232}, 1},
         ServerIdCase{"QuizAfterFirstFreeText", {"free", "v2"}, false, {231, 232}, 0},
         ServerIdCase{"RatingFirst", {"stars", "dialog", "stars"}, false, {231, 0, 232}, 0},
@@ -225,7 +227,8 @@ TEST_F(ContentTreeTest, MaximumScoreUsesTheScoreAddOnOfTheMoment) {
 TEST_F(ContentTreeTest, ATitleAsFirstChildOfAChapterIsMarkedAsTheChapterTitle) {
   MainSetter* tree = Tree("fr");
   ChapterSetter* chapter = Chapter(tree, "A");
-  auto* opening = scene().CreateObject("opening", chapter->gameObject())->AddComponent<TitleSetter>();
+  auto* opening =
+      scene().CreateObject("opening", chapter->gameObject())->AddComponent<TitleSetter>();
   SubChapterSetter* sub = Sub(chapter, "a1");
   auto* inner = Case<TitleSetter>(sub, "inner title");
   scene().Start();

@@ -24,7 +24,8 @@ class FlowTest : public CourseTest {
     s0->subChapterBadgeContent = {{"keep going", {"low.svg"}}, {"well done", {"high.svg"}}};
     Case(Sub(c0, "S1"), "d0");
     Sub(c0, "S2");
-    c0->chapterBadgeContent = {{"chapter low", {"c-low.svg"}, {}, 50}, {"chapter high", {"c-high.svg"}, {}, 100}};
+    c0->chapterBadgeContent = {{"chapter low", {"c-low.svg"}, {}, 50},
+                               {"chapter high", {"c-high.svg"}, {}, 100}};
     c1 = Chapter(tree, "C1");
     Case(Sub(c1, "T0"), "e0");
     SubChapterSetter* t1 = Sub(c1, "T1");
@@ -51,7 +52,8 @@ class FlowTest : public CourseTest {
   }
   // A subchapter button under the subchapter panel.
   SubChapterButton* SubChapterButtonFor(int index) {
-    GameObject* o = scene().CreateObject("S" + std::to_string(index), subChapterPanel->gameObject());
+    GameObject* o =
+        scene().CreateObject("S" + std::to_string(index), subChapterPanel->gameObject());
     o->AddComponent<Button>();
     o->AddComponent<Image>();
     auto* button = o->AddComponent<SubChapterButton>();
@@ -258,11 +260,12 @@ struct LeaveSubchapterCase {
   int chapter, subChapter;
   bool enableChapterPanel;
   int expectedSubChapter;
-  bool home;            // the home screen shows
+  bool home;             // the home screen shows
   const char* nextCase;  // the case shown 0.2 s later, or ""
 };
 
-class LeaveSubchapterTest : public FlowTest, public ::testing::WithParamInterface<LeaveSubchapterCase> {};
+class LeaveSubchapterTest : public FlowTest,
+                            public ::testing::WithParamInterface<LeaveSubchapterCase> {};
 
 TEST_P(LeaveSubchapterTest, LeavingTheEndOfSubchapterScreenGoesOnOrHome) {
   const LeaveSubchapterCase& p = GetParam();

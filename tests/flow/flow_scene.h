@@ -62,7 +62,8 @@ class ProbeCase : public ContentSetter {
     if (shown) shown->push_back(gameObject()->name);
     UIActivator* registry = UIActivator::Instance();
     if (registry->dessinPanel) {
-      if (registry->dessinPanel->infoText) registry->dessinPanel->infoText->text = gameObject()->name;
+      if (registry->dessinPanel->infoText)
+        registry->dessinPanel->infoText->text = gameObject()->name;
       registry->dessinPanel->gameObject()->SetActive(true);
     }
   }
@@ -106,12 +107,15 @@ class CourseTest : public EngineTest {
     subChapterPanel = Panel<SubChapterPanel>("SubChapters");
     registry->subChapterPanel = subChapterPanel;
     endOfSub = Panel<EndOfSubChapterPanel>("EndOfSubChapter");
-    endOfSub->infoImage = scene().CreateObject("Image", endOfSub->gameObject())->AddComponent<Image>();
+    endOfSub->infoImage =
+        scene().CreateObject("Image", endOfSub->gameObject())->AddComponent<Image>();
     endOfSub->infoText = scene().CreateObject("Text", endOfSub->gameObject())->AddComponent<Text>();
     registry->endOfSubChapterPanel = endOfSub;
     endOfChapter = Panel<EndOfChapterPanel>("EndOfChapter");
-    endOfChapter->infoImage = scene().CreateObject("Image", endOfChapter->gameObject())->AddComponent<Image>();
-    endOfChapter->infoText = scene().CreateObject("Text", endOfChapter->gameObject())->AddComponent<Text>();
+    endOfChapter->infoImage =
+        scene().CreateObject("Image", endOfChapter->gameObject())->AddComponent<Image>();
+    endOfChapter->infoText =
+        scene().CreateObject("Text", endOfChapter->gameObject())->AddComponent<Text>();
     registry->endOfChapterPanel = endOfChapter;
 
     courses = scene().CreateObject("Courses");

@@ -51,9 +51,10 @@ TEST_F(PresentationTest, PlayAnimationLeavesOnlyOneParameterTrue) {
 
 TEST_F(PresentationTest, GoToIdlePlaysIdleWhenTheCharacterLeavesAStateThatCarriesIt) {
   AnimationComponent* character = Character();
-  // The win state moves on by itself after its clip: to "cheer", which holds.
+  // The win state moves on by itself after its clip, to "cheer", which only
+  // leaves for idle when the idle parameter is set.
   animator->states[1].next = "cheer";
-  animator->states.push_back({"cheer", "cheer.clip", 0, "", {}});
+  animator->states.push_back({"cheer", "cheer.clip", 0, "", {{"idle", "idle", true}}});
   animator->parameters.push_back({"cheer", false});
   character->gameObject()->AddComponent<GoToIdle>()->states = {"win"};
   scene().Start();
@@ -61,6 +62,7 @@ TEST_F(PresentationTest, GoToIdlePlaysIdleWhenTheCharacterLeavesAStateThatCarrie
   ASSERT_EQ(animator->CurrentState(), "win");
   Run(1.05f);  // the clip ends: leaving "win" sends the character back to idle
   EXPECT_EQ(TrueParameters(), (std::vector<std::string>{"idle"}));
+  EXPECT_EQ(animator->CurrentState(), "idle");
 
   // Leaving a state without the behaviour changes nothing.
   character->PlayAnimation("lose");

@@ -23,18 +23,28 @@ TEST_F(RegistryTest, DisableAllPanelsHidesTheCasePanelsAndHomeButLeavesTheFreeTe
   registry->loginPanel = Screen("Login");
   registry->surveyPanel = Screen("Survey");
   scene().Start();
-  std::vector<GameObject*> off = {
-      registry->titlePanel->gameObject(),     registry->quizPanel->gameObject(),
-      registry->quizPanel_V2->gameObject(),   registry->quizPanelSuperScore->gameObject(),
-      registry->quizPanelMiseQuestion->gameObject(), registry->quizImagesPanel->gameObject(),
-      registry->quizSliderPanel->gameObject(), registry->dialogPanel->gameObject(),
-      home->gameObject(),                     dessin->gameObject(),
-      registry->dessinPanelBis->gameObject(), registry->dessinPanelV2->gameObject(),
-      registry->scrabblePanel->gameObject(),  registry->fiveStarsPanel->gameObject()};
-  std::vector<GameObject*> kept = {registry->freeTextPanel->gameObject(), startPanel,
-                                   endOfSub->gameObject(), endOfChapter->gameObject(),
-                                   endGamePanel, registry->loginPanel.get(),
-                                   registry->surveyPanel.get(), languageSelect};
+  std::vector<GameObject*> off = {registry->titlePanel->gameObject(),
+                                  registry->quizPanel->gameObject(),
+                                  registry->quizPanel_V2->gameObject(),
+                                  registry->quizPanelSuperScore->gameObject(),
+                                  registry->quizPanelMiseQuestion->gameObject(),
+                                  registry->quizImagesPanel->gameObject(),
+                                  registry->quizSliderPanel->gameObject(),
+                                  registry->dialogPanel->gameObject(),
+                                  home->gameObject(),
+                                  dessin->gameObject(),
+                                  registry->dessinPanelBis->gameObject(),
+                                  registry->dessinPanelV2->gameObject(),
+                                  registry->scrabblePanel->gameObject(),
+                                  registry->fiveStarsPanel->gameObject()};
+  std::vector<GameObject*> kept = {registry->freeTextPanel->gameObject(),
+                                   startPanel,
+                                   endOfSub->gameObject(),
+                                   endOfChapter->gameObject(),
+                                   endGamePanel,
+                                   registry->loginPanel.get(),
+                                   registry->surveyPanel.get(),
+                                   languageSelect};
   for (GameObject* o : off) o->SetActive(true);
   for (GameObject* o : kept) o->SetActive(true);
 
@@ -69,9 +79,10 @@ TEST_F(RegistryTest, ActivateOperationsSwitchTheirScreens) {
   registry->ActivateInputPanel(true);
   registry->ActivateStartSurveyPanel(true);
   registry->ActivateEndSurveyPanel(true);
-  for (GameObject* o : {registry->GetLoginPanel(), registry->GetRatingPanel(), registry->GetSurveyPanel(),
-                        registry->GetInputPanel(), registry->GetStartSurveyPanel(),
-                        registry->GetEndSurveyPanel(), endGamePanel})
+  for (GameObject* o :
+       {registry->GetLoginPanel(), registry->GetRatingPanel(), registry->GetSurveyPanel(),
+        registry->GetInputPanel(), registry->GetStartSurveyPanel(), registry->GetEndSurveyPanel(),
+        endGamePanel})
     EXPECT_TRUE(o->activeSelf()) << o->name;
   registry->ActivateLoginPanel(false);
   EXPECT_FALSE(registry->GetLoginPanel()->activeSelf());
@@ -82,9 +93,11 @@ TEST_F(RegistryTest, ActivateOperationsSwitchTheirScreens) {
 }
 
 TEST_F(RegistryTest, TheLocatorFindsTheManagerComponentsOnItsObjectOnceAndCachesThem) {
-  scene().Start();
+  // Asked before any component has started (and asked for it).
   SaveGameProgress* found = locator->GetSaveGameProgress();
   EXPECT_EQ(found, progress);
+  scene().Start();
+  EXPECT_EQ(locator->GetSaveGameProgress(), found);
   EXPECT_EQ(locator->GetSaveGameProgress(), found);
   EXPECT_EQ(locator->GetUiActivator(), registry);
   EXPECT_EQ(locator->GetGameManager(), flow);
@@ -104,7 +117,7 @@ TEST_F(RegistryTest, ManagersRegisterThemselvesAndABareOneIsBuiltWhenNoneExists)
   Frames(1);
   GameManager* bare = GameManager::Instance();
   ASSERT_NE(bare, nullptr);
-  EXPECT_NE(bare, flow);
+  EXPECT_EQ(bare->gameObject()->name.rfind("bare ", 0), 0u);
   EXPECT_EQ(GameManager::Instance(), bare);
   bare->DisableAllPanels();  // a bare controller has no registry and skips it
   bare->CheckEndOfContentPanel();
@@ -153,8 +166,9 @@ class ScrabbleInstantiatorTest : public CourseTest {
     maker->uiActivator = registry;
   }
   int Copies() {
-    return static_cast<int>(
-        registry->scrabblePanel->gameObject()->GetComponentsInChildren<WordView>(IncludeInactive::Yes).size());
+    return static_cast<int>(registry->scrabblePanel->gameObject()
+                                ->GetComponentsInChildren<WordView>(IncludeInactive::Yes)
+                                .size());
   }
   ScrabbleInstantiator* maker = nullptr;
 };

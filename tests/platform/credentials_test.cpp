@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -47,8 +47,8 @@ class CredentialsTest : public test::EngineTest {};
 
 TEST_F(CredentialsTest, WithoutKeyringNothingIsKeptAndAWarningIsLogged) {
   const std::vector<std::optional<std::string>> buses = {
-      std::nullopt,                                         // no session at all
-      "unix:path=" + dataDir.str() + "/no-bus-here",        // a session that is gone
+      std::nullopt,                                   // no session at all
+      "unix:path=" + dataDir.str() + "/no-bus-here",  // a session that is gone
   };
   for (const auto& bus : buses) {
     BusAddress scoped(bus);
@@ -75,17 +75,16 @@ TEST_F(CredentialsTest, WithoutKeyringNothingIsKeptAndAWarningIsLogged) {
 // can be started on it), stopped when destroyed.
 class PrivateBus {
  public:
-  explicit PrivateBus(const std::filesystem::path& folder) {
+  // `policy` is the body of the bus's default policy.
+  PrivateBus(const std::filesystem::path& folder, const std::string& policy) {
     const std::filesystem::path config = folder / "bus.conf";
     socket_ = (folder / "bus.socket").string();
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
                              "Configuration 1.0//EN\" "
                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
                              "<busconfig><type>session</type><listen>unix:path="
-                          << socket_
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
-                             "</busconfig>";
+                          << socket_ << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                          << policy << "</policy></busconfig>";
     int out[2];
     if (::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -94,9 +93,9 @@ class PrivateBus {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string configArg = "--config-file=" + config.string();
     char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArg.c_str()),
-                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"),
-                    nullptr};
-    if (posix_spawn(&pid_, "/usr/bin/dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"), nullptr};
+    if (posix_spawn(&pid_, "/usr/bin/dbus-daemon", &actions, nullptr, argv, environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     // The daemon prints its address once it listens; wait for it (bounded).
@@ -126,16 +125,36 @@ class PrivateBus {
 TEST_F(CredentialsTest, SessionWithoutSecretServiceWarnsAtOnce) {
   if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
   test::TempDir busDir;
-  PrivateBus bus(busDir.path());
+  PrivateBus bus(busDir.path(),
+                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                 "<allow own=\"*\"/>");
   ASSERT_FALSE(bus.address().empty());
   BusAddress scoped(bus.address());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(StoreSecret("PASS", "s3cret-value"));
   EXPECT_EQ(LoadSecret("PASS"), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_TRUE(log.Contains("credentials: no Secret Service on the D-Bus session; the secret "
-                           "\"PASS\" is not kept"));
+  EXPECT_TRUE(
+      log.Contains("credentials: no Secret Service on the D-Bus session; the secret "
+                   "\"PASS\" is not kept"));
   EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+TEST_F(CredentialsTest, BusThatNeverAnswersDoesNotHoldTheCaller) {
+  if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
+  test::TempDir busDir;
+  // Accepts connections but lets no reply through: the greeting never comes.
+  PrivateBus bus(busDir.path(), "<deny receive_type=\"method_return\"/>");
+  ASSERT_FALSE(bus.address().empty());
+  BusAddress scoped(bus.address());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(StoreSecret("PASS", "s3cret-value"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(log.ContainsPrefix("credentials: cannot reach the D-Bus session"));
+  // The silent bus is not waited for a second time.
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_EQ(LoadSecret("PASS"), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -124,7 +124,11 @@ TEST(JsonWrite, StringEscapes) {
       {"slash kept", "a/b", R"("a/b")"},
       {"accent as is", "é", "\"é\""},
       {"arabic as is", "مرحبا بك", "\"مرحبا بك\""},
-      {"invalid byte", "a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"invalid byte",
+       "a\xff"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
       {"truncated sequence", "caf\xC3", "\"caf\xEF\xBF\xBD\""},
       {"overlong form", "\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"surrogate", "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
@@ -139,9 +143,8 @@ TEST(JsonWrite, NumbersAndBools) {
     const char* json;
   };
   const std::vector<FloatCase> floats = {
-      {1.0f, "1.0"},      {0.0f, "0.0"},    {-2.0f, "-2.0"}, {0.5f, "0.5"},
-      {0.1f, "0.1"},      {3.14159f, "3.14159"}, {100.0f, "100.0"}, {1e20f, "1e+20"},
-      {-0.25f, "-0.25"},
+      {1.0f, "1.0"},         {0.0f, "0.0"},     {-2.0f, "-2.0"},  {0.5f, "0.5"},     {0.1f, "0.1"},
+      {3.14159f, "3.14159"}, {100.0f, "100.0"}, {1e20f, "1e+20"}, {-0.25f, "-0.25"},
   };
   for (const FloatCase& c : floats) EXPECT_EQ(ToJson(c.value), c.json) << c.value;
   EXPECT_EQ(ToJson(std::nanf("")), "null");
@@ -163,7 +166,8 @@ TEST(JsonWrite, AbsentOptionalsAsNullAndPresentOnesAsValues) {
             R"({"question":"Q1","id":0,"weight":1.0,"note":null,"marks":null,"answers":[]})");
   q.note = "";
   q.marks = std::vector<int>{};
-  EXPECT_EQ(ToJson(q), R"({"question":"Q1","id":0,"weight":1.0,"note":"","marks":[],"answers":[]})");
+  EXPECT_EQ(ToJson(q),
+            R"({"question":"Q1","id":0,"weight":1.0,"note":"","marks":[],"answers":[]})");
   q.marks = std::vector<int>{2, 0};
   EXPECT_EQ(ToJson(q),
             R"({"question":"Q1","id":0,"weight":1.0,"note":"","marks":[2,0],"answers":[]})");
@@ -180,16 +184,18 @@ TEST(JsonWrite, NestedRecordsAndLists) {
   q.answers = {{"Ici", true}, {"Là", false}};
   c.questions = {q};
   c.grid = {{1, 2}, {}, {3}};
-  EXPECT_EQ(ToJson(c),
-            R"({"name":"Chapitre 1","best":{"answerText":"Oui","isCorrect":true},)"
-            R"("questions":[{"question":"Où ?","id":12,"weight":2.5,"note":null,"marks":null,)"
-            R"("answers":[{"answerText":"Ici","isCorrect":true},{"answerText":"Là","isCorrect":false}]}],)"
-            R"("grid":[[1,2],[],[3]]})");
+  EXPECT_EQ(
+      ToJson(c),
+      R"({"name":"Chapitre 1","best":{"answerText":"Oui","isCorrect":true},)"
+      R"("questions":[{"question":"Où ?","id":12,"weight":2.5,"note":null,"marks":null,)"
+      R"("answers":[{"answerText":"Ici","isCorrect":true},{"answerText":"Là","isCorrect":false}]}],)"
+      R"("grid":[[1,2],[],[3]]})");
 }
 
 TEST(JsonWrite, TopLevelListOfRecords) {
   std::vector<Answer> answers = {{"a", true}, {"b\"", false}};
-  EXPECT_EQ(ToJson(answers), R"([{"answerText":"a","isCorrect":true},{"answerText":"b\"","isCorrect":false}])");
+  EXPECT_EQ(ToJson(answers),
+            R"([{"answerText":"a","isCorrect":true},{"answerText":"b\"","isCorrect":false}])");
   EXPECT_EQ(ToJson(std::vector<Answer>{}), "[]");
 }
 

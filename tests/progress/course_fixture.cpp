@@ -96,7 +96,8 @@ void CourseTest::Build(const CourseShape& shape, const std::vector<std::string>&
     MainSetter* tree = root->AddComponent<MainSetter>();
     for (size_t c = 0; c < shape.size(); ++c) {
       GameObject* chapter = s.CreateObject("C" + std::to_string(c), root);
-      chapter->AddComponent<ChapterSetter>()->caseName = "Chapter " + std::to_string(c) + " " + alias;
+      chapter->AddComponent<ChapterSetter>()->caseName =
+          "Chapter " + std::to_string(c) + " " + alias;
       for (size_t j = 0; j < shape[c].size(); ++j) {
         GameObject* sub = s.CreateObject("S" + std::to_string(j), chapter);
         sub->AddComponent<SubChapterSetter>()->subChapterName =
@@ -137,9 +138,10 @@ void CourseTest::Answer(const std::string& question, const std::string& answer, 
   MainSetter* tree = locator->GetMainSetter();
   ChapterSetter* chapter = tree->ChapterAt(cb->ChapterIndex);
   SubChapterSetter* sub = tree->SubChapterAt(cb->ChapterIndex, sb->SubChapterIndex);
-  progress->SaveProgressInObject(quizPanel, cb->ChapterIndex, sb->SubChapterIndex, chapter->caseName,
-                                 sub->subChapterName, sb->SubChapterPlayedScore, sb->SubChapterTotalScore,
-                                 sb->SubChapterTotalQuizNo, question, answer, false, true, false, 0);
+  progress->SaveProgressInObject(quizPanel, cb->ChapterIndex, sb->SubChapterIndex,
+                                 chapter->caseName, sub->subChapterName, sb->SubChapterPlayedScore,
+                                 sb->SubChapterTotalScore, sb->SubChapterTotalQuizNo, question,
+                                 answer, false, true, false, 0);
 }
 
 bool CourseTest::WaitForLog(const std::string& prefix, double seconds) {

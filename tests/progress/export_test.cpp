@@ -54,11 +54,12 @@ TEST_F(ExportTest, AFreshLearnerIsWrittenOnlyOnceAChapterIsEntered) {
   Record("Quelle est la question ?", "Une autre");  // the same question without its line break
   Record("Deuxième \"vraie\" question\r\n", "Oui");
   exporter->SaveGameProgress();
-  EXPECT_EQ(FileText("/GameProgressDataen.json"),
-            R"({"AppName":"course_play_demo","UserId":0,"Score":0,"UserProgress":[{"ChapterName":"Chapter 1 en",)"
-            R"("ChapterId":1,"Quizes":[{"question":"Quelle est la question ?","questionId":0,"answers":[)"
-            R"({"answerText":"Celle-ci","isCorrect":false}]},{"question":"Deuxième \"vraie\" question",)"
-            R"("questionId":1,"answers":[{"answerText":"Oui","isCorrect":false}]}]}]})");
+  EXPECT_EQ(
+      FileText("/GameProgressDataen.json"),
+      R"({"AppName":"course_play_demo","UserId":0,"Score":0,"UserProgress":[{"ChapterName":"Chapter 1 en",)"
+      R"("ChapterId":1,"Quizes":[{"question":"Quelle est la question ?","questionId":0,"answers":[)"
+      R"({"answerText":"Celle-ci","isCorrect":false}]},{"question":"Deuxième \"vraie\" question",)"
+      R"("questionId":1,"answers":[{"answerText":"Oui","isCorrect":false}]}]}]})");
   EXPECT_TRUE(log.Contains("Game saved in : " + dataDir.str() + "/GameProgressDataen.json"));
   EXPECT_TRUE(SetContentForDatabase::NewDataToStore);
 }
@@ -119,12 +120,13 @@ TEST_P(UserIdTest, ComesFromTheLoginThenTheStoreElseZero) {
   EXPECT_TRUE(exporter->userData.UserProgress && exporter->userData.UserProgress->empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, UserIdTest,
-                         ::testing::Values(UserIdCase{"42", "7", 42}, UserIdCase{" -17 ", nullptr, -17},
-                                           UserIdCase{"+8", nullptr, 8}, UserIdCase{"12a", "7", 0},
-                                           UserIdCase{"99999999999", nullptr, 0}, UserIdCase{nullptr, "\t15\n", 15},
-                                           UserIdCase{nullptr, "abc", 0}, UserIdCase{nullptr, nullptr, 0},
-                                           UserIdCase{nullptr, "-", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Sources, UserIdTest,
+    ::testing::Values(UserIdCase{"42", "7", 42}, UserIdCase{" -17 ", nullptr, -17},
+                      UserIdCase{"+8", nullptr, 8}, UserIdCase{"12a", "7", 0},
+                      UserIdCase{"99999999999", nullptr, 0}, UserIdCase{nullptr, "\t15\n", 15},
+                      UserIdCase{nullptr, "abc", 0}, UserIdCase{nullptr, nullptr, 0},
+                      UserIdCase{nullptr, "-", 0}));
 
 TEST_F(ExportTest, AStoredFileIsLoadedWithItsScore) {
   WriteFile("/GameProgressDataen.json", R"({"AppName":"x","UserId":9,"Score":12,"Extra":true})");
@@ -146,7 +148,8 @@ TEST_F(ExportTest, AnUnreadableUserDataFileIsMovedAsideAndReplacedByFreshData) {
   EXPECT_EQ(ScoreManager::TotalScore, 0);
   EXPECT_EQ(FileText("/GameProgressDataen.json.corrupt"), R"({"AppName":"x","UserId":"nine")");
   EXPECT_FALSE(FileExists("/GameProgressDataen.json"));
-  EXPECT_TRUE(log.ContainsPrefix("unreadable file " + dataDir.str() + "/GameProgressDataen.json moved aside"));
+  EXPECT_TRUE(log.ContainsPrefix("unreadable file " + dataDir.str() +
+                                 "/GameProgressDataen.json moved aside"));
 }
 
 TEST_F(ExportTest, TheStartDataDescribesTheMultipleChoiceContent) {
@@ -155,7 +158,8 @@ TEST_F(ExportTest, TheStartDataDescribesTheMultipleChoiceContent) {
   auto addQuiz = [&](SubChapterSetter* sub, const std::string& question,
                      std::vector<std::pair<std::string, bool>> answers) {
     auto* setter = sub->gameObject()->AddComponent<QuizPanelSetter>();
-    setter->questionSetter = scene().CreateObject("Question", sub->gameObject())->AddComponent<Text>();
+    setter->questionSetter =
+        scene().CreateObject("Question", sub->gameObject())->AddComponent<Text>();
     setter->questionSetter->text = question;
     for (auto& [text, correct] : answers) {
       GameObject* o = scene().CreateObject("Answer", sub->gameObject());
@@ -171,12 +175,13 @@ TEST_F(ExportTest, TheStartDataDescribesTheMultipleChoiceContent) {
   addQuiz(tree->SubChapterAt(0, 1), "Capitale ?", {{"Paris", true}});
   log.Clear();
   exporter->SendStartData();
-  EXPECT_EQ(FileText("/StartData.json"),
-            R"({"AppName":"course_play_demo","StartChapters":[{"ChapterName":"Chapter 0 en","ChapterId":0,)"
-            R"("Quizes":[{"question":"Deux+ deux ?","questionId":0,"answers":[{"answerText":"4","isCorrect":true},)"
-            R"({"answerText":"5","isCorrect":false}]},{"question":"Capitale ?","questionId":1,"answers":[)"
-            R"({"answerText":"Paris","isCorrect":true}]}]},{"ChapterName":"Chapter 1 en","ChapterId":0,)"
-            R"("Quizes":[]}]})");
+  EXPECT_EQ(
+      FileText("/StartData.json"),
+      R"({"AppName":"course_play_demo","StartChapters":[{"ChapterName":"Chapter 0 en","ChapterId":0,)"
+      R"("Quizes":[{"question":"Deux+ deux ?","questionId":0,"answers":[{"answerText":"4","isCorrect":true},)"
+      R"({"answerText":"5","isCorrect":false}]},{"question":"Capitale ?","questionId":1,"answers":[)"
+      R"({"answerText":"Paris","isCorrect":true}]}]},{"ChapterName":"Chapter 1 en","ChapterId":0,)"
+      R"("Quizes":[]}]})");
   EXPECT_TRUE(log.Contains("Saved in : " + dataDir.str()));
 }
 
@@ -188,11 +193,12 @@ TEST_F(ExportTest, DeleteDataClearsTheFileAndEveryKey) {
   ASSERT_TRUE(FileExists("/GameProgressDataen.json"));
   for (const char* key : {"LEFT_CASES", "TELEPORT_INDEX", "LOGGED", "SURVEY_PASSED", "Tuto intro"})
     Prefs().SetInt(key, 1);
-  for (const char* key : {"USER_NAME", "USER_ID", "FIRST_LOGIN_DATE_SAVED"}) Prefs().SetString(key, "x");
+  for (const char* key : {"USER_NAME", "USER_ID", "FIRST_LOGIN_DATE_SAVED"})
+    Prefs().SetString(key, "x");
   exporter->DeleteData();
   EXPECT_FALSE(FileExists("/GameProgressDataen.json"));
-  for (const char* key : {"LEFT_CASES", "TELEPORT_INDEX", "LOGGED", "SURVEY_PASSED", "Tuto intro", "USER_NAME",
-                          "USER_ID", "FIRST_LOGIN_DATE_SAVED"})
+  for (const char* key : {"LEFT_CASES", "TELEPORT_INDEX", "LOGGED", "SURVEY_PASSED", "Tuto intro",
+                          "USER_NAME", "USER_ID", "FIRST_LOGIN_DATE_SAVED"})
     EXPECT_FALSE(Prefs().HasKey(key)) << key;
 }
 
@@ -253,7 +259,8 @@ TEST_F(ExportTest, APostToAClosedPortIsLoggedAndLosesNothingLocally) {
   EXPECT_TRUE(log.Contains("sent data: "));
   bool failLogged = false;
   for (const auto& line : log.Lines())
-    if (line.level == LogLevel::Error && line.text.starts_with("Fail error:\n") && line.text.size() > 12)
+    if (line.level == LogLevel::Error && line.text.starts_with("Fail error:\n") &&
+        line.text.size() > 12)
       failLogged = true;
   EXPECT_TRUE(failLogged);
   EXPECT_TRUE(HasLine(LogLevel::Error, "Fail content:\n"));

@@ -10,10 +10,15 @@ namespace {
 class LoginPanelTest : public EngineTest {};
 
 TEST_F(LoginPanelTest, EncodesAndDecodesTheStandardVectors) {
-  const std::pair<std::string, std::string> vectors[] = {
-      {"", ""},           {"f", "Zg=="},          {"fo", "Zm8="},          {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"été", "w6l0w6k="},
-      {"\xff\xfe?>", "//4/Pg=="}};
+  const std::pair<std::string, std::string> vectors[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"},
+                                                         {"été", "w6l0w6k="},
+                                                         {"\xff\xfe?>", "//4/Pg=="}};
   for (const auto& [plain, encoded] : vectors) {
     EXPECT_EQ(LoginPanel::EncryptData(plain), encoded) << plain;
     EXPECT_EQ(LoginPanel::DecryptData(encoded), plain) << encoded;

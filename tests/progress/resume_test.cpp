@@ -15,12 +15,13 @@ class ResumeTest : public CourseTest {
  protected:
   // A stored visit of chapter 1, subchapter 0 whose last answer was at `lastPlayedIndex`.
   void StoreVisit(int lastPlayedIndex) {
-    WriteFile("/ChapterDataen.json",
-              R"([{"chapterName":"Chapter 1 en","index":1,"subChapters":[{"subChapterName":"Sub 1.0 en",)"
-              R"("playedScore":2,"totalScore":6,"index":0,"lastPlayedIndex":)" +
-                  std::to_string(lastPlayedIndex) +
-                  R"(,"totalQuizNo":3,"completedQuizesNo":1,"questions":[{"questionText":"Q",)"
-                  R"("selectedAnswer":"A"}],"completed":false}],"chapterComplete":false}])");
+    WriteFile(
+        "/ChapterDataen.json",
+        R"([{"chapterName":"Chapter 1 en","index":1,"subChapters":[{"subChapterName":"Sub 1.0 en",)"
+        R"("playedScore":2,"totalScore":6,"index":0,"lastPlayedIndex":)" +
+            std::to_string(lastPlayedIndex) +
+            R"(,"totalQuizNo":3,"completedQuizesNo":1,"questions":[{"questionText":"Q",)"
+            R"("selectedAnswer":"A"}],"completed":false}],"chapterComplete":false}])");
   }
   void AddEndScreens() {
     GameObject* end = scene().CreateObject("EndOfSubChapter");
@@ -108,7 +109,7 @@ TEST_F(ResumeTest, TheContinueControlRegistersTheCurrentChapter) {
   Build({{1}, {2}});
   StartLanguage("en");
   GameData::Instance()->ChapterIndex = 1;
-  ASSERT_TRUE(flow->CanContinueToPanels() || true);
+  EXPECT_TRUE(flow->CanContinueToPanels());
   flow->ContinueToPanels();
   ASSERT_EQ(exporter->userData.UserProgress->size(), 1u);
   EXPECT_EQ(exporter->userData.UserProgress->at(0).ChapterName, "Chapter 1 en");

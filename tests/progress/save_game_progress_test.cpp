@@ -38,11 +38,12 @@ TEST_F(ProgressRecordTest, FirstAnswerCreatesTheEntriesAndTheFile) {
   Answer("Q1", "A1");
 
   ASSERT_EQ(progress->chapters.size(), 1u);
-  EXPECT_EQ(FileText("/ChapterDataen.json"),
-            R"([{"chapterName":"Chapter 0 en","index":0,"subChapters":[{"subChapterName":"Sub 0.1 en",)"
-            R"("playedScore":2,"totalScore":0,"index":1,"lastPlayedIndex":1,"totalQuizNo":0,)"
-            R"("completedQuizesNo":1,"questions":[{"questionText":"Q1","selectedAnswer":"A1"}],)"
-            R"("completed":false}],"chapterComplete":false}])");
+  EXPECT_EQ(
+      FileText("/ChapterDataen.json"),
+      R"([{"chapterName":"Chapter 0 en","index":0,"subChapters":[{"subChapterName":"Sub 0.1 en",)"
+      R"("playedScore":2,"totalScore":0,"index":1,"lastPlayedIndex":1,"totalQuizNo":0,)"
+      R"("completedQuizesNo":1,"questions":[{"questionText":"Q1","selectedAnswer":"A1"}],)"
+      R"("completed":false}],"chapterComplete":false}])");
   EXPECT_TRUE(log.Contains("playedContentPanelIndex: 1"));
   EXPECT_TRUE(log.Contains("Chapter data saved in:" + dataDir.str() + "/ChapterDataen.json"));
   EXPECT_TRUE(SaveGameProgress::NewDataToStore);
@@ -78,9 +79,10 @@ TEST_F(ProgressRecordTest, ARepeatedQuestionOnlyCopiesTheButtonsPlayedScore) {
 }
 
 TEST_F(ProgressRecordTest, AnEntryWithoutQuestionsTakesNoNewOne) {
-  WriteFile("/ChapterDataen.json",
-            R"([{"chapterName":"Old","index":0,"subChapters":[{"subChapterName":"S","playedScore":3,)"
-            R"("index":0,"questions":[]}]}])");
+  WriteFile(
+      "/ChapterDataen.json",
+      R"([{"chapterName":"Old","index":0,"subChapters":[{"subChapterName":"S","playedScore":3,)"
+      R"("index":0,"questions":[]}]}])");
   Build({{3}});
   StartLanguage("en");
   Enter(0, 0);
@@ -120,17 +122,17 @@ struct ScoringCase {
   int additionalValue, expected;
 };
 
-class ScoringTest : public ProgressRecordTest, public ::testing::WithParamInterface<ScoringCase> {};
+class AnswerScoringTest : public ProgressRecordTest, public ::testing::WithParamInterface<ScoringCase> {};
 
-TEST_P(ScoringTest, AwardsThePointsOfTheAnswer) {
+TEST_P(AnswerScoringTest, AwardsThePointsOfTheAnswer) {
   const ScoringCase& c = GetParam();
   Build({{2}});
   StartLanguage("en");
   Enter(0, 0);
   ScoreManager::ScoreAddon = 3;
   quizPanel->correct = c.correct;
-  progress->SaveProgressInObject(quizPanel, 0, 0, "Chapter", "Sub", 0, 10, 2, "Q", "A", false, c.storeScore,
-                                 c.storeScoreAditional, c.additionalValue);
+  progress->SaveProgressInObject(quizPanel, 0, 0, "Chapter", "Sub", 0, 10, 2, "Q", "A", false,
+                                 c.storeScore, c.storeScoreAditional, c.additionalValue);
   const auto& sub = progress->chapters.at(0).subChapters.at(0);
   EXPECT_EQ(sub.playedScore, c.expected);
   EXPECT_EQ(sub.questions.size(), 1u);  // recorded in every case
@@ -138,12 +140,13 @@ TEST_P(ScoringTest, AwardsThePointsOfTheAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, ScoringTest,
+    Answers, AnswerScoringTest,
     ::testing::Values(ScoringCase{"RightScoresTheAddOn", true, true, false, 0, 3},
                       ScoringCase{"WrongScoresNothing", false, true, false, 9, 0},
                       ScoringCase{"NotStoredScoresNothing", true, false, false, 0, 0},
                       ScoringCase{"SliderWithZeroScoresZero", false, true, true, 0, 0},
-                      ScoringCase{"SliderScoresItsValueWhateverTheVerdict", false, true, true, 5, 5}),
+                      ScoringCase{"SliderScoresItsValueWhateverTheVerdict", false, true, true, 5,
+                                  5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressRecordTest, EachLanguageKeepsItsOwnFileAndNeverReadsTheOther) {
@@ -156,7 +159,8 @@ TEST_F(ProgressRecordTest, EachLanguageKeepsItsOwnFileAndNeverReadsTheOther) {
   Enter(0, 0);
   Answer("Question fr", "Réponse");
 
-  EXPECT_EQ(FileRecord("/ChapterDataen.json").at(0).subChapters.at(0).questions.at(0).questionText, "Question");
+  EXPECT_EQ(FileRecord("/ChapterDataen.json").at(0).subChapters.at(0).questions.at(0).questionText,
+            "Question");
   EXPECT_EQ(FileRecord("/ChapterDatafr.json").at(0).subChapters.at(0).questions.at(0).questionText,
             "Question fr");
 
@@ -211,10 +215,11 @@ TEST_F(ProgressRecordTest, TheEndOfAPlayedSubchapterAndChapterMarksThem) {
 }
 
 TEST_F(ProgressRecordTest, EnteringASubchapterRestoresItsScoreUnlessItIsCompleted) {
-  WriteFile("/ChapterDataen.json",
-            R"([{"chapterName":"C","index":0,"subChapters":[)"
-            R"({"subChapterName":"A","playedScore":4,"index":0,"questions":[{"questionText":"q"}]},)"
-            R"({"subChapterName":"B","playedScore":6,"index":1,"completed":true}]}])");
+  WriteFile(
+      "/ChapterDataen.json",
+      R"([{"chapterName":"C","index":0,"subChapters":[)"
+      R"({"subChapterName":"A","playedScore":4,"index":0,"questions":[{"questionText":"q"}]},)"
+      R"({"subChapterName":"B","playedScore":6,"index":1,"completed":true}]}])");
   Build({{2, 2, 2}});
   StartLanguage("en");
   Enter(0, 0);
@@ -254,7 +259,8 @@ TEST_F(ProgressRecordTest, NamesSurviveAWriteAndAReadByteForByte) {
   EXPECT_NE(FileText("/ChapterDataen.json").find("été ü — مرحبا"), std::string::npos);
 }
 
-class UnreadableFileTest : public ProgressRecordTest, public ::testing::WithParamInterface<const char*> {};
+class UnreadableFileTest : public ProgressRecordTest,
+                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UnreadableFileTest, IsMovedAsideAndTheLearnerStartsFresh) {
   const std::string broken = GetParam();
@@ -265,8 +271,9 @@ TEST_P(UnreadableFileTest, IsMovedAsideAndTheLearnerStartsFresh) {
   EXPECT_TRUE(progress->chapters.empty());
   EXPECT_FALSE(FileExists("/ChapterDataen.json"));
   EXPECT_EQ(FileText("/ChapterDataen.json.corrupt"), broken);
-  EXPECT_TRUE(log.Contains("unreadable file " + dataDir.str() + "/ChapterDataen.json moved aside to " +
-                           dataDir.str() + "/ChapterDataen.json.corrupt"));
+  EXPECT_TRUE(log.Contains("unreadable file " + dataDir.str() +
+                           "/ChapterDataen.json moved aside to " + dataDir.str() +
+                           "/ChapterDataen.json.corrupt"));
   bool warned = false;
   for (const auto& line : log.Lines())
     if (line.level == LogLevel::Warning && line.text.starts_with("unreadable file")) warned = true;
@@ -278,14 +285,14 @@ TEST_P(UnreadableFileTest, IsMovedAsideAndTheLearnerStartsFresh) {
   EXPECT_EQ(FileText("/ChapterDataen.json.corrupt"), broken);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UnreadableFileTest,
-                         ::testing::Values(R"([{"chapterName":"C","index":0,"subChap)",  // truncated
-                                           "progress of the learner",                   // not JSON
-                                           "",                                          // empty
-                                           R"({"chapterName":"C","index":0})",          // not a list
-                                           R"([{"chapterName":5}])",                    // wrong type
-                                           R"([{"index":"zero"}])",
-                                           R"([{"subChapters":[{"completed":"yes"}]}])"));
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableFileTest,
+    ::testing::Values(R"([{"chapterName":"C","index":0,"subChap)",  // truncated
+                      "progress of the learner",                    // not JSON
+                      "",                                           // empty
+                      R"({"chapterName":"C","index":0})",           // not a list
+                      R"([{"chapterName":5}])",                     // wrong type
+                      R"([{"index":"zero"}])", R"([{"subChapters":[{"completed":"yes"}]}])"));
 
 TEST_F(ProgressRecordTest, AFailedWriteKeepsTheAnswerAndTheNextChangeWritesAgain) {
   Build({{3}});
@@ -297,7 +304,8 @@ TEST_F(ProgressRecordTest, AFailedWriteKeepsTheAnswerAndTheNextChangeWritesAgain
   EXPECT_EQ(progress->chapters.at(0).subChapters.at(0).questions.size(), 1u);
   bool errorLogged = false;
   for (const auto& line : log.Lines())
-    if (line.level == LogLevel::Error && line.text.starts_with("Chapter data could not be saved in:"))
+    if (line.level == LogLevel::Error &&
+        line.text.starts_with("Chapter data could not be saved in:"))
       errorLogged = true;
   EXPECT_TRUE(errorLogged);
 
@@ -322,7 +330,8 @@ TEST_F(ProgressRecordTest, DeleteFileRemovesOnlyTheCurrentLanguagesFile) {
 TEST_F(ProgressRecordTest, WithoutAnEnteredSubchapterNothingIsRecorded) {
   Build({{2}});
   StartLanguage("en");
-  progress->SaveProgressInObject(quizPanel, 0, 0, "C", "S", 0, 0, 0, "Q", "A", false, true, false, 0);
+  progress->SaveProgressInObject(quizPanel, 0, 0, "C", "S", 0, 0, 0, "Q", "A", false, true, false,
+                                 0);
   EXPECT_TRUE(progress->chapters.empty());
   EXPECT_FALSE(FileExists("/ChapterDataen.json"));
   EXPECT_EQ(progress->GetCommonChapterIndex(), -1);

@@ -20,10 +20,14 @@ TEST_F(ScoringTest, TheSubchapterScoreGoesToEveryPresentQuizPanelTextInOrder) {
     return panel;
   };
   // No V2 panel at all; a slider panel without a score text.
-  auto* images = addPanel(scene().CreateObject("Images", canvas)->AddComponent<QuizImagesPanel>(), true);
-  auto* super = addPanel(scene().CreateObject("Super", canvas)->AddComponent<QuizPanelSuperScore>(), true);
-  auto* slider = addPanel(scene().CreateObject("Slider", canvas)->AddComponent<QuizSliderPanel>(), false);
-  auto* bet = addPanel(scene().CreateObject("Bet", canvas)->AddComponent<QuizPanelMiseQuestion>(), true);
+  auto* images =
+      addPanel(scene().CreateObject("Images", canvas)->AddComponent<QuizImagesPanel>(), true);
+  auto* super =
+      addPanel(scene().CreateObject("Super", canvas)->AddComponent<QuizPanelSuperScore>(), true);
+  auto* slider =
+      addPanel(scene().CreateObject("Slider", canvas)->AddComponent<QuizSliderPanel>(), false);
+  auto* bet =
+      addPanel(scene().CreateObject("Bet", canvas)->AddComponent<QuizPanelMiseQuestion>(), true);
   registry->quizImagesPanel = images;
   registry->quizPanelSuperScore = super;
   registry->quizSliderPanel = slider;
@@ -44,9 +48,10 @@ TEST_F(ScoringTest, TheSubchapterScoreGoesToEveryPresentQuizPanelTextInOrder) {
 }
 
 TEST_F(ScoringTest, TheStoredScoreOfTheClickedSubchapterIsShown) {
-  WriteFile("/ChapterDataen.json",
-            R"([{"chapterName":"C0","index":0,"subChapters":[]},)"
-            R"({"chapterName":"C1","index":1,"subChapters":[{"subChapterName":"S","playedScore":4,"index":1}]}])");
+  WriteFile(
+      "/ChapterDataen.json",
+      R"([{"chapterName":"C0","index":0,"subChapters":[]},)"
+      R"({"chapterName":"C1","index":1,"subChapters":[{"subChapterName":"S","playedScore":4,"index":1}]}])");
   Build({{1, 1}, {1, 1}});
   StartLanguage("en");
   Enter(1, 1);

@@ -44,7 +44,9 @@ struct TestHttpServer::Impl {
 };
 
 TestHttpServer::TestHttpServer() : impl_(std::make_unique<Impl>()) {
-  auto serve = [this](const httplib::Request& req, httplib::Response& res) { impl_->Serve(req, res); };
+  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    impl_->Serve(req, res);
+  };
   impl_->server.Get(".*", serve);
   impl_->server.Post(".*", serve);
   impl_->server.Put(".*", serve);
@@ -126,7 +128,8 @@ FormFields DecodeForm(std::string_view body) {
     if (pair.empty()) continue;
     size_t eq = pair.find('=');
     std::string_view name = pair.substr(0, eq);
-    std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+    std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
     fields.emplace_back(DecodeComponent(name), DecodeComponent(value));
   }
   return fields;

@@ -1,0 +1,288 @@
+// Cost of keeping one answer: the progress record's SaveProgressInObject
+// (record update, JSON text, atomic file rewrite) and the exporter's
+// SetGameProgressQuizes + SaveGameProgress, each on a record of
+// 100 chapters x 10 subchapters x 10 answered questions, against writing the
+// same bytes with a plain write-and-rename of the same durability (write,
+// fsync, rename).
+//
+// Index:
+//   Fixture              the manager object, a one-case tree, the clicked buttons
+//   PlainWriteAndRename  the baseline write
+//   BM_ProgressAnswer / BM_ProgressPlainWrite / BM_ProgressRatio
+//   BM_UserDataAnswer / BM_UserDataPlainWrite / BM_UserDataRatio
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "flow/content_tree.h"
+#include "flow/game_data.h"
+#include "flow/game_manager.h"
+#include "flow/go_manager.h"
+#include "flow/ui_activator.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/ui/elements.h"
+#include "progress/save_game_progress.h"
+#include "progress/set_content_for_database.h"
+#include "quiz/quiz_panels.h"
+#include "screens/chapter_button.h"
+#include "screens/subchapter_button.h"
+
+namespace cp {
+namespace {
+
+constexpr int kChapters = 100;
+constexpr int kSubChapters = 10;
+constexpr int kQuestions = 10;
+// The clicked chapter and subchapter, in the middle of the record.
+constexpr int kChapter = 50;
+constexpr int kSubChapter = 5;
+
+class OneCase : public ContentSetter {
+ public:
+  void SetContent() override {}
+  static void Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+};
+
+class RightQuizPanel : public QuizPanel {
+ public:
+  bool IsCorrect() override { return true; }
+};
+
+std::string Text(const char* what, int a, int b = -1, int c = -1) {
+  std::string s = what;
+  for (int v : {a, b, c})
+    if (v >= 0) s += " " + std::to_string(v);
+  return s + " — une réponse \"typique\" de longueur moyenne";
+}
+
+struct Fixture {
+  std::filesystem::path folder;
+  SaveGameProgress* progress = nullptr;
+  SetContentForDatabase* exporter = nullptr;
+  RightQuizPanel* quiz = nullptr;
+  cp::Text* answer = nullptr;
+
+  Fixture() {
+    Log::SetStderr(false);
+    std::random_device rd;
+    folder = std::filesystem::temp_directory_path() / ("cpbench-" + std::to_string(rd()));
+    std::filesystem::create_directories(folder);
+    DataFolder::SetPath(folder.string());
+
+    Engine::Get().Reset();
+    Engine::Get().SetScene(std::make_unique<Scene>("bench"));
+    Scene& scene = *Engine::Get().scene();
+    GameObject* manager = scene.CreateObject("GameManager");
+    auto* locator = manager->AddComponent<GOManager>();
+    auto* registry = manager->AddComponent<UIActivator>();
+    auto* flow = manager->AddComponent<GameManager>();
+    progress = manager->AddComponent<SaveGameProgress>();
+    exporter = manager->AddComponent<SetContentForDatabase>();
+    flow->multiLanguageAlias = "fr";
+
+    // A tree whose first case is the one on screen.
+    GameObject* root = scene.CreateObject("Course");
+    auto* tree = root->AddComponent<MainSetter>();
+    GameObject* chapter = scene.CreateObject("C", root);
+    chapter->AddComponent<ChapterSetter>()->caseName = Text("Chapitre", 0);
+    GameObject* sub = scene.CreateObject("S", chapter);
+    sub->AddComponent<SubChapterSetter>();
+    scene.CreateObject("Case", sub)->AddComponent<OneCase>();
+    GameObject* quizObject = scene.CreateObject("Quiz");
+    quiz = quizObject->AddComponent<RightQuizPanel>();
+    answer = scene.CreateObject("Answer", quizObject)->AddComponent<cp::Text>();
+    registry->quizPanel = quiz;
+    GameObject* buttons = scene.CreateObject("Buttons");
+    auto* chapterButton = scene.CreateObject("Chapter", buttons)->AddComponent<ChapterButton>();
+    chapterButton->ChapterIndex = kChapter;
+    auto* subButton = scene.CreateObject("SubChapter", buttons)->AddComponent<SubChapterButton>();
+    subButton->SubChapterIndex = kSubChapter;
+    scene.Start();
+    locator->SetMainSetter(tree);
+    ChapterButton::ClickedChapterButton = chapterButton;
+    ChapterButton::TutorialCaseButtonComponent = chapterButton;
+    SubChapterButton::ClickedSubChapter = subButton;
+    GameData::Instance()->ChapterIndex = 0;  // case 0 of chapter 0, subchapter 0 is on screen
+
+    // The progress record: 100 x 10 x 10 answered questions.
+    for (int c = 0; c < kChapters; ++c) {
+      SaveGameProgress::ChapterProgress chapter{Text("Chapitre", c), c, {}, false};
+      for (int s = 0; s < kSubChapters; ++s) {
+        SaveGameProgress::SubChapterProgress sub;
+        sub.subChapterName = Text("Sous-chapitre", c, s);
+        sub.index = s;
+        sub.totalScore = 2 * kQuestions;
+        sub.totalQuizNo = kQuestions;
+        sub.completedQuizesNo = kQuestions;
+        for (int q = 0; q < kQuestions; ++q)
+          sub.questions.push_back({Text("Question", c, s, q), Text("Réponse", q)});
+        chapter.subChapters.push_back(std::move(sub));
+      }
+      progress->chapters.push_back(std::move(chapter));
+    }
+
+    // The user data: the same questions, 100 per chapter.
+    exporter->SetStartDataForUserProgress();
+    for (int c = 0; c < kChapters; ++c) {
+      SetContentForDatabase::SetCases chapter;
+      chapter.ChapterName = Text("Chapitre", c);
+      chapter.ChapterId = c;
+      for (int q = 0; q < kSubChapters * kQuestions; ++q)
+        chapter.Quizes->push_back({Text("Question", c, q / kQuestions, q % kQuestions),
+                                   q,
+                                   {{Text("Réponse", q), false}}});
+      exporter->userData.UserProgress->push_back(std::move(chapter));
+    }
+  }
+
+  ~Fixture() {
+    Engine::Get().Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  // One new answer into the progress record, then the record is put back as
+  // it was (the removal costs nothing next to the rewrite).
+  void RecordProgressAnswer(int n) {
+    progress->SaveProgressInObject(quiz, kChapter, kSubChapter, "", "", 0, 0, 0,
+                                   "Nouvelle question " + std::to_string(n), "Nouvelle réponse",
+                                   false, true, false, 0);
+    auto& sub = progress->chapters[kChapter].subChapters[kSubChapter];
+    sub.questions.pop_back();
+    sub.completedQuizesNo -= 1;
+  }
+
+  void RecordUserDataAnswer(int n) {
+    answer->text = "Nouvelle réponse";
+    exporter->SetGameProgressQuizes("Nouvelle question " + std::to_string(n), answer);
+    exporter->SaveGameProgress();
+    (*exporter->userData.UserProgress)[kChapter].Quizes->pop_back();
+  }
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+// The baseline: the same bytes, written whole to a temporary file, flushed
+// to the disk and renamed over the target.
+void PlainWriteAndRename(const std::string& target, const std::string& bytes) {
+  const std::string temp = target + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n <= 0) break;
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  std::rename(temp.c_str(), target.c_str());
+}
+
+std::string ProgressBytes() {
+  return ToJson(Shared().progress->chapters);
+}
+std::string UserDataBytes() {
+  return ToJson(Shared().exporter->userData);
+}
+
+void BM_ProgressAnswer(benchmark::State& state) {
+  Fixture& f = Shared();
+  int n = 0;
+  for (auto _ : state) f.RecordProgressAnswer(n++);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(ProgressBytes().size()));
+}
+
+void BM_ProgressPlainWrite(benchmark::State& state) {
+  const std::string bytes = ProgressBytes();
+  const std::string target = Shared().folder.string() + "/plain-progress.json";
+  for (auto _ : state) PlainWriteAndRename(target, bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(bytes.size()));
+}
+
+void BM_UserDataAnswer(benchmark::State& state) {
+  Fixture& f = Shared();
+  int n = 0;
+  for (auto _ : state) f.RecordUserDataAnswer(n++);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(UserDataBytes().size()));
+}
+
+void BM_UserDataPlainWrite(benchmark::State& state) {
+  const std::string bytes = UserDataBytes();
+  const std::string target = Shared().folder.string() + "/plain-userdata.json";
+  for (auto _ : state) PlainWriteAndRename(target, bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(bytes.size()));
+}
+
+// Alternates one answer and one plain write of the same bytes, so that both
+// see the same disk and cache state, and reports the time per answer, the
+// time per plain write and their ratio.
+template <class Record>
+void MeasureRatio(benchmark::State& state, Record record, const std::string& bytes,
+                  const std::string& target) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration answerTime{}, plainTime{};
+  int n = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    record(n++);
+    auto t1 = Clock::now();
+    PlainWriteAndRename(target, bytes);
+    auto t2 = Clock::now();
+    answerTime += t1 - t0;
+    plainTime += t2 - t1;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double answerUs =
+      std::chrono::duration<double, std::micro>(answerTime).count() / iterations;
+  const double plainUs = std::chrono::duration<double, std::micro>(plainTime).count() / iterations;
+  state.counters["answer_us"] = answerUs;
+  state.counters["plain_write_us"] = plainUs;
+  state.counters["ratio"] = plainUs > 0 ? answerUs / plainUs : 0;
+  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_ProgressRatio(benchmark::State& state) {
+  Fixture& f = Shared();
+  MeasureRatio(
+      state, [&](int n) { f.RecordProgressAnswer(n); }, ProgressBytes(),
+      f.folder.string() + "/plain-progress.json");
+}
+
+void BM_UserDataRatio(benchmark::State& state) {
+  Fixture& f = Shared();
+  MeasureRatio(
+      state, [&](int n) { f.RecordUserDataAnswer(n); }, UserDataBytes(),
+      f.folder.string() + "/plain-userdata.json");
+}
+
+BENCHMARK(BM_ProgressAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgressPlainWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgressRatio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UserDataAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UserDataPlainWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UserDataRatio)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace cp

@@ -11,6 +11,7 @@
 // timed sequence waiting on the request sees it either pending or complete.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>

@@ -147,6 +147,17 @@ void WriteFloatMember(JsonWriter& w, const char* name, float value) {
   WriteFloat(w, value);
 }
 
+void WriteValue(JsonWriter& w, const ValueType& type, const void* value);
+
+// Members of a record, the base's first, without building a list of them.
+void WriteMembers(JsonWriter& w, const TypeInfo& info, void* record) {
+  if (info.base) WriteMembers(w, *info.base, record);
+  for (const FieldDesc& f : info.fields) {
+    w.Key(f.name.data(), static_cast<rapidjson::SizeType>(f.name.size()));
+    WriteValue(w, *f.type, f.access(record));
+  }
+}
+
 void WriteValue(JsonWriter& w, const ValueType& type, const void* value) {
   // The type-erased operations take non-const pointers; nothing is changed.
   void* v = const_cast<void*>(value);
@@ -203,18 +214,11 @@ void WriteValue(JsonWriter& w, const ValueType& type, const void* value) {
       // Scene links have no meaning outside the running scene.
       w.Null();
       break;
-    case Kind::Record: {
-      const TypeInfo* info = type.record ? type.record() : nullptr;
+    case Kind::Record:
       w.StartObject();
-      if (info) {
-        for (const FieldDesc* f : info->AllFields()) {
-          w.Key(f->name.data(), static_cast<rapidjson::SizeType>(f->name.size()));
-          WriteValue(w, *f->type, f->access(v));
-        }
-      }
+      if (type.record) WriteMembers(w, *type.record(), v);
       w.EndObject();
       break;
-    }
     case Kind::List: {
       w.StartArray();
       size_t n = type.size(value);
@@ -307,6 +311,19 @@ bool ReadFloatMembers(const rapidjson::Value& j, const char* const (&names)[N],
   return true;
 }
 
+bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int depth);
+
+// Members of a record, the base's first; missing ones keep their defaults.
+bool ReadMembers(const rapidjson::Value& j, const TypeInfo& info, void* record, int depth) {
+  if (info.base && !ReadMembers(j, *info.base, record, depth)) return false;
+  for (const FieldDesc& f : info.fields) {
+    auto it = j.FindMember(rapidjson::StringRef(f.name.data(), f.name.size()));
+    if (it == j.MemberEnd()) continue;
+    if (!ReadValue(it->value, *f.type, f.access(record), depth + 1)) return false;
+  }
+  return true;
+}
+
 bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int depth) {
   if (depth > kMaxDepth) return false;
   switch (type.kind) {
@@ -342,18 +359,10 @@ bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int de
     case Kind::Event:
       // Written as null; whatever the text holds, the scene link stays as it is.
       return true;
-    case Kind::Record: {
+    case Kind::Record:
       if (j.IsNull()) return true;  // a nested record written as null keeps its defaults
       if (!j.IsObject()) return false;
-      const TypeInfo* info = type.record ? type.record() : nullptr;
-      if (!info) return true;
-      for (const FieldDesc* f : info->AllFields()) {
-        auto it = j.FindMember(rapidjson::StringRef(f->name.data(), f->name.size()));
-        if (it == j.MemberEnd()) continue;  // missing: keeps its default
-        if (!ReadValue(it->value, *f->type, f->access(v), depth + 1)) return false;
-      }
-      return true;
-    }
+      return !type.record || ReadMembers(j, *type.record(), v, depth);
     case Kind::List: {
       if (j.IsNull()) {
         type.resize(v, 0);

@@ -60,7 +60,7 @@ class RightQuizPanel : public QuizPanel {
   bool IsCorrect() override { return true; }
 };
 
-std::string Text(const char* what, int a, int b = -1, int c = -1) {
+std::string Label(const char* what, int a, int b = -1, int c = -1) {
   std::string s = what;
   for (int v : {a, b, c})
     if (v >= 0) s += " " + std::to_string(v);
@@ -72,7 +72,7 @@ struct Fixture {
   SaveGameProgress* progress = nullptr;
   SetContentForDatabase* exporter = nullptr;
   RightQuizPanel* quiz = nullptr;
-  cp::Text* answer = nullptr;
+  Text* answer = nullptr;
 
   Fixture() {
     Log::SetStderr(false);
@@ -96,13 +96,13 @@ struct Fixture {
     GameObject* root = scene.CreateObject("Course");
     auto* tree = root->AddComponent<MainSetter>();
     GameObject* chapter = scene.CreateObject("C", root);
-    chapter->AddComponent<ChapterSetter>()->caseName = Text("Chapitre", 0);
+    chapter->AddComponent<ChapterSetter>()->caseName = Label("Chapitre", 0);
     GameObject* sub = scene.CreateObject("S", chapter);
     sub->AddComponent<SubChapterSetter>();
     scene.CreateObject("Case", sub)->AddComponent<OneCase>();
     GameObject* quizObject = scene.CreateObject("Quiz");
     quiz = quizObject->AddComponent<RightQuizPanel>();
-    answer = scene.CreateObject("Answer", quizObject)->AddComponent<cp::Text>();
+    answer = scene.CreateObject("Answer", quizObject)->AddComponent<Text>();
     registry->quizPanel = quiz;
     GameObject* buttons = scene.CreateObject("Buttons");
     auto* chapterButton = scene.CreateObject("Chapter", buttons)->AddComponent<ChapterButton>();
@@ -118,16 +118,16 @@ struct Fixture {
 
     // The progress record: 100 x 10 x 10 answered questions.
     for (int c = 0; c < kChapters; ++c) {
-      SaveGameProgress::ChapterProgress chapter{Text("Chapitre", c), c, {}, false};
+      SaveGameProgress::ChapterProgress chapter{Label("Chapitre", c), c, {}, false};
       for (int s = 0; s < kSubChapters; ++s) {
         SaveGameProgress::SubChapterProgress sub;
-        sub.subChapterName = Text("Sous-chapitre", c, s);
+        sub.subChapterName = Label("Sous-chapitre", c, s);
         sub.index = s;
         sub.totalScore = 2 * kQuestions;
         sub.totalQuizNo = kQuestions;
         sub.completedQuizesNo = kQuestions;
         for (int q = 0; q < kQuestions; ++q)
-          sub.questions.push_back({Text("Question", c, s, q), Text("Réponse", q)});
+          sub.questions.push_back({Label("Question", c, s, q), Label("Réponse", q)});
         chapter.subChapters.push_back(std::move(sub));
       }
       progress->chapters.push_back(std::move(chapter));
@@ -137,12 +137,12 @@ struct Fixture {
     exporter->SetStartDataForUserProgress();
     for (int c = 0; c < kChapters; ++c) {
       SetContentForDatabase::SetCases chapter;
-      chapter.ChapterName = Text("Chapitre", c);
+      chapter.ChapterName = Label("Chapitre", c);
       chapter.ChapterId = c;
       for (int q = 0; q < kSubChapters * kQuestions; ++q)
-        chapter.Quizes->push_back({Text("Question", c, q / kQuestions, q % kQuestions),
+        chapter.Quizes->push_back({Label("Question", c, q / kQuestions, q % kQuestions),
                                    q,
-                                   {{Text("Réponse", q), false}}});
+                                   {{Label("Réponse", q), false}}});
       exporter->userData.UserProgress->push_back(std::move(chapter));
     }
   }

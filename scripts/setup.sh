@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libfribidi-dev libfreetype-dev rapidjson-dev libyaml-cpp-dev
   libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libsecret-1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -20,6 +20,7 @@
 
 #include "platform/object.h"
 #include "platform/reflection.h"
+#include "progress/record_file.h"
 
 namespace cp {
 
@@ -125,11 +126,8 @@ class SaveGameProgress : public Component {
   int playedContentPanelIndex = 0;
 };
 
-}  // namespace cp
+// --- templates
 
-#include "progress/record_file.h"
-
-namespace cp {
 template <class T>
 std::optional<T> SaveGameProgress::LoadData(const std::string& fileName) {
   return LoadRecordFile<T>(fileName);

@@ -19,6 +19,7 @@
 #include "platform/object.h"
 #include "platform/reflection.h"
 #include "platform/task.h"
+#include "progress/record_file.h"
 
 namespace cp {
 
@@ -143,11 +144,7 @@ class SetContentForDatabase : public Component {
   FormFields form;  // the form of the last post
 };
 
-}  // namespace cp
-
-#include "progress/record_file.h"
-
-namespace cp {
+// --- templates
 
 template <class T>
 std::optional<T> SetContentForDatabase::LoadData(const std::string& fileName) {

@@ -1,0 +1,130 @@
+// The demo scene and course, played headless through taps as a learner would.
+#include <gtest/gtest.h>
+
+#include "content/course_test_support.h"
+#include "flow/content_tree.h"
+#include "flow/game_data.h"
+#include "flow/game_manager.h"
+#include "platform/text/arabic_shaper.h"
+#include "testkit/engine_fixture.h"
+
+namespace cp {
+namespace {
+
+class DemoScenarioTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    test::RegisterAllComponents();
+    auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
+                                       test::SourceDir() + "/content/demo/course.yaml");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    Run(0.5f);  // the fade cover lifts
+  }
+  void Tap(const std::string& path) { test::Tap(scene(), path); }
+  bool On(const std::string& path) { return test::IsOn(scene(), path); }
+  std::string TextOf(const std::string& path) { return test::TextOf(scene(), path); }
+  // A forward or back step shows the next case 0.2 s later.
+  void Step(const std::string& path) {
+    Tap(path);
+    Run(0.25f);
+  }
+};
+
+TEST_F(DemoScenarioTest, StartsOnTheLanguageSelectionWithOneButtonPerLanguage) {
+  EXPECT_TRUE(On("/Canvas/LanguageSelect"));
+  EXPECT_FALSE(On("/Canvas/Fade"));
+  EXPECT_FALSE(On("/Canvas/StartPanel"));
+  GameObject* buttons = scene().FindPath("/Canvas/LanguageSelect/Buttons");
+  ASSERT_EQ(buttons->childCount(), 3);
+  EXPECT_EQ(TextOf("/Canvas/LanguageSelect/Buttons/fr/Label"), "Français");
+  EXPECT_EQ(TextOf("/Canvas/LanguageSelect/Buttons/en/Label"), "English");
+  EXPECT_EQ(TextOf("/Canvas/LanguageSelect/Buttons/ar/Label"), CorrectArabic("العربية", 1));
+  for (const char* alias : {"fr", "en", "ar"})
+    EXPECT_FALSE(On(std::string("/Course ") + alias));
+}
+
+TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
+  Tap("/Canvas/LanguageSelect/Buttons/fr");
+  EXPECT_FALSE(On("/Canvas/LanguageSelect"));
+  Run(0.6f);
+  ASSERT_TRUE(On("/Canvas/StartPanel"));
+  EXPECT_TRUE(On("/Canvas/ChangeLanguage"));
+  EXPECT_EQ(TextOf("/Canvas/ChangeLanguage/Label"), "Changer de langue");
+
+  // Continue: the first case of the first subchapter at the next frame.
+  Tap("/Canvas/StartPanel/Continue");
+  EXPECT_FALSE(On("/Canvas/StartPanel"));
+  Frames(2);
+  ASSERT_TRUE(On("/Canvas/TitlePanel"));
+  // The opening title of a chapter shows the chapter's name and no back button.
+  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), "Introduction");
+  EXPECT_FALSE(On("/Canvas/TitlePanel/Back"));
+
+  Step("/Canvas/TitlePanel/Next");
+  EXPECT_FALSE(On("/Canvas/TitlePanel"));
+  ASSERT_TRUE(On("/Canvas/DessinPanel"));
+  EXPECT_EQ(TextOf("/Canvas/DessinPanel/Text"),
+            "Bienvenue dans ce parcours ! Chaque chapitre se découpe en étapes courtes.");
+  EXPECT_TRUE(On("/Canvas/DessinPanel/Picture"));
+  EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 1);
+
+  // Back to the first case, and back once more: the start is reached.
+  Step("/Canvas/DessinPanel/Back");
+  ASSERT_TRUE(On("/Canvas/TitlePanel"));
+  EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
+  log.Clear();
+  GameManager::Instance()->EnablePrevoiusContentPanel();
+  EXPECT_TRUE(log.Contains("starting of the chapter reached"));
+  EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
+
+  // Forward to the end of the subchapter.
+  Step("/Canvas/TitlePanel/Next");
+  Step("/Canvas/DessinPanel/Next");
+  ASSERT_TRUE(On("/Canvas/DessinPanelV2"));
+  EXPECT_FALSE(On("/Canvas/DessinPanel"));
+  log.Clear();
+  Step("/Canvas/DessinPanelV2/Next");
+  EXPECT_TRUE(log.Contains("end of Content Panels. Check end of subChapters"));
+  ASSERT_TRUE(On("/Canvas/EndOfSubChapter"));
+  EXPECT_FALSE(On("/Canvas/DessinPanelV2"));
+  EXPECT_EQ(TextOf("/Canvas/EndOfSubChapter/Info"), "Bon début !");
+  EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
+
+  // Leaving the end screen leads home (the chapter list comes with the screens).
+  Tap("/Canvas/EndOfSubChapter/Continue");
+  Run(0.25f);
+  EXPECT_TRUE(On("/Canvas/Home"));
+}
+
+TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
+  Tap("/Canvas/LanguageSelect/Buttons/ar");
+  Run(0.6f);
+  EXPECT_TRUE(GameManager::Instance()->IsArabic);
+  EXPECT_EQ(GameManager::Instance()->multiLanguageAlias, "ar");
+  Tap("/Canvas/StartPanel/Continue");
+  Frames(2);
+  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), CorrectArabic("مقدمة", 1));
+  Step("/Canvas/TitlePanel/Next");
+  Text* shown = scene().FindPath("/Canvas/DessinPanel/Text")->GetComponent<Text>();
+  EXPECT_EQ(shown->text, CorrectArabicWrapped("مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.",
+                                              1, *shown));
+}
+
+TEST_F(DemoScenarioTest, EveryLanguageTreeNumbersItsCountedChaptersFromOne) {
+  for (const char* alias : {"fr", "en", "ar"}) {
+    GameObject* root = scene().FindPath(std::string("/Course ") + alias);
+    root->SetActive(true);
+    auto* tree = root->GetComponent<MainSetter>();
+    ASSERT_EQ(tree->chapterSetters.size(), 3u) << alias;
+    EXPECT_EQ(tree->chapterSetters[0]->ChapterId, 0) << alias;  // the uncounted introduction
+    EXPECT_EQ(tree->chapterSetters[1]->ChapterId, 1) << alias;
+    EXPECT_EQ(tree->chapterSetters[2]->ChapterId, 2) << alias;
+    ASSERT_EQ(tree->chapterSetters[1]->subChapters.size(), 2u);
+    EXPECT_EQ(tree->chapterSetters[1]->subChapters[1]->SubChapterId, 2);
+    EXPECT_EQ(tree->chapterSetters[1]->subChapters[0]->contentPanels.size(), 4u);
+  }
+}
+
+}  // namespace
+}  // namespace cp

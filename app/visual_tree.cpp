@@ -29,8 +29,14 @@ void PlaceSliderParts(const Slider& slider) {
   }
 }
 
-void Collect(GameObject& o, Inherited in, std::vector<Visual>& out) {
+void Collect(GameObject& o, Inherited in, bool underCanvas, std::vector<Visual>& out) {
   if (!o.activeSelf()) return;
+  underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
+  // Outside every canvas nothing is drawn, but a canvas may sit deeper down.
+  if (!underCanvas) {
+    for (auto& c : o.children()) Collect(*c, in, false, out);
+    return;
+  }
   if (auto* slider = o.GetComponent<Slider>()) PlaceSliderParts(*slider);
   if (auto* view = o.GetComponent<UIView>()) {
     in.offset = in.offset + view->Offset();
@@ -44,7 +50,7 @@ void Collect(GameObject& o, Inherited in, std::vector<Visual>& out) {
   child.depth = in.depth + 1;
   // A scroll view shows its content only inside its own rectangle.
   if (o.GetComponent<ScrollView>()) child.clip = Intersect(in.clip, r);
-  for (auto& c : o.children()) Collect(*c, child, out);
+  for (auto& c : o.children()) Collect(*c, child, true, out);
 }
 
 }  // namespace
@@ -62,7 +68,7 @@ void CollectVisuals(const Scene& scene, std::vector<Visual>& out) {
   // Objects may reach past the canvas (a view sliding in); only the clip of
   // scroll views limits them, so the first clip is generous.
   root.clip = {-1e6f, -1e6f, 2e6f, 2e6f};
-  for (auto& r : scene.roots()) Collect(*r, root, out);
+  for (auto& r : scene.roots()) Collect(*r, root, false, out);
 }
 
 const Visual* FindVisual(const std::vector<Visual>& visuals, const GameObject* object) {

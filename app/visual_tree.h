@@ -19,7 +19,7 @@ struct Visual {
   int depth = 0;    // 0 for roots
 };
 
-// Fills `out` (cleared first) with the active objects in hierarchy order:
+// Fills `out` (cleared first) with the active objects beneath a Canvas, in hierarchy order:
 // parents before children, later siblings after (so in front of) earlier
 // ones. A slider's fill and handle are placed from its value on the way, as a
 // slider does before it is drawn.

@@ -301,6 +301,10 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
 
   GameObject* root = scene_.CreateObject("Course " + lang.alias, nullptr);
   root->SetActive(false);  // made current (and switched on) by its language button
+  // The tree only holds content; its texts are laid out far outside the
+  // canvas so that nothing of it is ever seen or hit.
+  root->rect.anchorMin = root->rect.anchorMax = {0, 0};
+  root->rect.anchoredPosition = {0, 0};
   lang.root = root;
   Add(*root, "MainSetter", node);
   if (chapters && !chapters.IsNull()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
+#include "platform/ui/elements.h"
 #include "platform/ui/view.h"
 #include "testkit/engine_fixture.h"
 #include "visual_tree.h"
@@ -99,6 +100,7 @@ TEST_F(LayoutTest, RectanglesMatchHandComputedOnes) {
 
 TEST_F(LayoutTest, ViewSlideMovesTheWholeSubtree) {
   GameObject* view = scene().CreateObject("View");
+  view->AddComponent<Canvas>();
   view->rect = kFullCanvas;
   auto* ui = view->AddComponent<UIView>();
   ui->slideFrom = {300, 0};
@@ -130,6 +132,10 @@ TEST_F(LayoutTest, InactiveObjectsAndTheirChildrenAreNotOnScreen) {
   GameObject* a = scene().CreateObject("A");
   GameObject* b = scene().CreateObject("B", a);
   GameObject* c = scene().CreateObject("C");
+  GameObject* data = scene().CreateObject("Data");  // outside every canvas: never drawn
+  a->AddComponent<Canvas>();
+  c->AddComponent<Canvas>();
+  scene().CreateObject("Label", data)->AddComponent<Text>();
   scene().Start();
   a->SetActive(false);
   std::vector<Visual> visuals;

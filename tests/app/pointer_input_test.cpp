@@ -24,6 +24,7 @@ class PointerTest : public test::EngineTest {
   // An object with its rectangle given by its top-left corner and size.
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
     GameObject* o = scene().CreateObject(name, parent);
+    if (!parent) o->AddComponent<Canvas>();  // roots are drawn canvases
     o->rect.anchorMin = o->rect.anchorMax = {0, 0};
     o->rect.pivot = {0, 0};
     o->rect.anchoredPosition = {r.x, r.y};

@@ -108,6 +108,7 @@ class ScriptRunTest : public test::EngineTest {
  protected:
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
     GameObject* o = scene().CreateObject(name, parent);
+    if (!parent) o->AddComponent<Canvas>();  // roots are drawn canvases
     o->rect.anchorMin = o->rect.anchorMax = {0, 0};
     o->rect.pivot = {0, 0};
     o->rect.anchoredPosition = {r.x, r.y};
@@ -117,6 +118,7 @@ class ScriptRunTest : public test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     GameObject* canvas = scene().CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
     canvas->rect.anchorMin = {0, 0};
     canvas->rect.anchorMax = {1, 1};
     canvas->rect.sizeDelta = {0, 0};

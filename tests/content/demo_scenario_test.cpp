@@ -56,33 +56,36 @@ TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
   Tap("/Canvas/StartPanel/Continue");
   EXPECT_FALSE(On("/Canvas/StartPanel"));
   Frames(2);
-  ASSERT_TRUE(On("/Canvas/TitlePanel"));
-  // The opening title of a chapter shows the chapter's name and no back button.
-  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), "Introduction");
-  EXPECT_FALSE(On("/Canvas/TitlePanel/Back"));
-
-  Step("/Canvas/TitlePanel/Next");
-  EXPECT_FALSE(On("/Canvas/TitlePanel"));
   ASSERT_TRUE(On("/Canvas/DessinPanel"));
   EXPECT_EQ(TextOf("/Canvas/DessinPanel/Text"),
             "Bienvenue dans ce parcours ! Chaque chapitre se découpe en étapes courtes.");
   EXPECT_TRUE(On("/Canvas/DessinPanel/Picture"));
+  EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
+
+  // Back on the first case: the start is reached and the case stays.
+  Step("/Canvas/DessinPanel/Back");
+  EXPECT_TRUE(log.Contains("starting of the chapter reached"));
+  EXPECT_TRUE(On("/Canvas/DessinPanel"));
+  EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
+
+  // Forward to a title with its own text: the back button stays.
+  Step("/Canvas/DessinPanel/Next");
+  EXPECT_FALSE(On("/Canvas/DessinPanel"));
+  ASSERT_TRUE(On("/Canvas/TitlePanel"));
+  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), "Un parcours en étapes");
+  EXPECT_TRUE(On("/Canvas/TitlePanel/Back"));
   EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 1);
 
-  // Back to the first case, and back once more: the start is reached.
-  Step("/Canvas/DessinPanel/Back");
-  ASSERT_TRUE(On("/Canvas/TitlePanel"));
+  // Back and forward again.
+  Step("/Canvas/TitlePanel/Back");
+  ASSERT_TRUE(On("/Canvas/DessinPanel"));
   EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
-  log.Clear();
-  GameManager::Instance()->EnablePrevoiusContentPanel();
-  EXPECT_TRUE(log.Contains("starting of the chapter reached"));
-  EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
-
-  // Forward to the end of the subchapter.
-  Step("/Canvas/TitlePanel/Next");
   Step("/Canvas/DessinPanel/Next");
+  Step("/Canvas/TitlePanel/Next");
   ASSERT_TRUE(On("/Canvas/DessinPanelV2"));
-  EXPECT_FALSE(On("/Canvas/DessinPanel"));
+  EXPECT_FALSE(On("/Canvas/TitlePanel"));
+
+  // Forward on the last case: the end-of-subchapter step.
   log.Clear();
   Step("/Canvas/DessinPanelV2/Next");
   EXPECT_TRUE(log.Contains("end of Content Panels. Check end of subChapters"));
@@ -104,11 +107,25 @@ TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
   EXPECT_EQ(GameManager::Instance()->multiLanguageAlias, "ar");
   Tap("/Canvas/StartPanel/Continue");
   Frames(2);
-  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), CorrectArabic("مقدمة", 1));
-  Step("/Canvas/TitlePanel/Next");
   Text* shown = scene().FindPath("/Canvas/DessinPanel/Text")->GetComponent<Text>();
   EXPECT_EQ(shown->text, CorrectArabicWrapped("مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.",
                                               1, *shown));
+  Step("/Canvas/DessinPanel/Next");
+  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), CorrectArabic("مسار على مراحل", 1));
+}
+
+TEST_F(DemoScenarioTest, AChaptersOpeningTitleShowsTheChapterNameWithoutBack) {
+  Tap("/Canvas/LanguageSelect/Buttons/en");
+  Run(0.6f);
+  // Straight into the second chapter's first subchapter.
+  GameData::Instance()->ChapterIndex = 1;
+  Tap("/Canvas/StartPanel/Continue");
+  Frames(2);
+  ASSERT_TRUE(On("/Canvas/TitlePanel"));
+  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), "The basics");
+  EXPECT_FALSE(On("/Canvas/TitlePanel/Back"));
+  Step("/Canvas/TitlePanel/Next");
+  EXPECT_TRUE(On("/Canvas/DessinPanel"));
 }
 
 TEST_F(DemoScenarioTest, EveryLanguageTreeNumbersItsCountedChaptersFromOne) {

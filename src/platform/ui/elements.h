@@ -2,6 +2,7 @@
 //
 // Index:
 //   PointerHandler     notifications a component receives from pointer input
+//   Canvas             the root of what is drawn: UI elements show only beneath one
 //   Text, RichText     UI text and rich text (bold, italic, colour, size tags)
 //   Text3D             3D text
 //   Image              picture with tint colour
@@ -31,6 +32,14 @@ class PointerHandler {
   virtual void OnPointerDown() {}
   virtual void OnPointerUp() {}
   virtual void OnPointerClick() {}
+};
+
+// Marks the root of a drawn user interface. Objects outside every canvas (the
+// content trees of the course, for example) hold data only and are never drawn
+// or tapped.
+class Canvas : public Component {
+ public:
+  static void Describe(TypeBuilder&) {}
 };
 
 class Text : public Component {

@@ -10,6 +10,7 @@ void RegisterPlatformComponents() {
   if (done) return;
   done = true;
   auto& r = Registry();
+  r.Add<Canvas>("Canvas");
   r.Add<Text>("Text");
   r.Add<RichText>("RichText");
   r.Add<Text3D>("Text3D");

@@ -23,13 +23,7 @@ class PointerTest : public test::EngineTest {
  protected:
   // An object with its rectangle given by its top-left corner and size.
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = scene().CreateObject(name, parent);
-    if (!parent) o->AddComponent<Canvas>();  // roots are drawn canvases
-    o->rect.anchorMin = o->rect.anchorMax = {0, 0};
-    o->rect.pivot = {0, 0};
-    o->rect.anchoredPosition = {r.x, r.y};
-    o->rect.sizeDelta = {r.w, r.h};
-    return o;
+    return test::Box(scene(), name, r, parent);
   }
   // A button with a picture that counts its clicks.
   Button* MakeButton(const char* name, Rect r, int* clicks, GameObject* parent = nullptr) {

@@ -67,13 +67,7 @@ class RenderTest : public test::EngineTest {
     return n;
   }
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = scene().CreateObject(name, parent);
-    if (!parent) o->AddComponent<Canvas>();  // roots are drawn canvases
-    o->rect.anchorMin = o->rect.anchorMax = {0, 0};
-    o->rect.pivot = {0, 0};
-    o->rect.anchoredPosition = {r.x, r.y};
-    o->rect.sizeDelta = {r.w, r.h};
-    return o;
+    return test::Box(scene(), name, r, parent);
   }
   // A white background, and a red button at (480,270) 960x540 with a dark label.
   Text* ButtonScene() {

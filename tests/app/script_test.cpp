@@ -107,13 +107,7 @@ class DelayedHide : public Component {
 class ScriptRunTest : public test::EngineTest {
  protected:
   GameObject* Box(const char* name, Rect r, GameObject* parent = nullptr) {
-    GameObject* o = scene().CreateObject(name, parent);
-    if (!parent) o->AddComponent<Canvas>();  // roots are drawn canvases
-    o->rect.anchorMin = o->rect.anchorMax = {0, 0};
-    o->rect.pivot = {0, 0};
-    o->rect.anchoredPosition = {r.x, r.y};
-    o->rect.sizeDelta = {r.w, r.h};
-    return o;
+    return test::Box(scene(), name, r, parent);
   }
   void SetUp() override {
     EngineTest::SetUp();

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/ui/elements.h"
 
 namespace cp::test {
 
@@ -27,6 +28,16 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() { Engine::Get().Reset(); }
+
+GameObject* Box(Scene& scene, const char* name, Rect r, GameObject* parent) {
+  GameObject* o = scene.CreateObject(name, parent);
+  if (!parent) o->AddComponent<Canvas>();
+  o->rect.anchorMin = o->rect.anchorMax = {0, 0};
+  o->rect.pivot = {0, 0};
+  o->rect.anchoredPosition = {r.x, r.y};
+  o->rect.sizeDelta = {r.w, r.h};
+  return o;
+}
 
 std::string SourceDir() {
   const char* dir = std::getenv("CP_SOURCE_DIR");

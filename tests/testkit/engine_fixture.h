@@ -41,6 +41,10 @@ class EngineTest : public ::testing::Test {
   LogCapture log;
 };
 
+// An object whose rectangle is given by its top-left corner and size in its
+// parent's frame. A root also gets a Canvas, so that it is drawn and tapped.
+GameObject* Box(Scene& scene, const char* name, Rect r, GameObject* parent = nullptr);
+
 // The repository's root (CP_SOURCE_DIR, set by CTest).
 std::string SourceDir();
 

@@ -6,15 +6,9 @@
 #include "platform/log.h"
 
 namespace cp {
-namespace {
-void NotPlayable(const Component& setter, const char* kind) {
-  Log::Error(std::string(kind) + " at " + setter.gameObject()->Path() +
-             ": this case kind is not playable yet");
-}
-}  // namespace
 
 void FreeTextSetter::SetContent() {
-  NotPlayable(*this, "FreeTextSetter");
+  LogNotPlayableYet();
 }
 
 void FreeTextSetter::Describe(TypeBuilder& t) {
@@ -25,7 +19,7 @@ void FreeTextSetter::Describe(TypeBuilder& t) {
 void FreeTextPanel::Describe(TypeBuilder&) {}
 
 void FiveStarsSetter::SetContent() {
-  NotPlayable(*this, "FiveStarsSetter");
+  LogNotPlayableYet();
 }
 
 void FiveStarsSetter::Describe(TypeBuilder& t) {

@@ -39,6 +39,10 @@ class ContentSetter : public Component {
   static void Describe(TypeBuilder& t);
 
  protected:
+  // FIXME: for the case kinds whose panels come with later work: logs that
+  // this case cannot be shown yet.
+  void LogNotPlayableYet() const;
+
   bool isQuiz = false;  // true for the scored quiz kinds, set in their creation step
 };
 

@@ -9,7 +9,7 @@
 namespace cp {
 
 void ScrabbleSetter::SetContent() {
-  Log::Error("ScrabbleSetter at " + gameObject()->Path() + ": this case kind is not playable yet");
+  LogNotPlayableYet();
 }
 
 void ScrabbleSetter::Describe(TypeBuilder& t) {

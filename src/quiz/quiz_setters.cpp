@@ -6,12 +6,6 @@
 #include "platform/ui/elements.h"
 
 namespace cp {
-namespace {
-void NotPlayable(const Component& setter, const char* kind) {
-  Log::Error(std::string(kind) + " at " + setter.gameObject()->Path() +
-             ": this case kind is not playable yet");
-}
-}  // namespace
 
 // --- QuizPanelSetter
 
@@ -25,7 +19,7 @@ void QuizPanelSetter::OnCreate() {
 void QuizPanelSetter::SetReferences() {}
 
 void QuizPanelSetter::SetContent() {
-  NotPlayable(*this, "QuizPanelSetter");
+  LogNotPlayableYet();
 }
 
 void QuizPanelSetter::Describe(TypeBuilder& t) {
@@ -41,7 +35,7 @@ void QuizPanelSetter_V2::OnCreate() {
 }
 
 void QuizPanelSetter_V2::SetContent() {
-  NotPlayable(*this, "QuizPanelSetter_V2");
+  LogNotPlayableYet();
 }
 
 void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
@@ -55,7 +49,7 @@ void QuizImagesSetter::OnCreate() {
   isQuiz = true;
 }
 void QuizImagesSetter::SetContent() {
-  NotPlayable(*this, "QuizImagesSetter");
+  LogNotPlayableYet();
 }
 void QuizImagesSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
@@ -65,7 +59,7 @@ void QuizSliderSetter::OnCreate() {
   isQuiz = true;
 }
 void QuizSliderSetter::SetContent() {
-  NotPlayable(*this, "QuizSliderSetter");
+  LogNotPlayableYet();
 }
 void QuizSliderSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
@@ -75,7 +69,7 @@ void QuizSuperScoreSetter::OnCreate() {
   isQuiz = true;
 }
 void QuizSuperScoreSetter::SetContent() {
-  NotPlayable(*this, "QuizSuperScoreSetter");
+  LogNotPlayableYet();
 }
 void QuizSuperScoreSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
@@ -85,7 +79,7 @@ void QuizMiseQuestionSetter::OnCreate() {
   isQuiz = true;
 }
 void QuizMiseQuestionSetter::SetContent() {
-  NotPlayable(*this, "QuizMiseQuestionSetter");
+  LogNotPlayableYet();
 }
 void QuizMiseQuestionSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();

@@ -14,36 +14,18 @@
 #include "platform/reflection.h"
 #include "script.h"
 
-#if defined(CP_HAVE_LOADER)
-#include "loader/course_loader.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
-#endif
-#include "registered_subsystems.h"
 
 namespace cp::player {
 
 // ---------------------------------------------------------------------------
 // Content.
 
-void RegisterComponents() {
-  RegisterPlatformComponents();
-  RegisterSubsystems();
-}
-
 bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
                     std::vector<std::string>& errors) {
-#if defined(CP_HAVE_LOADER)
-  auto scene = std::make_unique<Scene>(std::filesystem::path(scenePath).stem().string());
-  bool ok = true;
-  {
-    SceneLoader loader(*scene);
-    ok = loader.LoadFile(scenePath);
-    if (!coursePath.empty()) ok = LoadCourseFile(loader, coursePath) && ok;
-    ok = loader.Finish() && ok;
-    errors.insert(errors.end(), loader.Errors().begin(), loader.Errors().end());
-  }
-  if (!ok) {
+  std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors);
+  if (!scene) {
     if (errors.empty()) errors.push_back(scenePath + ": the scene could not be loaded");
     return false;
   }
@@ -52,11 +34,6 @@ bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
   Engine::Get().SetScene(std::move(scene));
   Engine::Get().scene()->Start();
   return true;
-#else
-  (void)coursePath;
-  errors.push_back(scenePath + ": scene files cannot be read by this build (no scene loader)");
-  return false;
-#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -86,28 +63,10 @@ void FileLogSink::Write(LogLevel level, std::string_view text) {
 // ---------------------------------------------------------------------------
 // Tree dump.
 
-#if defined(CP_HAVE_LOADER)
 // The loader's dump shows every configured field as the scene file has it.
 std::string DescribeTree(const Scene& scene) {
   return DumpTree(scene);
 }
-#else
-namespace {
-void Describe(const GameObject& o, int depth, std::ostringstream& out) {
-  out << std::string(static_cast<size_t>(depth) * 2, ' ') << o.name;
-  if (!o.activeSelf()) out << " (inactive)";
-  for (auto& c : o.components()) out << " " << c->TypeName();
-  out << "\n";
-  for (auto& child : o.children()) Describe(*child, depth + 1, out);
-}
-}  // namespace
-
-std::string DescribeTree(const Scene& scene) {
-  std::ostringstream out;
-  for (auto& root : scene.roots()) Describe(*root, 0, out);
-  return out.str();
-}
-#endif
 
 // ---------------------------------------------------------------------------
 // Start-up.
@@ -164,23 +123,12 @@ bool Player::Start() {
 
   RegisterComponents();
   std::string scenePath = options_.scene, coursePath = options_.course;
-  // App::LoadScene reloads the content (the player has one scene); the new
-  // scene starts in the first frame that sees it.
-  Engine::Get().SetSceneLoader([scenePath, coursePath](const std::string& name) {
+  // App::LoadScene reloads the content (the player has one scene); the engine
+  // starts the new scene once it is current.
+  Engine::Get().SetSceneLoader([scenePath, coursePath](const std::string&) {
     std::vector<std::string> errors;
-    auto scene = std::make_unique<Scene>(name);
-#if defined(CP_HAVE_LOADER)
-    SceneLoader loader(*scene);
-    bool ok = loader.LoadFile(scenePath);
-    if (!coursePath.empty()) ok = LoadCourseFile(loader, coursePath) && ok;
-    ok = loader.Finish() && ok;
-    for (auto& e : loader.Errors()) Log::Error(e);
-    if (!ok) return std::unique_ptr<Scene>();
-#endif
+    std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors);
     return scene;
-  });
-  Engine::Get().AddFrameHook([] {
-    if (Scene* s = Engine::Get().scene(); s && !s->started()) s->Start();
   });
   std::vector<std::string> errors;
   if (!LoadIntoEngine(scenePath, coursePath, errors)) {

@@ -15,7 +15,9 @@ void DialogPanelSetter::SetContent() {
   if (registry && registry->dialogPanel) registry->dialogPanel->gameObject()->SetActive(true);
 }
 
-void DialogPanelSetter::Describe(TypeBuilder& t) { t.Base<ContentSetter>(); }
+void DialogPanelSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+}
 
 void TutorialIntroTextSetter::Describe(TypeBuilder&) {}
 

@@ -26,7 +26,7 @@ class DialogPanel : public Component {
 class DialogPanelSetter : public ContentSetter {
  public:
   std::vector<Ref<DialogBubbleSetter>> dialogBubbles;  // the conversation in play order
-  int LocalBubbleIndex = 0;                             // the bubble on show
+  int LocalBubbleIndex = 0;                            // the bubble on show
 
   // Shows the registry's dialog panel (its filling comes with the dialog panel).
   void SetContent() override;

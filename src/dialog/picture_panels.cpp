@@ -35,7 +35,9 @@ void FillTextAndPicture(const Ref<Text>& caseText, const Picture& casePicture,
   }
 }
 
-std::string NameOf(const Component& c) { return c.gameObject() ? c.gameObject()->Path() : ""; }
+std::string NameOf(const Component& c) {
+  return c.gameObject() ? c.gameObject()->Path() : "";
+}
 
 }  // namespace
 
@@ -46,7 +48,9 @@ void DessinPanel::Describe(TypeBuilder& t) {
   t.Field("infoText", &DessinPanel::infoText);
 }
 
-void DessinPanelBis::ActivateHtmlLinkButton(bool activate) { SetActive(htmlLinkButton.get(), activate); }
+void DessinPanelBis::ActivateHtmlLinkButton(bool activate) {
+  SetActive(htmlLinkButton.get(), activate);
+}
 
 void DessinPanelBis::SetClickHereText(std::string text) {
   if (clickHereText) clickHereText->text = std::move(text);
@@ -61,7 +65,9 @@ void DessinPanelBis::Describe(TypeBuilder& t) {
   t.Method("SetClickHereText", &DessinPanelBis::SetClickHereText);
 }
 
-void DessinPanelV2::Describe(TypeBuilder& t) { t.Field("infoImage", &DessinPanelV2::infoImage); }
+void DessinPanelV2::Describe(TypeBuilder& t) {
+  t.Field("infoImage", &DessinPanelV2::infoImage);
+}
 
 void TitlePanel::Describe(TypeBuilder& t) {
   t.Field("title", &TitlePanel::title);
@@ -73,7 +79,9 @@ void ExpertPanel::OnCreate() {
   if (GOManager* locator = GOManager::Instance()) mainSetter = locator->GetMainSetter();
 }
 
-void ExpertPanel::Describe(TypeBuilder& t) { t.Field("expertText", &ExpertPanel::expertText); }
+void ExpertPanel::Describe(TypeBuilder& t) {
+  t.Field("expertText", &ExpertPanel::expertText);
+}
 
 // --- DessinPanelSetter
 
@@ -210,7 +218,8 @@ void InfoPanelSetter::Describe(TypeBuilder&) {}
 void InfoPanel::OnCreate() {
   SubContentIndex = 0;
   subContentPanels.clear();
-  for (auto* page : gameObject()->GetComponentsInChildren<InfoPanelSubContent>(IncludeInactive::Yes))
+  for (auto* page :
+       gameObject()->GetComponentsInChildren<InfoPanelSubContent>(IncludeInactive::Yes))
     subContentPanels.emplace_back(page);
   if (subContentPanels.empty()) {
     Log::Error("InfoPanel " + NameOf(*this) + ": no InfoPanelSubContent page beneath the panel");
@@ -287,6 +296,8 @@ void ExpertButton::OnClick() {
     Log::Warning("ExpertButton " + NameOf(*this) + ": no quiz panel among its parents");
 }
 
-void ExpertButton::Describe(TypeBuilder& t) { t.Method("OnClick", &ExpertButton::OnClick); }
+void ExpertButton::Describe(TypeBuilder& t) {
+  t.Method("OnClick", &ExpertButton::OnClick);
+}
 
 }  // namespace cp

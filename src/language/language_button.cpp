@@ -14,7 +14,8 @@ namespace cp {
 
 void LanguageButton::OnClick() {
   if (!uIActivator) uIActivator = UIActivator::Instance();
-  if (!changeLanguageButton && uIActivator) changeLanguageButton = uIActivator->changeLanguageButton;
+  if (!changeLanguageButton && uIActivator)
+    changeLanguageButton = uIActivator->changeLanguageButton;
   if (changeLanguageButton) changeLanguageButton->SetChangeLanguageText(changeLanguageText);
   if (!gameManager || !newMainSetter) {
     Log::Error("LanguageButton " + (gameObject() ? gameObject()->name : std::string()) +

@@ -34,7 +34,7 @@ class LanguageButton : public Component {
   static void Describe(TypeBuilder& t);
 
  private:
-  Ref<UIActivator> uIActivator;                   // looked up on the first tap
+  Ref<UIActivator> uIActivator;                    // looked up on the first tap
   Ref<ChangeLanguageButton> changeLanguageButton;  // the registry's, looked up on the first tap
 };
 

@@ -14,7 +14,7 @@
 //     "Chapter <n>"              ChapterSetter
 //       "Subchapter <n>"         SubChapterSetter
 //         "Case <n> <kind>"      the case's setter (TitleSetter, DessinPanelSetter ...)
-//           "Text"               the case's text (a transparent Text sized like the panel's)
+//           "Text"               the case's text (a Text sized like the panel text showing it)
 // Setters and their fields are added by name through the component registry,
 // so this file depends on the platform layer only. Values that come from the
 // course file are set from their own YAML nodes, so every message names the
@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -51,6 +52,7 @@ struct TextBox {
   Vec2 size{1200, 200};
   int fontSize = 40;
   Font font;
+  bool bold = false;
 };
 
 // The case kinds and the text box each uses.
@@ -72,23 +74,32 @@ std::string KindNames() {
   return yamlv::JoinNames(names);
 }
 
+// A node that may be absent. Nodes are only ever copy-constructed here: an
+// assignment to an existing YAML::Node would rewrite the node it refers to
+// and merge the whole document's memory into it (slow on large courses).
+using MaybeNode = std::optional<YAML::Node>;
+
 class CourseReader {
  public:
   CourseReader(SceneLoader& loader, std::string file, std::string baseDir)
-      : loader_(loader), scene_(loader.scene()), file_(std::move(file)), baseDir_(std::move(baseDir)) {
-    boxes_["title"] = {{1500, 400}, 80, {}};
-    boxes_["picture"] = {{760, 640}, 40, {}};
-    boxes_["pictureLink"] = {{760, 560}, 40, {}};
+      : loader_(loader),
+        scene_(loader.scene()),
+        file_(std::move(file)),
+        baseDir_(std::move(baseDir)) {
+    // The panels of content/scene.yaml.
+    boxes_["title"] = {{1500, 400}, 80, {}, true};
+    boxes_["picture"] = {{760, 640}, 40, {}, false};
+    boxes_["pictureLink"] = {{760, 520}, 40, {}, false};
   }
 
   void ReadDocument(const YAML::Node& root);
 
  private:
   struct Language {
+    explicit Language(const YAML::Node& n) : node(n) {}
     YAML::Node node;
     std::string alias;
-    YAML::Node label{YAML::NodeType::Undefined};
-    YAML::Node changeLanguageText{YAML::NodeType::Undefined};
+    MaybeNode label, changeLanguageText;
     bool arabic = false;
     GameObject* root = nullptr;
   };
@@ -99,12 +110,13 @@ class CourseReader {
   }
   // Calls `fn(key, keyNode, value)` for each entry of a mapping; unknown and
   // repeated keys are errors. Returns false when `node` is not a mapping.
-  bool ForEachKey(const YAML::Node& node, const std::string& what,
-                  const std::vector<std::string>& allowed,
-                  const std::function<void(const std::string&, const YAML::Node&,
-                                           const YAML::Node&)>& fn);
+  bool ForEachKey(
+      const YAML::Node& node, const std::string& what, const std::vector<std::string>& allowed,
+      const std::function<void(const std::string&, const YAML::Node&, const YAML::Node&)>& fn);
   bool ReadText(const YAML::Node& node, std::string& out);
   bool ReadBool(const YAML::Node& node, bool& out);
+  // A picture path as written, after checking that the file exists.
+  bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner: shaped for display in an Arabic course.
   YAML::Node DisplayText(const YAML::Node& node, bool arabic);
   bool Set(Component* c, std::string_view field, const YAML::Node& value) {
@@ -134,7 +146,7 @@ class CourseReader {
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
-  YAML::Node buttonsNode_{YAML::NodeType::Undefined};  // where the language buttons were configured (messages)
+  MaybeNode buttonsNode_;  // where the language buttons were configured (messages)
 };
 
 bool CourseReader::ForEachKey(
@@ -154,8 +166,8 @@ bool CourseReader::ForEachKey(
     }
     const std::string name = key.Scalar();
     if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-      Error(key, "unknown key '" + name + "' in " + what + " (keys: " + yamlv::JoinNames(allowed) +
-                     ")");
+      Error(key,
+            "unknown key '" + name + "' in " + what + " (keys: " + yamlv::JoinNames(allowed) + ")");
       continue;
     }
     if (!seen.insert(name).second) {
@@ -188,6 +200,19 @@ bool CourseReader::ReadBool(const YAML::Node& node, bool& out) {
   return true;
 }
 
+bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
+  if (!ReadText(node, out)) return false;
+  if (out.empty()) return true;
+  std::filesystem::path p(out);
+  if (p.is_relative()) p = std::filesystem::path(baseDir_) / p;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) {
+    Error(node, "picture file not found: " + out);
+    return false;
+  }
+  return true;
+}
+
 YAML::Node CourseReader::DisplayText(const YAML::Node& node, bool arabic) {
   if (!arabic || !node.IsScalar()) return node;  // a wrong shape is reported by the setter
   return YAML::Node(CorrectArabic(node.Scalar(), kArabicDigits));
@@ -198,10 +223,11 @@ YAML::Node CourseReader::DisplayText(const YAML::Node& node, bool arabic) {
 
 void CourseReader::ReadDocument(const YAML::Node& root) {
   if (!root.IsDefined() || root.IsNull()) {
-    Error(root, "the course file is empty: expected product, languageButtons, textBoxes, languages");
+    Error(root,
+          "the course file is empty: expected product, languageButtons, textBoxes, languages");
     return;
   }
-  YAML::Node languages(YAML::NodeType::Undefined);
+  MaybeNode languages;
   ForEachKey(root, "a course", {"product", "languageButtons", "textBoxes", "languages"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "product") {
@@ -212,7 +238,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
                } else if (key == "textBoxes") {
                  ReadTextBoxes(value);
                } else {
-                 languages = value;
+                 languages.emplace(value);
                }
              });
   if (!root.IsMap()) return;
@@ -220,17 +246,17 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     Error(root, "a course needs 'languages'");
     return;
   }
-  if (!languages.IsSequence() || languages.size() == 0) {
-    Error(languages, "expected a list of languages, got " + Shown(languages));
+  if (!languages->IsSequence() || languages->size() == 0) {
+    Error(*languages, "expected a list of languages, got " + Shown(*languages));
     return;
   }
   std::set<std::string> aliases;
-  for (const YAML::Node& lang : languages) ReadLanguage(lang, aliases);
+  for (const YAML::Node& lang : *languages) ReadLanguage(lang, aliases);
   AddLanguageButtons();
 }
 
 void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
-  buttonsNode_ = node;
+  buttonsNode_.emplace(node);
   ForEachKey(node, "languageButtons", {"parent", "template"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                std::string text;
@@ -243,27 +269,29 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
   ForEachKey(node, "textBoxes", {"title", "picture", "pictureLink"},
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
                TextBox& box = boxes_[kind];
-               ForEachKey(value, "a text box", {"size", "fontSize", "font"},
-                          [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-                            if (key == "size") {
-                              if (!yamlv::ParseVec2(v, box.size) || box.size.x <= 0)
-                                Error(v, "expected [width, height] of positive numbers, got " +
-                                             Shown(v));
-                            } else if (key == "fontSize") {
-                              if (!yamlv::ParseInt(v, box.fontSize) || box.fontSize <= 0)
-                                Error(v, "expected a positive int, got " + Shown(v));
-                            } else {
-                              std::string path;
-                              if (!ReadText(v, path)) return;
-                              std::filesystem::path p(path);
-                              if (p.is_relative()) p = std::filesystem::path(baseDir_) / p;
-                              std::error_code ec;
-                              if (!std::filesystem::is_regular_file(p, ec))
-                                Error(v, "font file not found: " + path);
-                              else
-                                box.font.path = p.lexically_normal().string();
-                            }
-                          });
+               ForEachKey(
+                   value, "a text box", {"size", "fontSize", "font", "bold"},
+                   [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                     if (key == "size") {
+                       if (!yamlv::ParseVec2(v, box.size) || box.size.x <= 0)
+                         Error(v, "expected [width, height] of positive numbers, got " + Shown(v));
+                     } else if (key == "fontSize") {
+                       if (!yamlv::ParseInt(v, box.fontSize) || box.fontSize <= 0)
+                         Error(v, "expected a positive int, got " + Shown(v));
+                     } else if (key == "bold") {
+                       ReadBool(v, box.bold);
+                     } else {
+                       std::string path;
+                       if (!ReadText(v, path)) return;
+                       std::filesystem::path p(path);
+                       if (p.is_relative()) p = std::filesystem::path(baseDir_) / p;
+                       std::error_code ec;
+                       if (!std::filesystem::is_regular_file(p, ec))
+                         Error(v, "font file not found: " + path);
+                       else
+                         box.font.path = p.lexically_normal().string();
+                     }
+                   });
              });
 }
 
@@ -271,27 +299,26 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 // Languages, chapters, subchapters.
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
-  Language lang;
-  lang.node = node;
-  YAML::Node chapters;
-  bool ok = ForEachKey(node, "a language",
-                       {"alias", "label", "changeLanguageText", "arabic", "chapters"},
-                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                         if (key == "alias") {
-                           if (ReadText(value, lang.alias) && lang.alias.empty())
-                             Error(value, "a language alias must not be empty");
-                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                             Error(value, "language alias '" + lang.alias + "' given twice");
-                         } else if (key == "label") {
-                           lang.label = value;
-                         } else if (key == "changeLanguageText") {
-                           lang.changeLanguageText = value;
-                         } else if (key == "arabic") {
-                           ReadBool(value, lang.arabic);
-                         } else {
-                           chapters = value;
-                         }
-                       });
+  Language lang(node);
+  MaybeNode chapters;
+  bool ok =
+      ForEachKey(node, "a language", {"alias", "label", "changeLanguageText", "arabic", "chapters"},
+                 [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                   if (key == "alias") {
+                     if (ReadText(value, lang.alias) && lang.alias.empty())
+                       Error(value, "a language alias must not be empty");
+                     else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+                       Error(value, "language alias '" + lang.alias + "' given twice");
+                   } else if (key == "label") {
+                     lang.label.emplace(value);
+                   } else if (key == "changeLanguageText") {
+                     lang.changeLanguageText.emplace(value);
+                   } else if (key == "arabic") {
+                     ReadBool(value, lang.arabic);
+                   } else {
+                     chapters.emplace(value);
+                   }
+                 });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -301,18 +328,15 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
 
   GameObject* root = scene_.CreateObject("Course " + lang.alias, nullptr);
   root->SetActive(false);  // made current (and switched on) by its language button
-  // The tree only holds content; its texts are laid out far outside the
-  // canvas so that nothing of it is ever seen or hit.
-  root->rect.anchorMin = root->rect.anchorMax = {0, 0};
-  root->rect.anchoredPosition = {0, 0};
+  // Outside every Canvas, the tree holds content only: it is never drawn or tapped.
   lang.root = root;
   Add(*root, "MainSetter", node);
-  if (chapters && !chapters.IsNull()) {
-    if (!chapters.IsSequence()) {
-      Error(chapters, "expected a list of chapters, got " + Shown(chapters));
+  if (chapters && !chapters->IsNull()) {
+    if (!chapters->IsSequence()) {
+      Error(*chapters, "expected a list of chapters, got " + Shown(*chapters));
     } else {
       int n = 0;
-      for (const YAML::Node& chapter : chapters) ReadChapter(chapter, root, ++n, lang.arabic);
+      for (const YAML::Node& chapter : *chapters) ReadChapter(chapter, root, ++n, lang.arabic);
     }
   }
   languages_.push_back(std::move(lang));
@@ -321,13 +345,14 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
 void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,
                                bool arabic) {
   if (!node.IsMap()) {
-    Error(node, "expected a chapter (a mapping with name, counted, trophy, badges, subchapters), got " +
-                    Shown(node));
+    Error(node,
+          "expected a chapter (a mapping with name, counted, trophy, badges, subchapters), got " +
+              Shown(node));
     return;
   }
   GameObject* object = scene_.CreateObject("Chapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "ChapterSetter", node);
-  YAML::Node subchapters;
+  MaybeNode subchapters;
   bool hasName = false;
   ForEachKey(node, "a chapter", {"name", "counted", "trophy", "badges", "subchapters"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
@@ -344,18 +369,18 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
                } else if (key == "badges") {
                  ReadBadges(value, setter, "chapterBadgeContent", true, arabic);
                } else {
-                 subchapters = value;
+                 subchapters.emplace(value);
                }
              });
   if (!hasName) Error(node, "a chapter needs a 'name'");
   if (!node["counted"]) Set(setter, "count", YAML::Node(true));
-  if (!subchapters || subchapters.IsNull()) return;
-  if (!subchapters.IsSequence()) {
-    Error(subchapters, "expected a list of subchapters, got " + Shown(subchapters));
+  if (!subchapters || subchapters->IsNull()) return;
+  if (!subchapters->IsSequence()) {
+    Error(*subchapters, "expected a list of subchapters, got " + Shown(*subchapters));
     return;
   }
   int n = 0;
-  for (const YAML::Node& sub : subchapters) ReadSubchapter(sub, object, ++n, arabic);
+  for (const YAML::Node& sub : *subchapters) ReadSubchapter(sub, object, ++n, arabic);
 }
 
 void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, int number,
@@ -367,7 +392,7 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
   }
   GameObject* object = scene_.CreateObject("Subchapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "SubChapterSetter", node);
-  YAML::Node cases;
+  MaybeNode cases;
   bool hasName = false;
   ForEachKey(node, "a subchapter", {"name", "badges", "customBadge", "cases"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
@@ -379,17 +404,17 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
                } else if (key == "customBadge") {
                  Set(setter, "customBadge", value);
                } else {
-                 cases = value;
+                 cases.emplace(value);
                }
              });
   if (!hasName) Error(node, "a subchapter needs a 'name'");
-  if (!cases || cases.IsNull()) return;
-  if (!cases.IsSequence()) {
-    Error(cases, "expected a list of cases, got " + Shown(cases));
+  if (!cases || cases->IsNull()) return;
+  if (!cases->IsSequence()) {
+    Error(*cases, "expected a list of cases, got " + Shown(*cases));
     return;
   }
   int n = 0;
-  for (const YAML::Node& c : cases) {
+  for (const YAML::Node& c : *cases) {
     ReadCase(c, object, ++n, arabic);
   }
 }
@@ -400,26 +425,49 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
     Error(node, "expected a list of badges like [{text: ..., image: ...}], got " + Shown(node));
     return;
   }
-  // The setter's records, with the course's short keys renamed; the values
-  // keep their own nodes (and lines).
+  // The setter's records under their own member names, built from fresh
+  // values: each value is checked here, where its line is known.
   YAML::Node records(YAML::NodeType::Sequence);
   for (const YAML::Node& badge : node) {
     YAML::Node record(YAML::NodeType::Map);
-    bool ok = chapter ? ForEachKey(badge, "a chapter badge", {"text", "image", "trophy", "maxPercentage"},
-                                   [&](const std::string& key, const YAML::Node&,
-                                       const YAML::Node& value) {
-                                     if (key == "text") record["infoText"] = DisplayText(value, arabic);
-                                     else if (key == "image") record["badgeImage"] = value;
-                                     else if (key == "trophy") record["winTrophyImage"] = value;
-                                     else record["maxPercentage"] = value;
-                                   })
-                      : ForEachKey(badge, "a subchapter badge", {"text", "image"},
-                                   [&](const std::string& key, const YAML::Node&,
-                                       const YAML::Node& value) {
-                                     if (key == "text") record["infoText"] = DisplayText(value, arabic);
-                                     else record["badgeImage"] = value;
-                                   });
-    if (ok) records.push_back(record);
+    bool valid = true;
+    auto text = [&](const char* member, const YAML::Node& v) {
+      std::string t;
+      if (!ReadText(v, t)) valid = false;
+      record[member] = arabic ? CorrectArabic(t, kArabicDigits) : t;
+    };
+    auto picture = [&](const char* member, const YAML::Node& v) {
+      std::string path;
+      if (!ReadPicture(v, path)) valid = false;
+      record[member] = path;
+    };
+    bool ok =
+        chapter
+            ? ForEachKey(badge, "a chapter badge", {"text", "image", "trophy", "maxPercentage"},
+                         [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                           if (key == "text") {
+                             text("infoText", value);
+                           } else if (key == "image") {
+                             picture("badgeImage", value);
+                           } else if (key == "trophy") {
+                             picture("winTrophyImage", value);
+                           } else {
+                             float f = 0;
+                             if (!yamlv::ParseFloat(value, f)) {
+                               Error(value, "expected a number, got " + Shown(value));
+                               valid = false;
+                             }
+                             record["maxPercentage"] = f;
+                           }
+                         })
+            : ForEachKey(badge, "a subchapter badge", {"text", "image"},
+                         [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                           if (key == "text")
+                             text("infoText", value);
+                           else
+                             picture("badgeImage", value);
+                         });
+    if (ok && valid) records.push_back(record);
   }
   Set(setter, field, records);
 }
@@ -436,13 +484,11 @@ void CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, c
   auto* ui = object->AddComponent<Text>();
   ui->size = box.fontSize;
   ui->font = box.font;
-  // A content holder: the shared panel shows the text, this copy stays unseen.
-  ui->color = Color{0, 0, 0, 0};
+  ui->bold = box.bold;
   ui->text = arabic ? CorrectArabicWrapped(text, kArabicDigits, *ui) : text;
 }
 
-void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number,
-                            bool arabic) {
+void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic) {
   if (!node.IsMap() || node.size() != 1) {
     Error(node, "expected one case like '- picture: {text: ..., image: ...}' (kinds: " +
                     KindNames() + "), got " + Shown(node));
@@ -467,18 +513,20 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   if (kindName == "title") {
     // `title: "text"` or `title: {text: "..."}`; an empty title shows the
     // chapter's name (its setter is marked as the chapter's title).
-    YAML::Node textNode = value;
+    MaybeNode textNode;
     if (value.IsMap()) {
-      textNode = YAML::Node();
-      ForEachKey(value, "a title", {"text"},
-                 [&](const std::string&, const YAML::Node&, const YAML::Node& v) { textNode = v; });
+      ForEachKey(
+          value, "a title", {"text"},
+          [&](const std::string&, const YAML::Node&, const YAML::Node& v) { textNode.emplace(v); });
     } else if (!value.IsNull() && !value.IsScalar()) {
       Error(value, "expected a title text or {text: ...}, got " + Shown(value));
       return;
+    } else {
+      textNode.emplace(value);
     }
     std::string text;
-    ReadText(textNode, text);
-    AddCaseText(*object, textNode, *box, arabic);
+    if (textNode) ReadText(*textNode, text);
+    AddCaseText(*object, textNode ? *textNode : YAML::Node(), *box, arabic);
     if (text.empty()) Set(setter, "isTitle", YAML::Node(true));
     return;
   }
@@ -496,19 +544,23 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   }
   // picture and pictureLink: {text, image} (+ link, linkText).
   const bool link = kindName == "pictureLink";
-  YAML::Node textNode(YAML::NodeType::Undefined);
+  MaybeNode textNode;
   const std::vector<std::string> keys =
       link ? std::vector<std::string>{"text", "image", "link", "linkText"}
            : std::vector<std::string>{"text", "image"};
   ForEachKey(value, link ? "a pictureLink case" : "a picture case", keys,
              [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-               if (key == "text") textNode = v;
-               else if (key == "image") Set(setter, "infoImage", v);
-               else if (key == "link") Set(setter, "activateHtmlLinkButton", v);
-               else Set(setter, "clickHereText", DisplayText(v, arabic));
+               if (key == "text")
+                 textNode.emplace(v);
+               else if (key == "image")
+                 Set(setter, "infoImage", v);
+               else if (key == "link")
+                 Set(setter, "activateHtmlLinkButton", v);
+               else
+                 Set(setter, "clickHereText", DisplayText(v, arabic));
              });
   // Without a text the case keeps the panel's text as it is.
-  if (textNode) AddCaseText(*object, textNode, *box, arabic);
+  if (textNode) AddCaseText(*object, *textNode, *box, arabic);
 }
 
 // ---------------------------------------------------------------------------
@@ -516,7 +568,7 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 
 void CourseReader::AddLanguageButtons() {
   if (languages_.empty()) return;
-  const YAML::Node where = buttonsNode_ ? buttonsNode_ : languages_.front().node;
+  const YAML::Node where = buttonsNode_ ? *buttonsNode_ : languages_.front().node;
   GameObject* parent = scene_.FindPath(buttonsParent_);
   if (!parent) {
     Error(where, "the scene has no object " + buttonsParent_ +
@@ -537,8 +589,8 @@ void CourseReader::AddLanguageButtons() {
     return;
   }
   GameObject* templ = loader_.FindTemplate(buttonTemplate_);
-  if (!templ && buttonsNode_ && buttonsNode_["template"])
-    Error(buttonsNode_["template"], "the scene has no template '" + buttonTemplate_ + "'");
+  if (!templ && buttonsNode_ && (*buttonsNode_)["template"])
+    Error((*buttonsNode_)["template"], "the scene has no template '" + buttonTemplate_ + "'");
 
   for (Language& lang : languages_) {
     GameObject* button = nullptr;
@@ -565,7 +617,8 @@ void CourseReader::AddLanguageButtons() {
     if (!lb) continue;
     Set(lb, "languageAlias", YAML::Node(lang.alias));
     Set(lb, "isArabic", YAML::Node(lang.arabic));
-    if (lang.changeLanguageText) Set(lb, "changeLanguageText", DisplayText(lang.changeLanguageText, lang.arabic));
+    if (lang.changeLanguageText)
+      Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));
     Set(lb, "newMainSetter", YAML::Node(lang.root->Path() + "#MainSetter"));
 
@@ -578,7 +631,7 @@ void CourseReader::AddLanguageButtons() {
 
     if (Text* label = button->GetComponentInChildren<Text>(IncludeInactive::Yes)) {
       std::string text;
-      if (lang.label && ReadText(lang.label, text)) label->text = text;
+      if (lang.label && ReadText(*lang.label, text)) label->text = text;
       // Shaped once when the selection screen is created, like any Arabic UI text.
       if (lang.arabic) Add(*label->gameObject(), "ArabicUiTextShaper", lang.node);
     }

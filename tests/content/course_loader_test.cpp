@@ -137,9 +137,8 @@ TEST_F(CourseLoaderTest, ExpandsIntoTheContentTreeHierarchy) {
   // A picture case without text has no text object (the panel keeps its text).
   EXPECT_EQ(scene().FindPath("/Course fr/Chapter 2/Subchapter 2/Case 1 picture")->childCount(), 0);
 
-  // The case texts are unseen holders, laid out like the panel text that shows them.
+  // The case texts are laid out like the panel text that shows them.
   GameObject* textObject = scene().FindPath(un + "Case 2 picture/Text");
-  EXPECT_EQ(textObject->GetComponent<Text>()->color.a, 0);
   EXPECT_EQ(textObject->Size(), (Vec2{760, 640}));
 
   // Switched on, the tree numbers itself in the file's order.
@@ -201,7 +200,8 @@ languages:
   EXPECT_EQ(button->rect.sizeDelta, (Vec2{300, 90}));
   EXPECT_NE(button->GetComponent<Button>(), nullptr);
   EXPECT_EQ(test::TextOf(this->scene(), "/Select/Buttons/fr/Caption"), "Français");
-  GameObject* text = this->scene().FindPath("/Course fr/Chapter 1/Subchapter 1/Case 1 picture/Text");
+  GameObject* text =
+      this->scene().FindPath("/Course fr/Chapter 1/Subchapter 1/Case 1 picture/Text");
   EXPECT_EQ(text->Size(), (Vec2{500, 300}));
   EXPECT_EQ(text->GetComponent<Text>()->size, 28);
 }
@@ -244,6 +244,10 @@ struct ErrorCase {
   std::string expected;  // the message after "course.yaml:"
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CourseErrorsTest : public CourseLoaderTest,
                          public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -260,20 +264,20 @@ TEST_P(CourseErrorsTest, NamesFileAndLine) {
 
 // The three lines every case below starts with.
 const std::string kHead = "languageButtons: {parent: /Select/Buttons}\nlanguages:\n  - alias: fr\n";
-const std::string kTree =
-    kHead +
-    "    label: F\n"
-    "    chapters:\n"
-    "      - name: A\n"
-    "        subchapters:\n"
-    "          - name: B\n"
-    "            cases:\n";
+const std::string kTree = kHead +
+                          "    label: F\n"
+                          "    chapters:\n"
+                          "      - name: A\n"
+                          "        subchapters:\n"
+                          "          - name: B\n"
+                          "            cases:\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CourseErrorsTest,
     ::testing::Values(
-        ErrorCase{"UnknownKind", kTree + "              - title: T\n              - quizz: {}\n",
-                  "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly)"},
+        ErrorCase{
+            "UnknownKind", kTree + "              - title: T\n              - quizz: {}\n",
+            "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly)"},
         ErrorCase{"UnknownCaseKey", kTree + "              - picture: {text: T, colour: red}\n",
                   "10: unknown key 'colour' in a picture case (keys: text, image)"},
         ErrorCase{"TwoKindsInOneCase", kTree + "              - {title: T, picture: {}}\n",
@@ -301,8 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingButtonsParent",
                   "languageButtons: {parent: /Nowhere}\nlanguages:\n  - {alias: fr, label: F}\n",
                   "1: the scene has no object /Nowhere for the language buttons"},
-        ErrorCase{"InvalidYaml", kTree + "              - title: [unclosed\n",
-                  "11: invalid YAML"}),
+        ErrorCase{"InvalidYaml", kTree + "              - title: [unclosed\n", "11: invalid YAML"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CourseLoaderTest, UnreadableFileIsAnError) {

@@ -40,8 +40,7 @@ TEST_F(DemoScenarioTest, StartsOnTheLanguageSelectionWithOneButtonPerLanguage) {
   EXPECT_EQ(TextOf("/Canvas/LanguageSelect/Buttons/fr/Label"), "Français");
   EXPECT_EQ(TextOf("/Canvas/LanguageSelect/Buttons/en/Label"), "English");
   EXPECT_EQ(TextOf("/Canvas/LanguageSelect/Buttons/ar/Label"), CorrectArabic("العربية", 1));
-  for (const char* alias : {"fr", "en", "ar"})
-    EXPECT_FALSE(On(std::string("/Course ") + alias));
+  for (const char* alias : {"fr", "en", "ar"}) EXPECT_FALSE(On(std::string("/Course ") + alias));
 }
 
 TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
@@ -98,6 +97,7 @@ TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
   Tap("/Canvas/EndOfSubChapter/Continue");
   Run(0.25f);
   EXPECT_TRUE(On("/Canvas/Home"));
+  EXPECT_FALSE(On("/Canvas/EndOfSubChapter"));
 }
 
 TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
@@ -108,8 +108,8 @@ TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
   Tap("/Canvas/StartPanel/Continue");
   Frames(2);
   Text* shown = scene().FindPath("/Canvas/DessinPanel/Text")->GetComponent<Text>();
-  EXPECT_EQ(shown->text, CorrectArabicWrapped("مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.",
-                                              1, *shown));
+  EXPECT_EQ(shown->text, CorrectArabicWrapped(
+                             "مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.", 1, *shown));
   Step("/Canvas/DessinPanel/Next");
   EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), CorrectArabic("مسار على مراحل", 1));
 }
@@ -126,6 +126,8 @@ TEST_F(DemoScenarioTest, AChaptersOpeningTitleShowsTheChapterNameWithoutBack) {
   EXPECT_FALSE(On("/Canvas/TitlePanel/Back"));
   Step("/Canvas/TitlePanel/Next");
   EXPECT_TRUE(On("/Canvas/DessinPanel"));
+  // The scene shows the back button again once the title card is left.
+  EXPECT_TRUE(scene().FindPath("/Canvas/TitlePanel/Back")->activeSelf());
 }
 
 TEST_F(DemoScenarioTest, EveryLanguageTreeNumbersItsCountedChaptersFromOne) {

@@ -40,6 +40,10 @@ struct ShapeCase {
   std::u32string expected;  // display order, left to right
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CorrectArabicTest : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(CorrectArabicTest, GivesPresentationFormsInDisplayOrder) {
@@ -61,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Latin", "Chapitre 3", kLatinDigits, U"Chapitre 3"},
         ShapeCase{"LatinWithArabicDigits", "Chapitre 3", kArabicDigits, U"Chapitre \u0663"},
         // Each line is reordered on its own; the first line stays first.
-        ShapeCase{"TwoLines", "باب\nسلام", kLatinDigits,
-                  U"\uFE8F\uFE8E\uFE91\n\uFEE1\uFEFC\uFEB3"},
+        ShapeCase{"TwoLines", "باب\nسلام", kLatinDigits, U"\uFE8F\uFE8E\uFE91\n\uFEE1\uFEFC\uFEB3"},
         // Invalid UTF-8 becomes the replacement character rather than failing.
         ShapeCase{"InvalidUtf8", std::string("a\xFF") + "b", kLatinDigits, U"a\uFFFDb"},
         ShapeCase{"Empty", "", kArabicDigits, U""}),

@@ -317,7 +317,9 @@ std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, cons
   const GameObject* object = uiText.gameObject();
   float width = object ? object->Size().x : 0;
   if (width <= 0) return CorrectArabic(text, numeralStyle);
-  const std::string font = uiText.font.path.empty() ? kDefaultFontPath : uiText.font.path;
+  const std::string font = !uiText.font.path.empty() ? uiText.font.path
+                           : uiText.bold             ? kDefaultBoldFontPath
+                                                     : kDefaultFontPath;
 
   std::u32string logical = Decode(text);
   FriBidiParType dir = ParagraphDirection(logical);

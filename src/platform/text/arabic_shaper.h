@@ -20,8 +20,10 @@ class Text;
 inline constexpr int kLatinDigits = 0;
 inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
 
-// The font used when a UI text names none.
+// The fonts used when a UI text names none (the bold one for bold texts).
 inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kDefaultBoldFontPath =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // `text` with Arabic letters in their joined presentation forms and every line
 // in display order for a left-to-right renderer. Line breaks of the input are
@@ -30,7 +32,8 @@ inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejav
 
 // The same, after breaking the logical text into lines (at spaces, or inside a
 // word that is wider than a line) that fit the width of `uiText`'s object,
-// measured in `uiText`'s font (or the default font) at `uiText.size` pixels.
+// measured in `uiText`'s font (or the default font, bold for a bold text) at
+// `uiText.size` pixels.
 // Lines are joined with '\n', first line first.
 [[nodiscard]] std::string CorrectArabicWrapped(const std::string& text, int numeralStyle,
                                                const Text& uiText);

@@ -154,6 +154,19 @@ TEST_F(PlayerTest, TheDemoScriptPlaysTheRepositoryContent) {
   Engine::Get().Reset();
 }
 
+// The tour walks every screen the demo has, in French and in Arabic, with
+// expectations on each step; every screen it visits is saved.
+TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
+  const std::string root = test::SourceDir();
+  RunResult r = Run("--offscreen --seed 1 --script '" + root + "/content/scripts/tour.txt'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* shot : {"tour-fr-picture", "tour-fr-title", "tour-fr-picture-only",
+                           "tour-fr-end-of-subchapter", "tour-fr-home", "tour-ar-picture",
+                           "tour-ar-title"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" / (std::string(shot) + ".png")))
+        << shot;
+}
+
 TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {
   std::string script = WriteScript(
       "tap /Canvas/Language/French\n"

@@ -433,11 +433,14 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
     for (const LaidPiece& piece : line.pieces) {
       TTF_Font* font = FontFor(fontPath, piece.style);
       if (!font || piece.text.find_first_not_of(' ') == std::string::npos) continue;
+      if (piece.style.color.a <= 0) continue;
       SDL_Color fg{Channel(piece.style.color.r), Channel(piece.style.color.g),
                    Channel(piece.style.color.b), Channel(piece.style.color.a)};
       SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.text.c_str(), fg);
       if (!glyphs) continue;
       SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
+      // The glyphs come out opaque; the colour's alpha fades them.
+      SDL_SetSurfaceAlphaMod(glyphs, fg.a);
       SDL_Rect dst{static_cast<int>(std::lround(left + piece.x)),
                    metrics[i].top + metrics[i].ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
       SDL_BlitSurface(glyphs, nullptr, canvas, &dst);

@@ -109,6 +109,19 @@ TEST_F(RenderTest, AButtonIsDrawnWhereItsRectangleSaysWithItsText) {
   EXPECT_EQ(DarkPixels({0, 0, 150, 360}), 0);
 }
 
+TEST_F(RenderTest, ATextColoursAlphaFadesTheText) {
+  struct Case {
+    float alpha;
+    bool visible;
+  } cases[] = {{1, true}, {0, false}, {1, true}};
+  Text* text = ButtonScene();
+  for (const Case& c : cases) {
+    text->color.a = c.alpha;
+    ASSERT_TRUE(renderer->Draw(scene()));
+    EXPECT_EQ(DarkPixels({220, 160, 200, 40}) > 150, c.visible) << "alpha " << c.alpha;
+  }
+}
+
 TEST_F(RenderTest, TheCanvasIsLetterboxedInAnOutputOfAnotherShape) {
   Open(640, 480);  // 4:3: bars above and below (60 pixels each)
   ButtonScene();

@@ -26,12 +26,24 @@ AppState& State() {
 }  // namespace
 
 namespace App {
-const std::string& ProductName() { return State().productName; }
-void SetProductName(std::string name) { State().productName = std::move(name); }
-void Quit() { State().quit = true; }
-bool QuitRequested() { return State().quit; }
-void ClearQuit() { State().quit = false; }
-void LoadScene(const std::string& name) { Engine::Get().RequestSceneLoad(name); }
+const std::string& ProductName() {
+  return State().productName;
+}
+void SetProductName(std::string name) {
+  State().productName = std::move(name);
+}
+void Quit() {
+  State().quit = true;
+}
+bool QuitRequested() {
+  return State().quit;
+}
+void ClearQuit() {
+  State().quit = false;
+}
+void LoadScene(const std::string& name) {
+  Engine::Get().RequestSceneLoad(name);
+}
 std::string ActiveSceneName() {
   Scene* s = Engine::Get().scene();
   return s ? s->name() : std::string();
@@ -40,14 +52,18 @@ void SetResolution(int width, int height, bool fullScreen) {
   State().resolution = {width, height, fullScreen};
   if (State().resolutionHandler) State().resolutionHandler(State().resolution);
 }
-Resolution RequestedResolution() { return State().resolution; }
+Resolution RequestedResolution() {
+  return State().resolution;
+}
 void SetResolutionHandler(std::function<void(const Resolution&)> handler) {
   State().resolutionHandler = std::move(handler);
 }
 }  // namespace App
 
 namespace Random {
-void Seed(uint64_t seed) { State().random.seed(seed); }
+void Seed(uint64_t seed) {
+  State().random.seed(seed);
+}
 int Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
@@ -56,12 +72,24 @@ int Range(int minInclusive, int maxExclusive) {
 }  // namespace Random
 
 namespace Servers {
-const std::string& Content() { return State().content; }
-const std::string& Account() { return State().account; }
-const std::string& Training() { return State().training; }
-void SetContent(std::string url) { State().content = std::move(url); }
-void SetAccount(std::string url) { State().account = std::move(url); }
-void SetTraining(std::string url) { State().training = std::move(url); }
+const std::string& Content() {
+  return State().content;
+}
+const std::string& Account() {
+  return State().account;
+}
+const std::string& Training() {
+  return State().training;
+}
+void SetContent(std::string url) {
+  State().content = std::move(url);
+}
+void SetAccount(std::string url) {
+  State().account = std::move(url);
+}
+void SetTraining(std::string url) {
+  State().training = std::move(url);
+}
 }  // namespace Servers
 
 }  // namespace cp

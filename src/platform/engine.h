@@ -29,8 +29,8 @@ class Clock {
     dt_ = dt;
     ++frame_;
   }
-  double Time() const { return time_; }       // seconds since start
-  float DeltaTime() const { return dt_; }     // length of the current frame
+  double Time() const { return time_; }      // seconds since start
+  float DeltaTime() const { return dt_; }    // length of the current frame
   uint64_t Frame() const { return frame_; }  // frames since start
   void Reset() { *this = Clock(); }
 

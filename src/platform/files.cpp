@@ -29,10 +29,14 @@ std::string& Folder() {
   return folder;
 }
 
-std::string Full(const std::string& name) { return Folder() + name; }
+std::string Full(const std::string& name) {
+  return Folder() + name;
+}
 }  // namespace
 
-const std::string& Path() { return Folder(); }
+const std::string& Path() {
+  return Folder();
+}
 
 void SetPath(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -22,16 +22,17 @@ class HttpRequest : public Completion {
   bool Succeeded() const { return done && error.empty(); }
 
   bool done = false;
-  long status = 0;     // HTTP status, 0 when no reply arrived
-  std::string body;    // reply body (possibly empty)
-  std::string error;   // empty on success; the transport error or "HTTP/1.1 <status>"
+  long status = 0;    // HTTP status, 0 when no reply arrived
+  std::string body;   // reply body (possibly empty)
+  std::string error;  // empty on success; the transport error or "HTTP/1.1 <status>"
 };
 
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
   // POST of a URL-encoded UTF-8 form, fields in the given order.
-  virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields) = 0;
+  virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url,
+                                                const FormFields& fields) = 0;
   virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
   // Moves finished transfers to their requests; called by the frame loop.
   virtual void Poll() = 0;

@@ -14,8 +14,12 @@ struct Frame {
   Vec2 size{0, 0};
 };
 
-Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
-Vec2 Div(Vec2 a, Vec2 b) { return {b.x != 0 ? a.x / b.x : 0, b.y != 0 ? a.y / b.y : 0}; }
+Vec2 Mul(Vec2 a, Vec2 b) {
+  return {a.x * b.x, a.y * b.y};
+}
+Vec2 Div(Vec2 a, Vec2 b) {
+  return {b.x != 0 ? a.x / b.x : 0, b.y != 0 ? a.y / b.y : 0};
+}
 
 Frame ParentFrame(const GameObject& o);
 
@@ -78,7 +82,9 @@ void GameObject::SetLocalPosition(Vec2 local) {
   rect.anchoredPosition = local + parentPivot - (p.anchorLow + Mul(p.anchorSpan, rect.pivot));
 }
 
-Vec2 GameObject::Size() const { return Place(*this, ParentFrame(*this)).size; }
+Vec2 GameObject::Size() const {
+  return Place(*this, ParentFrame(*this)).size;
+}
 
 void GameObject::SetSize(Vec2 size) {
   rect.sizeDelta = size - Place(*this, ParentFrame(*this)).anchorSpan;

@@ -18,9 +18,12 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -36,22 +39,40 @@ void Write(LogLevel level, std::string_view text) {
   auto sinks = state.sinks;
   for (LogSink* sink : sinks) sink->Write(level, text);
 }
-void Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Error(std::string_view text) { Write(LogLevel::Error, text); }
-void AddSink(LogSink* sink) { State().sinks.push_back(sink); }
-void RemoveSink(LogSink* sink) { std::erase(State().sinks, sink); }
-void SetStderr(bool enabled) { State().toStderr = enabled; }
+void Info(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
+void Warning(std::string_view text) {
+  Write(LogLevel::Warning, text);
+}
+void Error(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
+void AddSink(LogSink* sink) {
+  State().sinks.push_back(sink);
+}
+void RemoveSink(LogSink* sink) {
+  std::erase(State().sinks, sink);
+}
+void SetStderr(bool enabled) {
+  State().toStderr = enabled;
+}
 }  // namespace Log
 
-LogCapture::LogCapture() { Log::AddSink(this); }
-LogCapture::~LogCapture() { Log::RemoveSink(this); }
+LogCapture::LogCapture() {
+  Log::AddSink(this);
+}
+LogCapture::~LogCapture() {
+  Log::RemoveSink(this);
+}
 
 void LogCapture::Write(LogLevel level, std::string_view text) {
   lines_.push_back({level, std::string(text)});
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 bool LogCapture::ContainsPrefix(std::string_view prefix) const {
   return std::any_of(lines_.begin(), lines_.end(),
@@ -59,8 +80,8 @@ bool LogCapture::ContainsPrefix(std::string_view prefix) const {
 }
 
 int LogCapture::Count(std::string_view text) const {
-  return static_cast<int>(
-      std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+  return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                        [&](const LogLine& l) { return l.text == text; }));
 }
 
 }  // namespace cp

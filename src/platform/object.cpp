@@ -29,7 +29,9 @@ bool Component::StartCoroutine(Task task) {
   return true;
 }
 
-void Component::StopAllCoroutines() { Engine::Get().scheduler().StopOwnedBy(this); }
+void Component::StopAllCoroutines() {
+  Engine::Get().scheduler().StopOwnedBy(this);
+}
 
 GameObject::GameObject(Scene* scene, std::string objectName)
     : name(std::move(objectName)), scene_(scene) {}

@@ -48,8 +48,8 @@ class Ref {
     if (target) watch_ = target->lifetime().Watch();
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : Ref(static_cast<T*>(other.get())) {}
 
   T* get() const { return watch_.expired() ? nullptr : ptr_; }
   T* operator->() const { return get(); }

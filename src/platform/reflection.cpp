@@ -7,34 +7,56 @@ namespace cp {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Int: return "int";
-    case Kind::Float: return "float";
-    case Kind::Bool: return "bool";
-    case Kind::String: return "string";
-    case Kind::Color: return "colour";
-    case Kind::Vec2: return "2D vector";
-    case Kind::Vec3: return "3D vector";
-    case Kind::Picture: return "picture";
-    case Kind::Font: return "font";
-    case Kind::ObjectRef: return "object reference";
-    case Kind::ComponentRef: return "component reference";
-    case Kind::Template: return "object template";
-    case Kind::Record: return "record";
-    case Kind::List: return "list";
-    case Kind::Optional: return "optional value";
-    case Kind::Event: return "event";
+    case Kind::Int:
+      return "int";
+    case Kind::Float:
+      return "float";
+    case Kind::Bool:
+      return "bool";
+    case Kind::String:
+      return "string";
+    case Kind::Color:
+      return "colour";
+    case Kind::Vec2:
+      return "2D vector";
+    case Kind::Vec3:
+      return "3D vector";
+    case Kind::Picture:
+      return "picture";
+    case Kind::Font:
+      return "font";
+    case Kind::ObjectRef:
+      return "object reference";
+    case Kind::ComponentRef:
+      return "component reference";
+    case Kind::Template:
+      return "object template";
+    case Kind::Record:
+      return "record";
+    case Kind::List:
+      return "list";
+    case Kind::Optional:
+      return "optional value";
+    case Kind::Event:
+      return "event";
   }
   return "?";
 }
 
 const char* ArgKindName(ArgKind kind) {
   switch (kind) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::Bool: return "bool";
-    case ArgKind::String: return "string";
-    case ArgKind::Object: return "object";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::Int:
+      return "int";
+    case ArgKind::Float:
+      return "float";
+    case ArgKind::Bool:
+      return "bool";
+    case ArgKind::String:
+      return "string";
+    case ArgKind::Object:
+      return "object";
   }
   return "?";
 }

@@ -25,8 +25,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <type_traits>
+#include <typeindex>
 #include <variant>
 #include <vector>
 
@@ -48,7 +48,15 @@ struct Template {
 };
 
 enum class Kind {
-  Int, Float, Bool, String, Color, Vec2, Vec3, Picture, Font,
+  Int,
+  Float,
+  Bool,
+  String,
+  Color,
+  Vec2,
+  Vec3,
+  Picture,
+  Font,
   ObjectRef,     // Ref<GameObject>
   ComponentRef,  // Ref<T> for a component class T
   Template,      // Template
@@ -120,10 +128,10 @@ struct TypeInfo {
   std::string name;
   std::type_index cppType = typeid(void);
   const TypeInfo* base = nullptr;
-  std::vector<FieldDesc> fields;    // own fields, after the base's
-  std::vector<MethodDesc> methods;  // own operations
-  std::function<std::unique_ptr<Component>()> create;   // components only
-  std::function<bool(const Component*)> isInstance;     // components only
+  std::vector<FieldDesc> fields;                       // own fields, after the base's
+  std::vector<MethodDesc> methods;                     // own operations
+  std::function<std::unique_ptr<Component>()> create;  // components only
+  std::function<bool(const Component*)> isInstance;    // components only
 
   // Looks up a field or an operation here or in a base class.
   const FieldDesc* FindField(std::string_view fieldName) const;
@@ -163,8 +171,8 @@ class TypeBuilder {
 
   template <class C, class R>
   void Method(std::string name, R (C::*fn)()) {
-    info_.methods.push_back({std::move(name), ArgKind::None,
-                             [fn](Component* c, const Arg&) { (Cast<C>(c)->*fn)(); }});
+    info_.methods.push_back(
+        {std::move(name), ArgKind::None, [fn](Component* c, const Arg&) { (Cast<C>(c)->*fn)(); }});
   }
   template <class C, class R, class A>
   void Method(std::string name, R (C::*fn)(A)) {
@@ -191,12 +199,19 @@ class TypeBuilder {
   }
   template <class P>
   static constexpr ArgKind ArgKindOf() {
-    if constexpr (std::is_same_v<P, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<P, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<P, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<P, std::string>) return ArgKind::String;
-    else if constexpr (std::is_same_v<P, GameObject*>) return ArgKind::Object;
-    else static_assert(sizeof(P) == 0, "bindable operations take int, float, bool, string or an object");
+    if constexpr (std::is_same_v<P, int>)
+      return ArgKind::Int;
+    else if constexpr (std::is_same_v<P, float>)
+      return ArgKind::Float;
+    else if constexpr (std::is_same_v<P, bool>)
+      return ArgKind::Bool;
+    else if constexpr (std::is_same_v<P, std::string>)
+      return ArgKind::String;
+    else if constexpr (std::is_same_v<P, GameObject*>)
+      return ArgKind::Object;
+    else
+      static_assert(sizeof(P) == 0,
+                    "bindable operations take int, float, bool, string or an object");
   }
 
   TypeInfo& info_;
@@ -227,14 +242,28 @@ void RegisterPlatformComponents();
 // Implementation details of the templates above.
 
 namespace detail {
-template <class T> struct IsVector : std::false_type {};
-template <class E> struct IsVector<std::vector<E>> : std::true_type { using Element = E; };
-template <class T> struct IsOptional : std::false_type {};
-template <class E> struct IsOptional<std::optional<E>> : std::true_type { using Element = E; };
-template <class T> struct IsRef : std::false_type {};
-template <class E> struct IsRef<Ref<E>> : std::true_type { using Target = E; };
 template <class T>
-concept Describable = requires(TypeBuilder& b) { T::Describe(b); };
+struct IsVector : std::false_type {};
+template <class E>
+struct IsVector<std::vector<E>> : std::true_type {
+  using Element = E;
+};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class E>
+struct IsOptional<std::optional<E>> : std::true_type {
+  using Element = E;
+};
+template <class T>
+struct IsRef : std::false_type {};
+template <class E>
+struct IsRef<Ref<E>> : std::true_type {
+  using Target = E;
+};
+template <class T>
+concept Describable = requires(TypeBuilder& b) {
+  T::Describe(b);
+};
 
 // Components' own descriptions come from the registry (or are built on
 // demand for unregistered classes); records build theirs once.
@@ -251,19 +280,33 @@ template <class T>
 const ValueType* ValueTypeOf() {
   static const ValueType type = [] {
     ValueType v{};
-    v.copy = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
-    if constexpr (std::is_same_v<T, int>) v.kind = Kind::Int;
-    else if constexpr (std::is_same_v<T, float>) v.kind = Kind::Float;
-    else if constexpr (std::is_same_v<T, bool>) v.kind = Kind::Bool;
-    else if constexpr (std::is_same_v<T, std::string>) v.kind = Kind::String;
-    else if constexpr (std::is_same_v<T, Color>) v.kind = Kind::Color;
-    else if constexpr (std::is_same_v<T, Vec2>) v.kind = Kind::Vec2;
-    else if constexpr (std::is_same_v<T, Vec3>) v.kind = Kind::Vec3;
-    else if constexpr (std::is_same_v<T, Picture>) v.kind = Kind::Picture;
-    else if constexpr (std::is_same_v<T, Font>) v.kind = Kind::Font;
-    else if constexpr (std::is_same_v<T, Template>) v.kind = Kind::Template;
-    else if constexpr (std::is_same_v<T, EventList>) v.kind = Kind::Event;
-    else if constexpr (std::is_same_v<T, Ref<GameObject>>) v.kind = Kind::ObjectRef;
+    v.copy = [](void* dst, const void* src) {
+      *static_cast<T*>(dst) = *static_cast<const T*>(src);
+    };
+    if constexpr (std::is_same_v<T, int>)
+      v.kind = Kind::Int;
+    else if constexpr (std::is_same_v<T, float>)
+      v.kind = Kind::Float;
+    else if constexpr (std::is_same_v<T, bool>)
+      v.kind = Kind::Bool;
+    else if constexpr (std::is_same_v<T, std::string>)
+      v.kind = Kind::String;
+    else if constexpr (std::is_same_v<T, Color>)
+      v.kind = Kind::Color;
+    else if constexpr (std::is_same_v<T, Vec2>)
+      v.kind = Kind::Vec2;
+    else if constexpr (std::is_same_v<T, Vec3>)
+      v.kind = Kind::Vec3;
+    else if constexpr (std::is_same_v<T, Picture>)
+      v.kind = Kind::Picture;
+    else if constexpr (std::is_same_v<T, Font>)
+      v.kind = Kind::Font;
+    else if constexpr (std::is_same_v<T, Template>)
+      v.kind = Kind::Template;
+    else if constexpr (std::is_same_v<T, EventList>)
+      v.kind = Kind::Event;
+    else if constexpr (std::is_same_v<T, Ref<GameObject>>)
+      v.kind = Kind::ObjectRef;
     else if constexpr (detail::IsRef<T>::value) {
       using Target = typename detail::IsRef<T>::Target;
       v.kind = Kind::ComponentRef;

@@ -177,8 +177,8 @@ void Scene::FlushDestroyed() {
 }
 
 std::unique_ptr<GameObject> Scene::Detach(GameObject* object) {
-  auto& list = object->parent_ ? object->parent_->children_
-                               : (object->detached_ ? detached_ : roots_);
+  auto& list =
+      object->parent_ ? object->parent_->children_ : (object->detached_ ? detached_ : roots_);
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == object; });
   if (it == list.end()) return nullptr;
   std::unique_ptr<GameObject> owned = std::move(*it);
@@ -304,7 +304,8 @@ void RemapValue(const ValueType& type, void* value, const CopyMaps& maps) {
     case Kind::Optional:
       if (void* held = type.value(value)) RemapValue(*type.element, held, maps);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -71,13 +71,15 @@ WaitAwaiter WaitUntil(std::function<bool()> predicate) {
   return a;
 }
 
-Scheduler::~Scheduler() { StopAll(); }
+Scheduler::~Scheduler() {
+  StopAll();
+}
 
 void Scheduler::Start(Component* owner, Task task) {
   Task::Handle h = task.Release();
   if (!h) return;
-  entries_.push_back({nextOrder_++, owner, owner ? owner->lifetime().Watch() : std::weak_ptr<char>(),
-                      h, false});
+  entries_.push_back(
+      {nextOrder_++, owner, owner ? owner->lifetime().Watch() : std::weak_ptr<char>(), h, false});
   // Run at once up to the first wait, as a started sequence does.
   Run(entries_.back());
   Sweep();
@@ -86,8 +88,10 @@ void Scheduler::Start(Component* owner, Task task) {
 bool Scheduler::IsDue(const Entry& e, double now, uint64_t frame) const {
   const WaitState& w = e.handle.promise().wait;
   switch (w.mode) {
-    case WaitState::Mode::Ready: return true;
-    case WaitState::Mode::Frame: return frame > w.frame;
+    case WaitState::Mode::Ready:
+      return true;
+    case WaitState::Mode::Frame:
+      return frame > w.frame;
     case WaitState::Mode::Seconds:
       // A small tolerance keeps fixed steps of 1/60 s from missing a due frame by rounding.
       return frame > w.frame && now + 1e-6 >= w.due;

@@ -63,8 +63,8 @@ TEST_F(LifecycleTest, InactiveObjectsRunNothingUntilActivated) {
   b->SetActive(true);
   b->SetActive(false);
   b->SetActive(true);
-  EXPECT_EQ(calls, (std::vector<std::string>{"B:create", "B:enable", "B:start", "B:disable",
-                                             "B:enable"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"B:create", "B:enable", "B:start", "B:disable", "B:enable"}));
 }
 
 TEST_F(LifecycleTest, ParentSwitchDisablesChildrenAndDestroyIsDeferred) {

@@ -91,8 +91,7 @@ TEST_F(UiElementsTest, ViewHidesOverItsDurationThenSwitchesOff) {
 TEST_F(UiElementsTest, AnimatorKeepsParameterOrderAndReportsLeftStates) {
   auto* a = Make("expert")->AddComponent<Animator>();
   a->parameters = {{"Win", false}, {"Lose", false}, {"Idle", false}};
-  a->states = {{"Idle", "idle", 0, "", {{"Win", "Win", true}}},
-               {"Win", "win", 1.0f, "Idle", {}}};
+  a->states = {{"Idle", "idle", 0, "", {{"Win", "Win", true}}}, {"Win", "win", 1.0f, "Idle", {}}};
   std::vector<std::string> left;
   a->AddStateExitListener([&](const std::string& s) { left.push_back(s); });
   scene().Start();

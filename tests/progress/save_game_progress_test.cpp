@@ -122,7 +122,8 @@ struct ScoringCase {
   int additionalValue, expected;
 };
 
-class AnswerScoringTest : public ProgressRecordTest, public ::testing::WithParamInterface<ScoringCase> {};
+class AnswerScoringTest : public ProgressRecordTest,
+                          public ::testing::WithParamInterface<ScoringCase> {};
 
 TEST_P(AnswerScoringTest, AwardsThePointsOfTheAnswer) {
   const ScoringCase& c = GetParam();

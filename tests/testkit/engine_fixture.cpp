@@ -27,7 +27,9 @@ void EngineTest::SetUp() {
   Engine::Get().SetScene(std::make_unique<Scene>("test"));
 }
 
-void EngineTest::TearDown() { Engine::Get().Reset(); }
+void EngineTest::TearDown() {
+  Engine::Get().Reset();
+}
 
 GameObject* Box(Scene& scene, const char* name, Rect r, GameObject* parent) {
   GameObject* o = scene.CreateObject(name, parent);

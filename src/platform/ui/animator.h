@@ -28,8 +28,8 @@ struct AnimatorTransition {
 struct AnimatorState {
   std::string name;
   std::string clip;
-  float length = 1;       // seconds; 0: never ends by itself
-  std::string next;       // state entered when the clip ends (empty: stays)
+  float length = 1;  // seconds; 0: never ends by itself
+  std::string next;  // state entered when the clip ends (empty: stays)
   std::vector<AnimatorTransition> transitions;
   static void Describe(TypeBuilder& t);
 };

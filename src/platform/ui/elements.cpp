@@ -19,7 +19,9 @@ void Text::Describe(TypeBuilder& t) {
   t.Field("raycastTarget", &Text::raycastTarget);
 }
 
-void RichText::Describe(TypeBuilder& t) { t.Base<Text>(); }
+void RichText::Describe(TypeBuilder& t) {
+  t.Base<Text>();
+}
 
 void Text3D::Describe(TypeBuilder& t) {
   t.Field("text", &Text3D::text);
@@ -50,9 +52,8 @@ void Button::Describe(TypeBuilder& t) {
 namespace {
 // Number of code points in UTF-8 text.
 size_t CodePoints(const std::string& s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 }  // namespace
 
@@ -72,7 +73,9 @@ void InputField::Focus() {
   if (interactable) focused_ = true;
 }
 
-void InputField::Unfocus() { focused_ = false; }
+void InputField::Unfocus() {
+  focused_ = false;
+}
 
 void InputField::InsertText(const std::string& utf8) {
   if (!focused_) return;
@@ -113,7 +116,9 @@ float Slider::Clamp(float v) const {
   return v;
 }
 
-void Slider::SetValueWithoutNotify(float v) { value = Clamp(v); }
+void Slider::SetValueWithoutNotify(float v) {
+  value = Clamp(v);
+}
 
 void Slider::SetValue(float v) {
   float next = Clamp(v);
@@ -160,7 +165,8 @@ void ScrollView::ScrollBy(float dx, float dy) {
   float overflowX = c->Size().x - gameObject()->Size().x;
   float overflowY = c->Size().y - gameObject()->Size().y;
   if (horizontal && overflowX > 0)
-    horizontalNormalizedPosition = std::clamp(horizontalNormalizedPosition + dx / overflowX, 0.f, 1.f);
+    horizontalNormalizedPosition =
+        std::clamp(horizontalNormalizedPosition + dx / overflowX, 0.f, 1.f);
   if (vertical && overflowY > 0)
     verticalNormalizedPosition = std::clamp(verticalNormalizedPosition - dy / overflowY, 0.f, 1.f);
   ApplyToContent();
@@ -215,7 +221,8 @@ void NotifyPointer(GameObject& object, void (PointerHandler::*call)()) {
   // Handlers may change the object's components; collect them first.
   std::vector<Ref<Component>> targets;
   for (auto& c : object.components())
-    if (dynamic_cast<PointerHandler*>(c.get()) && c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+    if (dynamic_cast<PointerHandler*>(c.get()) && c->IsActiveAndEnabled())
+      targets.emplace_back(c.get());
   for (auto& ref : targets)
     if (Component* c = ref.get(); c && c->IsActiveAndEnabled())
       (dynamic_cast<PointerHandler*>(c)->*call)();

@@ -12,7 +12,7 @@ class UIView : public Component {
   float showDuration = 0.3f;
   float hideDuration = 0.3f;
   bool fade = true;
-  Vec2 slideFrom{0, 0};             // offset (canvas units) the view slides in from
+  Vec2 slideFrom{0, 0};  // offset (canvas units) the view slides in from
   bool startHidden = false;
   bool deactivateWhenHidden = true;  // switch the object off once hidden
 

@@ -16,6 +16,7 @@
 
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
+#include "registration.h"
 
 namespace cp::player {
 
@@ -121,7 +122,7 @@ bool Player::Start() {
   if (!(options_.offscreen ? OpenOffscreen() : OpenWindow())) return false;
   renderer_ = std::make_unique<Renderer>(sdl_);
 
-  RegisterComponents();
+  RegisterAllComponents();
   std::string scenePath = options_.scene, coursePath = options_.course;
   // App::LoadScene reloads the content (the player has one scene); the engine
   // starts the new scene once it is current.

@@ -26,9 +26,6 @@
 
 namespace cp::player {
 
-// Adds every component class of the linked subsystems to the registry.
-void RegisterComponents();
-
 // Builds a scene from a scene file and an optional course file and starts it
 // in the engine. Returns false with "file:line: reason" errors.
 [[nodiscard]] bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,

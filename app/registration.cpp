@@ -1,13 +1,11 @@
-// Every component class the player knows: the platform's UI elements, then
-// the subsystems, the course flow first (the case kinds derive from its
-// content setter).
+#include "registration.h"
+
 #include "account/register.h"
 #include "answers/register.h"
 #include "dialog/register.h"
 #include "flow/register.h"
 #include "language/register.h"
 #include "platform/reflection.h"
-#include "player.h"
 #include "progress/register.h"
 #include "puzzle/register.h"
 #include "quiz/register.h"
@@ -15,9 +13,9 @@
 #include "screens/register.h"
 #include "survey/register.h"
 
-namespace cp::player {
+namespace cp {
 
-void RegisterComponents() {
+void RegisterAllComponents() {
   RegisterPlatformComponents();
   RegisterFlowComponents();
   RegisterProgressComponents();
@@ -32,4 +30,4 @@ void RegisterComponents() {
   RegisterLanguageComponents();
 }
 
-}  // namespace cp::player
+}  // namespace cp

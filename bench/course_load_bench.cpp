@@ -20,17 +20,13 @@
 #include <sstream>
 #include <string>
 
-#include "dialog/register.h"
 #include "flow/content_tree.h"
-#include "flow/register.h"
-#include "language/register.h"
 #include "loader/course_loader.h"
 #include "loader/scene_loader.h"
 #include "platform/log.h"
 #include "platform/reflection.h"
 #include "platform/scene.h"
-#include "progress/register.h"
-#include "screens/register.h"
+#include "registration.h"
 
 namespace cp {
 namespace {
@@ -106,18 +102,6 @@ const GeneratedCourse& Course(bool arabic) {
   return c;
 }
 
-void RegisterComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterPlatformComponents();
-  RegisterFlowComponents();
-  RegisterProgressComponents();
-  RegisterScreensComponents();
-  RegisterDialogComponents();
-  RegisterLanguageComponents();
-}
-
 double ParseSeconds(const std::string& text) {
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
@@ -148,7 +132,7 @@ void BM_ParseYamlOnly(benchmark::State& state) {
 }
 
 void LoadAndNumber(benchmark::State& state, bool arabic) {
-  RegisterComponents();
+  RegisterAllComponents();
   Log::SetStderr(false);
   const GeneratedCourse& course = Course(arabic);
   const double parse = ParseSeconds(course.text);

@@ -221,6 +221,7 @@ class ComponentRegistry {
  public:
   // Registers component class T under its name. T must have
   // `static void Describe(TypeBuilder&)` and be default-constructible.
+  // Registering a name or class again changes nothing.
   template <class T>
   void Add(std::string name);
 
@@ -365,6 +366,8 @@ void TypeBuilder::Base() {
 
 template <class T>
 void ComponentRegistry::Add(std::string name) {
+  // A second registration keeps the first: descriptions already point at it.
+  if (byName_.count(name) || byType_.count(typeid(T))) return;
   auto info = std::make_unique<TypeInfo>();
   info->name = name;
   info->cppType = typeid(T);

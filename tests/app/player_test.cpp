@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "player.h"
+#include "registration.h"
 #include "testkit/engine_fixture.h"
 
 namespace cp::player {
@@ -114,7 +115,7 @@ TEST_F(PlayerTest, TheDemoScriptPlaysTheRepositoryContent) {
   // Where the French button is, from the same content loaded here.
   Engine::Get().Reset();
   DataFolder::SetPath(dir.str() + "/data-here");
-  RegisterComponents();
+  RegisterAllComponents();
   std::vector<std::string> errors;
   ASSERT_TRUE(LoadIntoEngine(DefaultScenePath(), DefaultCoursePath(), errors)) << errors[0];
   Engine::Get().Tick(Engine::kFixedStep);

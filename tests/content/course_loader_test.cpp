@@ -29,7 +29,7 @@ class CourseLoaderTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    test::RegisterAllComponents();
+    RegisterAllComponents();
     for (const char* pic : {"a.svg", "b.svg"})
       test::WriteFile(dataDir.path() / "pics" / pic, "<svg xmlns='http://www.w3.org/2000/svg'/>");
   }

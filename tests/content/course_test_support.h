@@ -10,43 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "account/register.h"
-#include "answers/register.h"
-#include "dialog/register.h"
-#include "flow/register.h"
-#include "language/register.h"
 #include "loader/course_loader.h"
 #include "loader/scene_loader.h"
 #include "platform/reflection.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
-#include "progress/register.h"
-#include "puzzle/register.h"
-#include "quiz/register.h"
-#include "rewards/register.h"
-#include "screens/register.h"
-#include "survey/register.h"
+#include "registration.h"
 
 namespace cp::test {
-
-// Base classes before derived ones: the platform, then the flow, then the rest.
-inline void RegisterAllComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterPlatformComponents();
-  RegisterFlowComponents();
-  RegisterProgressComponents();
-  RegisterScreensComponents();
-  RegisterRewardsComponents();
-  RegisterQuizComponents();
-  RegisterAnswersComponents();
-  RegisterDialogComponents();
-  RegisterPuzzleComponents();
-  RegisterSurveyComponents();
-  RegisterAccountComponents();
-  RegisterLanguageComponents();
-}
 
 inline std::string WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());

@@ -15,7 +15,7 @@ class DemoScenarioTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    test::RegisterAllComponents();
+    RegisterAllComponents();
     auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
                                        test::SourceDir() + "/content/demo/course.yaml");
     ASSERT_TRUE(errors.empty()) << errors.front();

@@ -121,7 +121,7 @@ class PicturePanelsTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    test::RegisterAllComponents();
+    RegisterAllComponents();
     test::WriteFile(dataDir.path() / "pic.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
     test::WriteFile(dataDir.path() / "other.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
     auto errors = test::LoadSceneText(scene(), kScene, "", dataDir.str());

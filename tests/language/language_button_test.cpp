@@ -73,7 +73,7 @@ class LanguageButtonTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    test::RegisterAllComponents();
+    RegisterAllComponents();
   }
   void Load() {
     std::string course = test::WriteFile(dataDir.path() / "course" / "course.yaml", kCourse);
@@ -158,7 +158,7 @@ class ArabicTextComponentsTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    test::RegisterAllComponents();
+    RegisterAllComponents();
   }
 };
 

@@ -80,6 +80,12 @@ std::string SaveGameProgress::ProgressFileName() {
 }
 
 void SaveGameProgress::LoadGameData() {
+  // A record whose last write failed is written once more before it is
+  // replaced, so that choosing a language does not drop its latest answers.
+  if (!unsavedFileName.empty()) {
+    SaveProgressInJson(unsavedFileName, chapters);
+    unsavedFileName.clear();
+  }
   const std::string fileName = ProgressFileName();
   if (auto loaded = LoadData<std::vector<ChapterProgress>>(fileName))
     chapters = std::move(*loaded);
@@ -220,8 +226,15 @@ void SaveGameProgress::SaveProgressInObject(
 }
 
 void SaveGameProgress::WriteFile() {
-  SaveProgressInJson(ProgressFileName(), chapters);
+  WriteRecord();
   NewDataToStore = true;
+}
+
+bool SaveGameProgress::WriteRecord() {
+  const std::string fileName = ProgressFileName();
+  const bool written = SaveProgressInJson(fileName, chapters);
+  unsavedFileName = written ? std::string() : fileName;
+  return written;
 }
 
 bool SaveGameProgress::SaveProgressInJson(const std::string& fileName,
@@ -246,7 +259,7 @@ void SaveGameProgress::SetSubChapterParameterAsComplete(bool complete) {
       }
   }
   // Written once more in every case, marked or not.
-  SaveProgressInJson(ProgressFileName(), chapters);
+  WriteRecord();
 }
 
 void SaveGameProgress::SetChapterParameterAsComplete(bool complete) {

@@ -116,6 +116,7 @@ class SaveGameProgress : public Component {
  private:
   GameManager* Flow();
   void WriteFile();
+  bool WriteRecord();
   ChapterProgress* ClickedChapterEntry();
   void AwardPoints(bool storeScoreAditional, int additionalValue);
 
@@ -124,6 +125,8 @@ class SaveGameProgress : public Component {
   Ref<UIActivator> uiActivator;
   Ref<MainSetter> mainSetter;
   int playedContentPanelIndex = 0;
+  // The file whose last write of the record failed (empty when it is up to date).
+  std::string unsavedFileName;
 };
 
 // --- templates

@@ -316,6 +316,27 @@ TEST_F(ProgressRecordTest, AFailedWriteKeepsTheAnswerAndTheNextChangeWritesAgain
   EXPECT_EQ(FileRecord("/ChapterDataen.json").at(0).subChapters.at(0).questions.size(), 2u);
 }
 
+TEST_F(ProgressRecordTest, AFailedWriteIsRetriedBeforeALanguageChoiceReplacesTheRecord) {
+  Build({{3}}, {"en", "fr"});
+  StartLanguage("en");
+  Enter(0, 0);
+  std::filesystem::create_directory(dataDir.path() / "ChapterDataen.json");
+  Answer("Q1", "A1");
+  std::filesystem::remove(dataDir.path() / "ChapterDataen.json");
+
+  // Another language is chosen before any further change: the English record
+  // goes to its own file, not to the French one.
+  StartLanguage("fr");
+  EXPECT_TRUE(progress->chapters.empty());
+  EXPECT_FALSE(FileExists("/ChapterDatafr.json"));
+  ASSERT_TRUE(FileExists("/ChapterDataen.json"));
+  EXPECT_EQ(FileRecord("/ChapterDataen.json").at(0).subChapters.at(0).questions.at(0).questionText,
+            "Q1");
+  StartLanguage("en");
+  ASSERT_EQ(progress->chapters.size(), 1u);
+  EXPECT_EQ(progress->chapters[0].subChapters.at(0).questions.size(), 1u);
+}
+
 TEST_F(ProgressRecordTest, DeleteFileRemovesOnlyTheCurrentLanguagesFile) {
   Build({{2}}, {"en", "fr"});
   StartLanguage("fr");

@@ -20,7 +20,8 @@ class LoginPanel : public Component {
   // The login and password as last sent (encoded when encryption is on).
   static inline std::string Email;
   static inline std::string Password;
-  static inline std::string appId;
+  // The application's id on the account server, read by the survey posts.
+  static inline int appId = 0;
 
   // Base64 (RFC 4648 alphabet, padded, no line breaks) of the text's UTF-8 bytes.
   static std::string EncryptData(const std::string& text);

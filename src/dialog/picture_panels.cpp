@@ -87,7 +87,7 @@ void ExpertPanel::Describe(TypeBuilder& t) {
 
 void DessinPanelSetter::OnCreate() {
   ContentSetter::OnCreate();
-  if (!infoText) infoText = FirstText(*this);
+  if (Text* text = FirstText(*this)) infoText = text;
 }
 
 void DessinPanelSetter::SetContent() {
@@ -116,7 +116,7 @@ void DessinPanelSetter::Describe(TypeBuilder& t) {
 
 void DessinPanelSetterBis::OnCreate() {
   ContentSetter::OnCreate();
-  if (!infoText) infoText = FirstText(*this);
+  if (Text* text = FirstText(*this)) infoText = text;
 }
 
 void DessinPanelSetterBis::SetContent() {

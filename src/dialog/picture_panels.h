@@ -78,7 +78,7 @@ class ExpertPanel : public Component {
 
 class DessinPanelSetter : public ContentSetter {
  public:
-  Ref<Text> infoText;  // the case's text; defaults to the first UI text on or beneath the object
+  Ref<Text> infoText;  // the case's text; becomes the first UI text on or beneath the object
   Picture infoImage;   // may be empty
 
   void OnCreate() override;

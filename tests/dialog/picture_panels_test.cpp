@@ -70,7 +70,7 @@ objects:
                 components: [{TitleSetter: {}}]
                 children: [{name: Text, components: [{Text: {text: "Mon titre"}}]}]
               - name: NoPicture
-                components: [{DessinPanelSetter: {}}]
+                components: [{DessinPanelSetter: {infoText: /Dessin/Text#Text}}]
                 children: [{name: Text, components: [{Text: {text: "Sans image"}}]}]
               - name: WithPicture
                 components: [{DessinPanelSetter: {infoImage: pic.svg}}]
@@ -159,6 +159,7 @@ TEST_F(PicturePanelsTest, DessinWithoutTextLeavesThePanelsTextAsItWas) {
 }
 
 TEST_F(PicturePanelsTest, DessinSetterTakesTheFirstTextBeneathIt) {
+  // Also when the scene gave it another text.
   auto* setter = static_cast<DessinPanelSetter*>(Case("NoPicture"));
   ASSERT_TRUE(setter->infoText);
   EXPECT_EQ(setter->infoText->gameObject(), scene().FindPath("/Course/Chapter/Sub/NoPicture/Text"));

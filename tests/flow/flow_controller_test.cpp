@@ -228,6 +228,45 @@ TEST_F(FlowTest, AForwardStepBeyondTheLastCaseCountsAsTheEndOfTheSubchapter) {
   EXPECT_TRUE(Active(endOfSub));
 }
 
+// A second visit of S0 [c0 c1 c2] whose progress entry holds `lastPlayedIndex`.
+struct ResumeCase {
+  int lastPlayedIndex;
+  const char* shownAfterForward;  // the case on screen 0.2 s after the first forward tap
+  bool endOfSubchapter;           // the end-of-subchapter steps run at once
+};
+
+class ResumeTest : public FlowTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeTest, TheFirstForwardTapOfAVisitLandsAfterTheLastRecordedCase) {
+  const ResumeCase& p = GetParam();
+  ChapterButton::ClickedChapterButton = ChapterButtonFor(0, false);
+  SubChapterButton::ClickedSubChapter = SubChapterButtonFor(0);
+  StartCourse(tree);
+  SaveGameProgress::SubChapterProgress entry;
+  entry.subChapterName = "S0";
+  entry.lastPlayedIndex = p.lastPlayedIndex;
+  progress->chapters = {{"C0", 0, {entry}, false}};
+  Enter(0, 0);
+  ASSERT_EQ(OnScreen(), "c0");
+
+  flow->CheckEndOfContentPanel();
+  EXPECT_EQ(Active(endOfSub), p.endOfSubchapter);
+  Run(0.2f);
+  EXPECT_EQ(OnScreen(), p.shownAfterForward);
+
+  // Later forward taps of the same visit make no second jump.
+  if (!p.endOfSubchapter) {
+    EXPECT_TRUE(GameManager::CheckContentPanelProgress);
+    data().ContentPanelIndex = 0;
+    flow->CheckEndOfContentPanel();
+    Run(0.2f);
+    EXPECT_EQ(OnScreen(), "c1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LastPlayedIndex, ResumeTest,
+                         ::testing::Values(ResumeCase{1, "c2", false}, ResumeCase{2, "c2", true}));
+
 class EndOfSubchapterButtonTest : public FlowTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EndOfSubchapterButtonTest, MarksTheSubchapterButtonOnlyOutsideTheFirstChapter) {

@@ -246,8 +246,12 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     Error(root, "a course needs 'languages'");
     return;
   }
-  if (!languages->IsSequence() || languages->size() == 0) {
+  if (!languages->IsSequence()) {
     Error(*languages, "expected a list of languages, got " + Shown(*languages));
+    return;
+  }
+  if (languages->size() == 0) {
+    Error(*languages, "a course needs at least one language");
     return;
   }
   std::set<std::string> aliases;

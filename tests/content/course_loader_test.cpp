@@ -291,6 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "5: unknown key 'rtl' in a language"},
         ErrorCase{"CasesNotAList", kTree + "              title: T\n",
                   "10: expected a list of cases"},
+        ErrorCase{"NoLanguage", "languages: []\n", "1: a course needs at least one language"},
         ErrorCase{"MissingAlias", "languages:\n  - label: F\n", "2: a language needs an 'alias'"},
         ErrorCase{"RepeatedAlias", kHead + "    label: F\n  - alias: fr\n    label: G\n",
                   "5: language alias 'fr' given twice"},

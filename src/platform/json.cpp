@@ -2,7 +2,7 @@
 //
 // Index:
 //   UTF-8 checks        IsValidUtf8, SanitizeUtf8
-//   Writing             StringOutput, WriteValue, WriteJson
+//   Writing             StringOutput, AppendQuoted, JsonWriter, WriteValue, WriteJson
 //   Reading             ReadValue, ReadJson
 //
 // The writer walks the description and emits straight into the result
@@ -13,8 +13,14 @@
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -101,27 +107,166 @@ std::string SanitizeUtf8(std::string_view text) {
 
 namespace {
 
-// RapidJSON output stream that appends to a std::string.
+// RapidJSON output stream that writes through a cursor into a buffer that
+// only ever grows, so that writing a large record again neither reallocates
+// nor touches fresh memory; Text() hands out a copy of what was written.
 class StringOutput {
  public:
   using Ch = char;
-  explicit StringOutput(std::string& out) : out_(out) {}
-  void Put(char c) { out_.push_back(c); }
+  explicit StringOutput(std::string& buffer) : buffer_(buffer) {
+    if (buffer_.size() < 256) buffer_.resize(256);
+  }
+  void Put(char c) {
+    if (used_ == buffer_.size()) Grow(1);
+    buffer_[used_++] = c;
+  }
   void Flush() {}
+  // Room for `n` more bytes; returns where they go. Commit() says how many were written.
+  char* Reserve(size_t n) {
+    if (buffer_.size() - used_ < n) Grow(n);
+    return buffer_.data() + used_;
+  }
+  void Commit(size_t n) {
+    assert(n <= buffer_.size() - used_ && "JSON text written past the room reserved for it");
+    used_ += n;
+  }
+  std::string Text() const { return std::string(buffer_.data(), used_); }
 
  private:
-  std::string& out_;
+  [[gnu::noinline]] void Grow(size_t n) { buffer_.resize(std::max(buffer_.size() * 2, used_ + n)); }
+  std::string& buffer_;
+  size_t used_ = 0;
 };
 
-using JsonWriter = rapidjson::Writer<StringOutput>;
+// What a byte of a string needs: nothing, an escape, or a UTF-8 check.
+enum : unsigned char { kPlain, kEscape, kMultiByte };
+
+constexpr auto kByteClass = [] {
+  std::array<unsigned char, 256> table{};
+  for (int b = 0; b < 0x20; ++b) table[b] = kEscape;
+  table['"'] = kEscape;
+  table['\\'] = kEscape;
+  for (int b = 0x80; b < 0x100; ++b) table[b] = kMultiByte;
+  return table;
+}();
+
+// Index of the first byte at or after `i` that needs an escape or a UTF-8
+// check (`size` when there is none). Eight bytes at a time: bit 7 of each
+// byte of `special` marks such a byte; the lowest mark is always exact
+// (borrows only run towards higher bytes), which is the one used.
+size_t NextSpecial(const char* data, size_t size, size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    for (; i + 8 <= size; i += 8) {
+      uint64_t x;
+      std::memcpy(&x, data + i, 8);
+      const uint64_t special = (x & kHigh) | ((x - 0x20 * kOnes) & ~x & kHigh) |
+                               hasZero(x ^ ('"' * kOnes)) | hasZero(x ^ ('\\' * kOnes));
+      if (special) return i + static_cast<size_t>(std::countr_zero(special) / 8);
+    }
+  }
+  while (i < size && kByteClass[static_cast<unsigned char>(data[i])] == kPlain) ++i;
+  return i;
+}
+
+// Appends `text` as a JSON string: quotes, backslashes and control
+// characters escaped (the short forms where JSON has them), other bytes
+// copied as they are, each maximal ill-formed UTF-8 subpart replaced by U+FFFD.
+void AppendQuoted(StringOutput& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char* data = text.data();
+  const size_t size = text.size();
+  // Room for the text as it is and its quotes; an escape (up to 6 bytes for
+  // one) or a replacement (3 bytes for at least one) first makes room for
+  // itself and the rest of the text.
+  char* begin = out.Reserve(2 + size);
+  char* dst = begin;
+  size_t run = 0;  // start of the bytes not yet copied
+  const auto makeRoom = [&] {
+    const size_t written = static_cast<size_t>(dst - begin);
+    begin = out.Reserve(written + (size - run) + 6);
+    dst = begin + written;
+  };
+  *dst++ = '"';
+  const auto flush = [&](size_t end) {
+    std::memcpy(dst, data + run, end - run);
+    dst += end - run;
+  };
+  for (size_t i = NextSpecial(data, size, 0); i < size; i = NextSpecial(data, size, i)) {
+    const auto b = static_cast<unsigned char>(data[i]);
+    const unsigned char what = kByteClass[b];
+    if (what == kPlain) {
+      ++i;
+      continue;
+    }
+    if (what == kMultiByte) {
+      size_t prefix;
+      if (size_t n = SequenceLength(text, i, &prefix)) {
+        i += n;
+        continue;
+      }
+      makeRoom();
+      flush(i);
+      std::memcpy(dst, "\xEF\xBF\xBD", 3);
+      dst += 3;
+      i += prefix;
+      run = i;
+      continue;
+    }
+    makeRoom();
+    flush(i);
+    // Written byte by byte: a short escape is not worth a memcpy.
+    *dst++ = '\\';
+    switch (b) {
+      case '"':
+      case '\\':
+        *dst++ = static_cast<char>(b);
+        break;
+      case '\b':
+        *dst++ = 'b';
+        break;
+      case '\t':
+        *dst++ = 't';
+        break;
+      case '\n':
+        *dst++ = 'n';
+        break;
+      case '\f':
+        *dst++ = 'f';
+        break;
+      case '\r':
+        *dst++ = 'r';
+        break;
+      default:
+        *dst++ = 'u';
+        *dst++ = '0';
+        *dst++ = '0';
+        *dst++ = kHex[b >> 4];
+        *dst++ = kHex[b & 0xF];
+    }
+    ++i;
+    run = i;
+  }
+  flush(size);
+  *dst++ = '"';
+  out.Commit(static_cast<size_t>(dst - begin));
+}
+
+// RapidJSON's writer keeps the structure (commas, colons, nesting); strings
+// and member names are escaped straight into the output in one pass.
+class JsonWriter : public rapidjson::Writer<StringOutput> {
+ public:
+  using Writer::Writer;
+  void Text(std::string_view text) {
+    Prefix(rapidjson::kStringType);
+    AppendQuoted(*os_, text);
+    EndValue(true);
+  }
+};
 
 void WriteString(JsonWriter& w, const std::string& text) {
-  if (IsValidUtf8(text)) {
-    w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-  } else {
-    std::string clean = SanitizeUtf8(text);
-    w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
-  }
+  w.Text(text);
 }
 
 // Shortest text that reads back as the same float; a whole number keeps a
@@ -143,7 +288,7 @@ void WriteFloat(JsonWriter& w, float value) {
 }
 
 void WriteFloatMember(JsonWriter& w, const char* name, float value) {
-  w.Key(name);
+  w.Text(name);
   WriteFloat(w, value);
 }
 
@@ -153,7 +298,7 @@ void WriteValue(JsonWriter& w, const ValueType& type, const void* value);
 void WriteMembers(JsonWriter& w, const TypeInfo& info, void* record) {
   if (info.base) WriteMembers(w, *info.base, record);
   for (const FieldDesc& f : info.fields) {
-    w.Key(f.name.data(), static_cast<rapidjson::SizeType>(f.name.size()));
+    w.Text(f.name);
     WriteValue(w, *f.type, f.access(record));
   }
 }
@@ -241,12 +386,12 @@ void WriteValue(JsonWriter& w, const ValueType& type, const void* value) {
 }  // namespace
 
 std::string WriteJson(const ValueType& type, const void* value) {
-  std::string out;
-  out.reserve(256);
-  StringOutput stream(out);
+  // One buffer per thread, kept between calls (WriteValue never calls back here).
+  thread_local std::string buffer;
+  StringOutput stream(buffer);
   JsonWriter writer(stream);
   WriteValue(writer, type, value);
-  return out;
+  return stream.Text();
 }
 
 // ---------------------------------------------------------------------------

@@ -274,7 +274,10 @@ const TypeInfo* DescribeRecord(std::type_index type, const char* name,
 
 template <class R>
 const TypeInfo* RecordInfo() {
-  return detail::DescribeRecord(typeid(R), typeid(R).name(), &R::Describe);
+  // Looked up once per class: the JSON writer asks for it for every record it writes.
+  static const TypeInfo* const info =
+      detail::DescribeRecord(typeid(R), typeid(R).name(), &R::Describe);
+  return info;
 }
 
 template <class T>

@@ -278,6 +278,12 @@ void RemapValue(const ValueType& type, void* value, const CopyMaps& maps) {
       if (auto it = maps.objects.find(ref.get()); it != maps.objects.end()) ref = it->second;
       break;
     }
+    case Kind::Template: {
+      // A template kept inside the subtree (a cell inside a list template) is the copy's own.
+      auto& source = static_cast<Template*>(value)->source;
+      if (auto it = maps.objects.find(source.get()); it != maps.objects.end()) source = it->second;
+      break;
+    }
     case Kind::ComponentRef: {
       Component* target = type.getComponent(value);
       if (auto it = maps.components.find(target); it != maps.components.end())

@@ -137,6 +137,44 @@ TEST(JsonWrite, StringEscapes) {
   for (const Case& c : cases) EXPECT_EQ(ToJson(c.input), c.json) << c.label;
 }
 
+// The same rules inside long texts, at every offset around the 8-byte
+// blocks that the writer scans at once, and with a multi-byte character
+// split across two blocks.
+TEST(JsonWrite, StringEscapesAtEveryOffsetOfALongText) {
+  struct Special {
+    const char* label;
+    std::string input;
+    std::string json;
+  };
+  const std::vector<Special> specials = {
+      {"quote", "\"", R"(\")"},
+      {"backslash", "\\", R"(\\)"},
+      {"newline", "\n", R"(\n)"},
+      {"unit separator", "\x1f", R"(\u001F)"},
+      {"nul", std::string(1, '\0'), R"(\u0000)"},
+      {"delete kept", "\x7f", "\x7f"},
+      {"hash after quote", "\"#", R"(\"#)"},
+      {"accent", "é", "é"},
+      {"euro sign", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"invalid byte", "\xff", "\xEF\xBF\xBD"},
+      {"truncated sequence", "\xE2\x82", "\xEF\xBF\xBD"},
+  };
+  for (const Special& s : specials) {
+    for (size_t before = 0; before <= 17; ++before) {
+      const std::string head(before, 'a'), tail(9, 'z');
+      EXPECT_EQ(ToJson(head + s.input + tail), "\"" + head + s.json + tail + "\"")
+          << s.label << " after " << before << " bytes";
+    }
+  }
+  // A long text that is mostly escapes and replacements grows the output as it goes.
+  std::string input, json = "\"";
+  for (int i = 0; i < 2000; ++i) {
+    input += "\x01\xff\"ab";
+    json += "\\u0001\xEF\xBF\xBD\\\"ab";
+  }
+  EXPECT_EQ(ToJson(input), json + "\"");
+}
+
 TEST(JsonWrite, NumbersAndBools) {
   struct FloatCase {
     float value;

@@ -16,6 +16,7 @@ class Holder : public Component {
   Ref<Text> label;
   std::vector<int> values;
   std::optional<Ref<GameObject>> maybeInner;
+  Template innerTemplate;
   int created = 0;
   void OnCreate() override { ++created; }
   void Bump(int by) { values.push_back(by); }
@@ -25,6 +26,7 @@ class Holder : public Component {
     t.Field("label", &Holder::label);
     t.Field("values", &Holder::values);
     t.Field("maybeInner", &Holder::maybeInner);
+    t.Field("innerTemplate", &Holder::innerTemplate);
     t.Method("Bump", &Holder::Bump);
   }
 };
@@ -54,6 +56,7 @@ TEST_F(TemplateTest, CopyRemapsInnerReferencesAndKeepsOuterOnes) {
   holder->label = label;
   holder->values = {1, 2};
   holder->maybeInner = Ref<GameObject>(labelObject);
+  holder->innerTemplate.source = labelObject;
   scene().Start();
 
   GameObject* copy = scene().Instantiate(*tpl, list);
@@ -68,6 +71,7 @@ TEST_F(TemplateTest, CopyRemapsInnerReferencesAndKeepsOuterOnes) {
   EXPECT_EQ(copyHolder->values, (std::vector<int>{1, 2}));
   ASSERT_TRUE(copyHolder->maybeInner.has_value());
   EXPECT_EQ(copyHolder->maybeInner->get(), copy->GetChild(0));
+  EXPECT_EQ(copyHolder->innerTemplate.source.get(), copy->GetChild(0));
   EXPECT_EQ(copyHolder->created, 1);
   EXPECT_EQ(holder->created, 0);  // the template itself never runs
 

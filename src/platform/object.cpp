@@ -20,7 +20,8 @@ std::string Component::TypeName() const {
 }
 
 bool Component::StartCoroutine(Task task) {
-  if (!enabled_) {
+  // Allowed from the creation step on: what counts is that the object is active.
+  if (destroyed_ || !gameObject_ || !gameObject_->activeInHierarchy()) {
     Log::Error("Coroutine couldn't be started because the game object '" +
                (gameObject_ ? gameObject_->name : std::string("?")) + "' is inactive!");
     return false;

@@ -199,11 +199,17 @@ void Scene::DestroyNow(GameObject* object) {
   // Freed here; every Ref to the subtree reads null from now on.
 }
 
+bool Scene::InDestroyedSubtree(const GameObject& object) {
+  for (const GameObject* o = &object; o; o = o->parent_)
+    if (o->destroyPending_) return true;
+  return false;
+}
+
 GameObject* Scene::FindWithTag(std::string_view tag) const {
   GameObject* found = nullptr;
   for (auto& root : roots_) {
     root->Visit(IncludeInactive::No, [&](const GameObject& o) {
-      if (o.tag == tag && !o.destroyPending_) found = const_cast<GameObject*>(&o);
+      if (o.tag == tag && !InDestroyedSubtree(o)) found = const_cast<GameObject*>(&o);
       return found == nullptr;
     });
     if (found) break;
@@ -215,7 +221,7 @@ std::vector<GameObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
   for (auto& root : roots_)
     root->Visit(IncludeInactive::No, [&](const GameObject& o) {
-      if (o.tag == tag) out.push_back(const_cast<GameObject*>(&o));
+      if (o.tag == tag && !InDestroyedSubtree(o)) out.push_back(const_cast<GameObject*>(&o));
       return true;
     });
   return out;
@@ -229,7 +235,7 @@ GameObject* Scene::Find(std::string_view name) const {
   GameObject* found = nullptr;
   for (auto& root : roots_) {
     root->Visit(IncludeInactive::No, [&](const GameObject& o) {
-      if (o.name == name) found = const_cast<GameObject*>(&o);
+      if (o.name == name && !InDestroyedSubtree(o)) found = const_cast<GameObject*>(&o);
       return found == nullptr;
     });
     if (found) break;

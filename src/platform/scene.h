@@ -53,7 +53,8 @@ class Scene {
   GameObject* Instantiate(const GameObject& source, GameObject* parent);
   GameObject* Instantiate(const Template& source, GameObject* parent);
 
-  // Lookups. Tag and name lookups see active objects only, like the engine's.
+  // Lookups. Tag and name lookups see active objects only, and none that is
+  // already destroyed (its destruction waits for the end of the frame).
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
   GameObject* Find(std::string_view name) const;
@@ -76,6 +77,7 @@ class Scene {
   void Activate(GameObject* object);
   void Deactivate(GameObject* object);
   void RunPendingStarts();
+  static bool InDestroyedSubtree(const GameObject& object);
   void DestroyNow(GameObject* object);
   std::unique_ptr<GameObject> Detach(GameObject* object);
 

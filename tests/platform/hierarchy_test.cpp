@@ -66,6 +66,17 @@ TEST_F(HierarchyTest, TagAndNameLookupsSeeActiveObjectsOnly) {
   EXPECT_EQ(scene().FindPath("/Panel/Nope"), nullptr);
 }
 
+TEST_F(HierarchyTest, LookupsSkipWhatIsDestroyedBeforeTheEndOfTheFrame) {
+  GameObject* panel = scene().CreateObject("Panel");
+  GameObject* child = scene().CreateObject("Child", panel);
+  child->tag = "Marker";
+  scene().Start();
+  scene().Destroy(panel);
+  EXPECT_EQ(scene().Find("Child"), nullptr);
+  EXPECT_EQ(scene().FindWithTag("Marker"), nullptr);
+  EXPECT_TRUE(scene().FindObjectsWithTag("Marker").empty());
+}
+
 TEST_F(HierarchyTest, AnObjectCannotBecomeItsOwnDescendant) {
   GameObject* a = scene().CreateObject("A");
   GameObject* b = scene().CreateObject("B", a);

@@ -175,6 +175,21 @@ TEST_F(LifecycleTest, SequenceEndsWhenItsObjectIsSwitchedOff) {
   EXPECT_EQ(Engine::Get().scheduler().Count(), 0u);
 }
 
+// Starts a sequence in its creation step, as a component may.
+class EarlyStarter : public Sequencer {
+ public:
+  void OnCreate() override { started = StartCoroutine(Steps("early", 0.1f)); }
+  bool started = false;
+};
+
+TEST_F(LifecycleTest, SequenceCanStartInTheCreationStep) {
+  auto* s = scene().CreateObject("A")->AddComponent<EarlyStarter>();
+  scene().Start();
+  EXPECT_TRUE(s->started);
+  Run(0.2f);
+  EXPECT_EQ(s->steps, (std::vector<std::string>{"early"}));
+}
+
 TEST_F(LifecycleTest, SequenceCannotStartOnInactiveObject) {
   GameObject* a = scene().CreateObject("A");
   auto* s = a->AddComponent<Sequencer>();

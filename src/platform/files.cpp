@@ -108,10 +108,14 @@ bool Delete(const std::string& name) {
   return std::filesystem::remove(Full(name), ec);
 }
 
-bool MoveAside(const std::string& name, const std::string& suffix) {
+std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix) {
   std::error_code ec;
-  std::filesystem::rename(Full(name), Full(name + suffix), ec);
-  return !ec;
+  std::string aside = name + suffix;
+  for (int n = 1; std::filesystem::exists(Full(aside), ec); ++n)
+    aside = name + "." + std::to_string(n) + suffix;
+  std::filesystem::rename(Full(name), Full(aside), ec);
+  if (ec) return std::nullopt;
+  return aside;
 }
 
 }  // namespace cp::DataFolder

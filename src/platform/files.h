@@ -21,9 +21,10 @@ std::optional<std::string> ReadAllText(const std::string& name);
 // previous file is then left as it was.
 [[nodiscard]] bool WriteAllText(const std::string& name, const std::string& text);
 bool Delete(const std::string& name);
-// Renames the file to name + suffix (replacing an older one); for unreadable
-// files that must not be overwritten silently.
-bool MoveAside(const std::string& name, const std::string& suffix);
+// Renames the file to name + suffix, or to name + ".N" + suffix when an older
+// copy holds that name, so no earlier copy is lost; for unreadable files that
+// must not be overwritten silently. Returns the new name, or nothing on failure.
+std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix);
 }  // namespace DataFolder
 
 }  // namespace cp

@@ -126,12 +126,16 @@ TEST_F(FilesTest, WriteUnderAPathBlockedByAFileFails) {
   EXPECT_EQ(DataFolder::ReadAllText("/blocker"), "x");
 }
 
-TEST_F(FilesTest, MoveAsideReplacesAnOlderCopy) {
-  ASSERT_TRUE(DataFolder::WriteAllText("/p.json", "second"));
+TEST_F(FilesTest, MoveAsideKeepsOlderCopies) {
   std::ofstream(dataDir.path() / "p.json.corrupt") << "first";
-  EXPECT_TRUE(DataFolder::MoveAside("/p.json", ".corrupt"));
+  std::ofstream(dataDir.path() / "p.json.1.corrupt") << "second";
+  ASSERT_TRUE(DataFolder::WriteAllText("/p.json", "third"));
+  EXPECT_EQ(DataFolder::MoveAside("/p.json", ".corrupt"), "/p.json.2.corrupt");
   EXPECT_FALSE(DataFolder::Exists("/p.json"));
-  EXPECT_EQ(DataFolder::ReadAllText("/p.json.corrupt"), "second");
+  EXPECT_EQ(DataFolder::ReadAllText("/p.json.corrupt"), "first");
+  EXPECT_EQ(DataFolder::ReadAllText("/p.json.1.corrupt"), "second");
+  EXPECT_EQ(DataFolder::ReadAllText("/p.json.2.corrupt"), "third");
+  EXPECT_EQ(DataFolder::MoveAside("/missing.json", ".corrupt"), std::nullopt);
 }
 
 }  // namespace

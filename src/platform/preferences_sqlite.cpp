@@ -94,13 +94,7 @@ class SqlitePreferences : public Preferences {
   int GetInt(const std::string& key, int fallback) override {
     if (!ok_) return fallback;
     Use use(get_);
-    get_.BindText(1, key);
-    int rc = get_.Step();
-    if (rc != SQLITE_ROW) {
-      Finish(rc, "read", key);
-      return fallback;
-    }
-    if (sqlite3_column_type(get_.get(), 0) != SQLITE_INTEGER) return fallback;
+    if (!StepToValue(key, SQLITE_INTEGER)) return fallback;
     return sqlite3_column_int(get_.get(), 0);
   }
 
@@ -115,13 +109,7 @@ class SqlitePreferences : public Preferences {
   std::string GetString(const std::string& key, const std::string& fallback) override {
     if (!ok_) return fallback;
     Use use(get_);
-    get_.BindText(1, key);
-    int rc = get_.Step();
-    if (rc != SQLITE_ROW) {
-      Finish(rc, "read", key);
-      return fallback;
-    }
-    if (sqlite3_column_type(get_.get(), 0) != SQLITE_TEXT) return fallback;
+    if (!StepToValue(key, SQLITE_TEXT)) return fallback;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get_.get(), 0));
     int size = sqlite3_column_bytes(get_.get(), 0);
     return text ? std::string(text, static_cast<size_t>(size)) : std::string();
@@ -130,11 +118,7 @@ class SqlitePreferences : public Preferences {
   bool HasKey(const std::string& key) override {
     if (!ok_) return false;
     Use use(get_);
-    get_.BindText(1, key);
-    int rc = get_.Step();
-    if (rc == SQLITE_ROW) return true;
-    Finish(rc, "read", key);
-    return false;
+    return StepToValue(key, 0);
   }
 
   void DeleteKey(const std::string& key) override {
@@ -151,6 +135,17 @@ class SqlitePreferences : public Preferences {
   }
 
  private:
+  // Runs the lookup of `key`; true when a row holds a value of `type`
+  // (SQLITE_INTEGER or SQLITE_TEXT; 0 for any). Read errors are logged.
+  bool StepToValue(const std::string& key, int type) {
+    get_.BindText(1, key);
+    int rc = get_.Step();
+    if (rc != SQLITE_ROW) {
+      Finish(rc, "read", key);
+      return false;
+    }
+    return type == 0 || sqlite3_column_type(get_.get(), 0) == type;
+  }
   // Logs a failed step; SQLITE_DONE (and a row for reads) is success.
   void Finish(int rc, const char* what, const std::string& key) {
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) return;

@@ -35,9 +35,12 @@ void Write(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()),
                  text.data());
   }
-  // A sink may remove itself while being called; iterate over a copy.
+  // A sink may remove itself (or another) while being called: iterate over a
+  // copy and skip sinks that are gone by the time their turn comes.
   auto sinks = state.sinks;
-  for (LogSink* sink : sinks) sink->Write(level, text);
+  for (LogSink* sink : sinks)
+    if (std::find(state.sinks.begin(), state.sinks.end(), sink) != state.sinks.end())
+      sink->Write(level, text);
 }
 void Info(std::string_view text) {
   Write(LogLevel::Info, text);

@@ -14,7 +14,7 @@ Scene::~Scene() {
   tearingDown_ = true;
   // Components see their objects go inactive and destroyed, as at any unload.
   for (auto& root : roots_)
-    if (root->activeInHierarchy()) Deactivate(root.get());
+    if (root->activeInHierarchy()) Deactivate(root.get(), DeactivateFor::Destroy);
   started_ = false;
   auto destroyAll = [](GameObject& root) {
     root.Visit(IncludeInactive::Yes, [](const GameObject& o) {
@@ -70,7 +70,7 @@ void Scene::OnHierarchyActiveChanged(GameObject* object, bool active) {
   if (active)
     Activate(object);
   else
-    Deactivate(object);
+    Deactivate(object, DeactivateFor::Switch);
 }
 
 void Scene::OnComponentAdded(Component* component) {
@@ -115,7 +115,7 @@ void Scene::Activate(GameObject* object) {
   if (changeDepth_ == 0) RunPendingStarts();
 }
 
-void Scene::Deactivate(GameObject* object) {
+void Scene::Deactivate(GameObject* object, DeactivateFor why) {
   std::vector<Ref<Component>> list;
   object->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
     for (auto& c : o.components())
@@ -125,6 +125,9 @@ void Scene::Deactivate(GameObject* object) {
   for (auto& ref : list) {
     Component* c = ref.get();
     if (!c || !c->enabled_) continue;
+    // A disable step may switch the object on again; its components then stay
+    // enabled. An object being destroyed is still active: all of it goes off.
+    if (why == DeactivateFor::Switch && c->gameObject()->activeInHierarchy()) continue;
     c->enabled_ = false;
     Engine::Get().scheduler().StopOwnedBy(c);
     c->OnDisable();
@@ -187,7 +190,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject* object) {
 }
 
 void Scene::DestroyNow(GameObject* object) {
-  if (object->activeInHierarchy()) Deactivate(object);
+  if (object->activeInHierarchy()) Deactivate(object, DeactivateFor::Destroy);
   object->Visit(IncludeInactive::Yes, [](const GameObject& o) {
     for (auto& c : o.components()) {
       if (c->created_ && !c->destroyed_) c->OnDestroy();

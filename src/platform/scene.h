@@ -75,7 +75,8 @@ class Scene {
  private:
   friend class GameObject;
   void Activate(GameObject* object);
-  void Deactivate(GameObject* object);
+  enum class DeactivateFor { Switch, Destroy };
+  void Deactivate(GameObject* object, DeactivateFor why);
   void RunPendingStarts();
   static bool InDestroyedSubtree(const GameObject& object);
   void DestroyNow(GameObject* object);

@@ -85,8 +85,8 @@ void Scheduler::Start(Component* owner, Task task) {
   Sweep();
 }
 
-bool Scheduler::IsDue(const Entry& e, double now, uint64_t frame) const {
-  const WaitState& w = e.handle.promise().wait;
+bool Scheduler::IsDue(Task::Handle h, double now, uint64_t frame) const {
+  const WaitState& w = h.promise().wait;
   switch (w.mode) {
     case WaitState::Mode::Ready:
       return true;
@@ -113,12 +113,18 @@ void Scheduler::Run(Entry& e) {
 
 void Scheduler::ResumeDue(double now, uint64_t frame) {
   // Snapshot the orders due now; sequences started while resuming wait for the next frame.
+  // A wait condition may start or stop sequences while it is checked: walk by
+  // index, and keep every handle alive until the scan is over.
   std::vector<uint64_t> due;
-  for (const Entry& e : entries_) {
+  scanning_ = true;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
     if (e.stopped || e.handle.done()) continue;
     if (e.owner && e.ownerAlive.expired()) continue;
-    if (IsDue(e, now, frame)) due.push_back(e.order);
+    const uint64_t order = e.order;
+    if (IsDue(e.handle, now, frame)) due.push_back(order);
   }
+  scanning_ = false;
   for (uint64_t order : due) {
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [&](const Entry& e) { return e.order == order; });
@@ -147,6 +153,7 @@ size_t Scheduler::Count() const {
 }
 
 void Scheduler::Sweep() {
+  if (scanning_) return;
   // A running sequence is destroyed only after it has suspended again.
   std::vector<Task::Handle> finished;
   std::erase_if(entries_, [&](const Entry& e) {

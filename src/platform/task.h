@@ -109,13 +109,14 @@ class Scheduler {
     Task::Handle handle;
     bool stopped = false;
   };
-  bool IsDue(const Entry& e, double now, uint64_t frame) const;
+  bool IsDue(Task::Handle h, double now, uint64_t frame) const;
   void Run(Entry& e);
   void Sweep();
 
   std::vector<Entry> entries_;
   uint64_t nextOrder_ = 0;
   std::vector<Task::Handle> running_;  // the sequences on the call stack, innermost last
+  bool scanning_ = false;              // ResumeDue is checking wait conditions
 };
 
 }  // namespace cp

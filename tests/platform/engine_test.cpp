@@ -61,5 +61,28 @@ TEST_F(EngineLoopTest, LoadingWithoutALoaderIsLoggedAndKeepsTheScene) {
   EXPECT_TRUE(log.Contains("no scene loader: cannot load scene missing"));
 }
 
+// Removes another sink when it receives a line.
+class RemovingSink : public LogSink {
+ public:
+  LogSink* victim = nullptr;
+  void Write(LogLevel, std::string_view) override {
+    if (victim) Log::RemoveSink(victim);
+  }
+};
+
+TEST_F(EngineLoopTest, ASinkRemovedByAnotherDuringALineReceivesNothingMore) {
+  RemovingSink remover;
+  auto* removed = new LogCapture();  // registers itself after `log` and `remover`
+  Log::AddSink(&remover);
+  Log::RemoveSink(removed);
+  Log::AddSink(removed);  // now after the remover
+  remover.victim = removed;
+  Log::Info("first line");
+  EXPECT_TRUE(removed->Lines().empty());
+  delete removed;  // safe: no longer registered
+  Log::RemoveSink(&remover);
+  EXPECT_TRUE(log.Contains("first line"));
+}
+
 }  // namespace
 }  // namespace cp

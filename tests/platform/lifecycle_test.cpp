@@ -199,6 +199,59 @@ TEST_F(LifecycleTest, SequenceCannotStartOnInactiveObject) {
   EXPECT_TRUE(s->steps.empty());
 }
 
+// Switches its own object on again when it is switched off.
+class Stubborn : public Component {
+ public:
+  void OnDisable() override { gameObject()->SetActive(true); }
+  static void Describe(TypeBuilder&) {}
+};
+
+TEST_F(LifecycleTest, ADisableStepThatSwitchesTheObjectOnLeavesItsComponentsEnabled) {
+  GameObject* a = scene().CreateObject("A");
+  a->AddComponent<Stubborn>();
+  auto* probe = a->AddComponent<Probe>();
+  scene().Start();
+  a->SetActive(false);
+  EXPECT_TRUE(a->activeInHierarchy());
+  EXPECT_TRUE(probe->IsActiveAndEnabled());
+  Frames(1);
+  EXPECT_EQ(probe->updates, 1);
+}
+
+TEST_F(LifecycleTest, DestroyingAnObjectDisablesEveryComponentFirst) {
+  GameObject* a = scene().CreateObject("A");
+  a->AddComponent<Probe>();
+  scene().Start();
+  calls.clear();
+  scene().Destroy(a);
+  Frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"A:disable", "A:destroy"}));
+}
+
+class Waiter : public Sequencer {
+ public:
+  // Waits on a condition that itself starts another sequence, once.
+  Task WaitOnBusyCondition() {
+    co_await WaitUntil([this] {
+      if (!spawned) {
+        spawned = true;
+        StartCoroutine(Steps("spawned", 0));
+      }
+      return true;
+    });
+    steps.push_back("condition met");
+  }
+  bool spawned = false;
+};
+
+TEST_F(LifecycleTest, AWaitConditionMayStartSequencesWhileItIsChecked) {
+  auto* w = scene().CreateObject("A")->AddComponent<Waiter>();
+  scene().Start();
+  w->StartCoroutine(w->WaitOnBusyCondition());
+  Frames(2);
+  EXPECT_EQ(w->steps, (std::vector<std::string>{"condition met", "spawned"}));
+}
+
 class Manager : public Component {
  public:
   Manager() { InstanceSlot<Manager>::Register(this); }

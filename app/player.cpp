@@ -155,6 +155,17 @@ bool Player::OpenWindow() {
     return false;
   }
   sdlStarted_ = true;
+  // Without a display SDL falls back to a driver that draws nowhere; a window
+  // there would play unseen for ever. Only an explicit choice of it is honoured.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(chosen && SDL_strcasecmp(chosen, driver) == 0)) {
+    std::cerr << "courseplay: no display available.\n"
+              << "To play without a window, use: courseplay --offscreen --script FILE "
+                 "[--screenshot FILE.png]\n";
+    return false;
+  }
   window_ =
       SDL_CreateWindow(App::ProductName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        options_.windowWidth, options_.windowHeight, SDL_WINDOW_RESIZABLE);

@@ -179,6 +179,15 @@ TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {
       << r.err;
 }
 
+// Without a display the player must not play in a window no one sees.
+TEST_F(PlayerTest, WithoutADisplayItSaysSoAndPointsToOffscreenPlay) {
+  RunResult r = Run("--scene '" + Fixture("scene.yaml") + "' --course ''",
+                    "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no display available"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--offscreen --script"), std::string::npos) << r.err;
+}
+
 TEST_F(PlayerTest, BadInputIsReportedClearly) {
   struct Case {
     std::string args;

@@ -536,8 +536,11 @@ bool ReadJson(std::string_view text, const ValueType& type, void* value) {
   try {
     rapidjson::Document doc;
     // Iterative parsing keeps the stack flat whatever the nesting of the text.
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data(),
-                                                                                   text.size());
+    // Numbers use the normal conversion: RapidJSON 1.1's full-precision one
+    // misreads some texts (a zero with a large exponent, a significand that
+    // rounds past 64 bits) through undefined behaviour, and records hold floats,
+    // for which the normal conversion is exact enough.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError()) return false;
     // A top-level record or list must be there: null is not one.
     if (doc.IsNull() && (type.kind == Kind::Record || type.kind == Kind::List)) return false;

@@ -307,6 +307,30 @@ TEST(JsonRead, WholeNumbersWithFractionReadAsInts) {
   EXPECT_FLOAT_EQ(d.ratio, 2.0f);
 }
 
+TEST(JsonRead, NumbersPastTheFastConversionReadAsWritten) {
+  // Zeros with an exponent past the range of exact powers of ten, and a
+  // significand whose first twenty digits round past 64 bits.
+  struct NumberCase {
+    const char* text;
+    int level;
+    float ratio;
+  };
+  const NumberCase cases[] = {
+      {R"({"level":0E66})", 0, 0.25f},
+      {R"({"level":-0.00e-400,"ratio":-0.0E+300})", 0, 0.0f},
+      {R"({"ratio":0.0000000000000000000000000000})", 3, 0.0f},
+      {R"({"ratio":0.00001844674407370955161570955})", 3, 1.844674407370955e-5f},
+      {R"({"level":10e1,"ratio":0.5e1})", 100, 5.0f},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    Defaults d;
+    ASSERT_TRUE(FromJson(c.text, d));
+    EXPECT_EQ(d.level, c.level);
+    EXPECT_FLOAT_EQ(d.ratio, c.ratio);
+  }
+}
+
 TEST(JsonRead, InvalidUtf8InTextIsReplaced) {
   Answer a;
   ASSERT_TRUE(FromJson("{\"answerText\":\"a\xff\\udc00\"}", a));

@@ -1,0 +1,50 @@
+// Course files: arbitrary bytes as a course file on top of the default scene,
+// resolved and, when it loads without errors, started and run for a few frames.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fuzz_support.h"
+#include "loader/course_loader.h"
+#include "loader/scene_loader.h"
+#include "platform/scene.h"
+#include "registration.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  cp::fuzz::InitOnce();
+  cp::RegisterAllComponents();
+  // The course sits where the demo course does, so that its "../pics/..."
+  // paths find the content's pictures.
+  static const bool linked = [] {
+    std::error_code ec;
+    std::filesystem::create_directories(cp::fuzz::PrivateFolder() + "/demo", ec);
+    std::filesystem::create_directory_symlink(CP_SOURCE_DIR "/content/pics",
+                                              cp::fuzz::PrivateFolder() + "/pics", ec);
+    return true;
+  }();
+  (void)linked;
+  const std::string coursePath = cp::fuzz::WriteInput("demo/course.yaml", data, size);
+  cp::Engine& engine = cp::Engine::Get();
+  engine.Reset();
+  engine.SetScene(std::make_unique<cp::Scene>("fuzz"));
+  cp::Scene& scene = *engine.scene();
+  bool ok;
+  {
+    cp::SceneLoader loader(scene);
+    if (!loader.LoadFile(CP_SOURCE_DIR "/content/scene.yaml")) {
+      std::fprintf(stderr, "content/scene.yaml does not load\n");
+      std::abort();
+    }
+    cp::LoadCourseFile(loader, coursePath);
+    ok = loader.Finish();
+  }
+  if (ok) {
+    scene.Start();
+    engine.RunFrames(5);
+  }
+  engine.Reset();
+  return 0;
+}

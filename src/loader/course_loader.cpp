@@ -667,6 +667,10 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
     loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
     return false;
   }
+  if (!yamlv::WithinExpandedSize(root)) {
+    loader.AddError(path, YAML::Node(), yamlv::ExpandedSizeMessage());
+    return false;
+  }
   try {
     CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
     reader.ReadDocument(root);

@@ -135,6 +135,10 @@ bool SceneLoader::LoadText(std::string_view yaml, const std::string& fileName,
     impl_->Error(fileName, e.mark.line < 0 ? 0 : e.mark.line + 1, "invalid YAML: " + e.msg);
     return false;
   }
+  if (!yamlv::WithinExpandedSize(root)) {
+    impl_->Error(fileName, 0, yamlv::ExpandedSizeMessage());
+    return false;
+  }
   try {
     impl_->LoadDocument(root, fileName, baseDir);
   } catch (const YAML::Exception& e) {

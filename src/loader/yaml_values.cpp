@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace cp::yamlv {
 
@@ -120,6 +121,44 @@ std::string JoinNames(const std::vector<std::string>& names) {
     out += n;
   }
   return out;
+}
+
+bool WithinExpandedSize(const YAML::Node& root) {
+  try {
+    // Walked without recursion, so that an endless tree only fills the count.
+    std::vector<YAML::Node> pending{root};
+    size_t nodes = 1, text = 0;
+    while (!pending.empty()) {
+      const YAML::Node node = pending.back();
+      pending.pop_back();
+      if (node.IsScalar()) {
+        text += node.Scalar().size();
+        if (text > kMaxExpandedText) return false;
+      } else if (node.IsSequence() || node.IsMap()) {
+        const bool map = node.IsMap();
+        for (auto it = node.begin(); it != node.end(); ++it) {
+          if (map) {
+            pending.push_back(it->first);
+            pending.push_back(it->second);
+            nodes += 2;
+          } else {
+            pending.push_back(*it);
+            ++nodes;
+          }
+          if (nodes > kMaxExpandedNodes) return false;
+        }
+      }
+    }
+    return true;
+  } catch (const YAML::Exception&) {
+    return false;
+  }
+}
+
+std::string ExpandedSizeMessage() {
+  return "the file is too large once its aliases are expanded (more than " +
+         std::to_string(kMaxExpandedNodes) + " values or " +
+         std::to_string(kMaxExpandedText >> 20) + " MB of text)";
 }
 
 }  // namespace cp::yamlv

@@ -309,6 +309,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"InvalidYaml", kTree + "              - title: [unclosed\n", "11: invalid YAML"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sixty chapters of sixty subchapters of sixty cases, through aliases, from a
+// file of 1 kB: refused before anything is built.
+TEST_F(CourseLoaderTest, AliasesThatExpandPastTheLimitAreRefused) {
+  // The first item anchored, then 59 aliases of it.
+  auto sixty = [](const std::string& anchor, const std::string& first) {
+    std::string list = "[&" + anchor + " " + first;
+    for (int i = 1; i < 60; ++i) list += ", *" + anchor;
+    return list + "]";
+  };
+  const std::string cases = sixty("case", "{title: T}");
+  const std::string subchapters = sixty("sub", "{name: B, cases: " + cases + "}");
+  const std::string chapters = sixty("chapter", "{name: A, subchapters: " + subchapters + "}");
+  auto errors = Load(kHead + "    label: F\n    chapters: " + chapters + "\n");
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  EXPECT_EQ(errors[0], path +
+                           ": the file is too large once its aliases are expanded (more than "
+                           "500000 values or 64 MB of text)");
+  EXPECT_EQ(scene().FindPath("/Course fr"), nullptr);
+}
+
 TEST_F(CourseLoaderTest, UnreadableFileIsAnError) {
   SceneLoader loader(scene());
   EXPECT_FALSE(LoadCourseFile(loader, (dataDir.path() / "missing.yaml").string()));

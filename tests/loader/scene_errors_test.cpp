@@ -248,6 +248,12 @@ const BadCase kBadCases[] = {
      "  - name: B\n",
      "scene.yaml:4: invalid YAML: ..."},
     {"UnknownAlias", "objects: [*nothing]\n", "scene.yaml:1: invalid YAML: ..."},
+    {"AliasInsideItsOwnAnchor",
+     "objects: &all\n"
+     "  - name: A\n"
+     "    children: *all\n",
+     "scene.yaml: the file is too large once its aliases are expanded (more than 500000 values "
+     "or 64 MB of text)"},
 };
 
 class SceneErrorsTest : public test::EngineTest, public ::testing::WithParamInterface<BadCase> {
@@ -318,6 +324,30 @@ TEST_F(SceneErrorsCollectTest, EveryErrorOfAFileIsReportedAndTheRestLoads) {
   EXPECT_EQ(text->text, "kept");
   EXPECT_EQ(text->size, 12);
   EXPECT_NE(scene().FindPath("/C"), nullptr);
+}
+
+// Ten aliases of the level below on each of seven levels: ten million objects
+// from a file of under 1 kB. Nothing of it is built.
+TEST_F(SceneErrorsCollectTest, AliasesThatExpandPastTheLimitAreRefused) {
+  std::string yaml = "objects:\n  - name: Root\n    children:\n      - &a0 {name: A}\n";
+  for (int level = 1; level <= 7; ++level) {
+    yaml += "      - &a" + std::to_string(level) + " {name: A, children: [";
+    for (int i = 0; i < 10; ++i) yaml += (i ? ", *a" : "*a") + std::to_string(level - 1);
+    yaml += "]}\n";
+  }
+  SceneLoader loader(scene());
+  EXPECT_FALSE(loader.LoadText(yaml, "scene.yaml", dataDir.str()));
+  EXPECT_FALSE(loader.Finish());
+  ASSERT_EQ(loader.Errors().size(), 1u);
+  EXPECT_TRUE(loader.Errors()[0].starts_with("scene.yaml: the file is too large once its aliases"))
+      << loader.Errors()[0];
+  EXPECT_TRUE(scene().roots().empty());
+
+  // Aliases within the limit load as written.
+  SceneLoader small(scene());
+  EXPECT_TRUE(small.LoadText("objects:\n  - &a {name: A}\n  - *a\n", "small.yaml", dataDir.str()));
+  EXPECT_TRUE(small.Finish());
+  EXPECT_EQ(scene().roots().size(), 2u);
 }
 
 TEST_F(SceneErrorsCollectTest, GarbageNeverThrows) {

@@ -27,24 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)linked;
   const std::string coursePath = cp::fuzz::WriteInput("demo/course.yaml", data, size);
-  cp::Engine& engine = cp::Engine::Get();
-  engine.Reset();
-  engine.SetScene(std::make_unique<cp::Scene>("fuzz"));
-  cp::Scene& scene = *engine.scene();
-  bool ok;
-  {
-    cp::SceneLoader loader(scene);
+  cp::fuzz::LoadAndPlay([&](cp::SceneLoader& loader) {
     if (!loader.LoadFile(CP_SOURCE_DIR "/content/scene.yaml")) {
       std::fprintf(stderr, "content/scene.yaml does not load\n");
       std::abort();
     }
     cp::LoadCourseFile(loader, coursePath);
-    ok = loader.Finish();
-  }
-  if (ok) {
-    scene.Start();
-    engine.RunFrames(5);
-  }
-  engine.Reset();
+  });
   return 0;
 }

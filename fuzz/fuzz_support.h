@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "loader/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/scene.h"
 
 namespace cp::fuzz {
 
@@ -51,6 +53,27 @@ inline std::string WriteInput(const std::string& name, const uint8_t* data, size
     std::fclose(f);
   }
   return path;
+}
+
+// Loads into a fresh engine scene with `load(SceneLoader&)`, resolves it and,
+// when it loaded without errors, starts it and runs a few frames.
+template <class Load>
+void LoadAndPlay(Load&& load) {
+  Engine& engine = Engine::Get();
+  engine.Reset();
+  engine.SetScene(std::make_unique<Scene>("fuzz"));
+  Scene& scene = *engine.scene();
+  bool ok;
+  {
+    SceneLoader loader(scene);
+    load(loader);
+    ok = loader.Finish();
+  }
+  if (ok) {
+    scene.Start();
+    engine.RunFrames(5);
+  }
+  engine.Reset();
 }
 
 }  // namespace cp::fuzz

@@ -13,21 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cp::fuzz::InitOnce();
   cp::RegisterAllComponents();
-  cp::Engine& engine = cp::Engine::Get();
-  engine.Reset();
-  engine.SetScene(std::make_unique<cp::Scene>("fuzz"));
-  cp::Scene& scene = *engine.scene();
-  bool ok;
-  {
-    cp::SceneLoader loader(scene);
+  cp::fuzz::LoadAndPlay([&](cp::SceneLoader& loader) {
     loader.LoadText(std::string_view(reinterpret_cast<const char*>(data), size), "scene.yaml",
                     CP_SOURCE_DIR "/content");
-    ok = loader.Finish();
-  }
-  if (ok) {
-    scene.Start();
-    engine.RunFrames(5);
-  }
-  engine.Reset();
+  });
   return 0;
 }

@@ -260,11 +260,16 @@ TEST_F(ProgressRecordTest, NamesSurviveAWriteAndAReadByteForByte) {
   EXPECT_NE(FileText("/ChapterDataen.json").find("été ü — مرحبا"), std::string::npos);
 }
 
+struct UnreadableCase {
+  const char* name;
+  const char* text;
+};
+
 class UnreadableFileTest : public ProgressRecordTest,
-                           public ::testing::WithParamInterface<const char*> {};
+                           public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(UnreadableFileTest, IsMovedAsideAndTheLearnerStartsFresh) {
-  const std::string broken = GetParam();
+  const std::string broken = GetParam().text;
   WriteFile("/ChapterDataen.json", broken);
   Build({{2}});
   StartLanguage("en");
@@ -288,12 +293,14 @@ TEST_P(UnreadableFileTest, IsMovedAsideAndTheLearnerStartsFresh) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableFileTest,
-    ::testing::Values(R"([{"chapterName":"C","index":0,"subChap)",  // truncated
-                      "progress of the learner",                    // not JSON
-                      "",                                           // empty
-                      R"({"chapterName":"C","index":0})",           // not a list
-                      R"([{"chapterName":5}])",                     // wrong type
-                      R"([{"index":"zero"}])", R"([{"subChapters":[{"completed":"yes"}]}])"));
+    ::testing::Values(UnreadableCase{"Truncated", R"([{"chapterName":"C","index":0,"subChap)"},
+                      UnreadableCase{"NotJson", "progress of the learner"},
+                      UnreadableCase{"Empty", ""},
+                      UnreadableCase{"NotAList", R"({"chapterName":"C","index":0})"},
+                      UnreadableCase{"NameIsANumber", R"([{"chapterName":5}])"},
+                      UnreadableCase{"IndexIsText", R"([{"index":"zero"}])"},
+                      UnreadableCase{"FlagIsText", R"([{"subChapters":[{"completed":"yes"}]}])"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressRecordTest, AFailedWriteKeepsTheAnswerAndTheNextChangeWritesAgain) {
   Build({{3}});

@@ -4,22 +4,12 @@
 // the screens issue.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/reflection.h"
+#include "screens/end_panel_base.h"
 
 namespace cp {
 
-class Image;
-class Text;
-class TopBar;
-
-class EndOfChapterPanel : public Component {
+class EndOfChapterPanel : public EndPanelBase {
  public:
-  Ref<Text> infoText;
-  Ref<Image> infoImage;
-  Ref<TopBar> topBar;
-  Ref<Text> scoreText;
-
   // CheckEndOfChapters of the flow controller.
   void OnClick();
   static void Describe(TypeBuilder& t);

@@ -4,23 +4,12 @@
 // with the screens issue.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/reflection.h"
+#include "screens/end_panel_base.h"
 
 namespace cp {
 
-class Image;
-class Text;
-class TopBar;
-class GameManager;
-
-class EndOfSubChapterPanel : public Component {
+class EndOfSubChapterPanel : public EndPanelBase {
  public:
-  Ref<Text> infoText;
-  Ref<Image> infoImage;
-  Ref<TopBar> topBar;
-  Ref<Text> scoreText;
-
   // CheckEndOfSubChapters of the flow controller.
   void OnClick();
   static void Describe(TypeBuilder& t);

@@ -31,11 +31,15 @@ void ScrollViewComponent::Describe(TypeBuilder& t) {
   t.Field("subChapterPanel", &ScrollViewComponent::subChapterPanel);
 }
 
+void EndPanelBase::Describe(TypeBuilder& t) {
+  t.Field("infoText", &EndPanelBase::infoText);
+  t.Field("infoImage", &EndPanelBase::infoImage);
+  t.Field("topBar", &EndPanelBase::topBar);
+  t.Field("scoreText", &EndPanelBase::scoreText);
+}
+
 void EndOfSubChapterPanel::Describe(TypeBuilder& t) {
-  t.Field("infoText", &EndOfSubChapterPanel::infoText);
-  t.Field("infoImage", &EndOfSubChapterPanel::infoImage);
-  t.Field("topBar", &EndOfSubChapterPanel::topBar);
-  t.Field("scoreText", &EndOfSubChapterPanel::scoreText);
+  t.Base<EndPanelBase>();
   t.Method("OnClick", &EndOfSubChapterPanel::OnClick);
 }
 
@@ -44,10 +48,7 @@ void EndOfSubChapterPanel::OnClick() {
 }
 
 void EndOfChapterPanel::Describe(TypeBuilder& t) {
-  t.Field("infoText", &EndOfChapterPanel::infoText);
-  t.Field("infoImage", &EndOfChapterPanel::infoImage);
-  t.Field("topBar", &EndOfChapterPanel::topBar);
-  t.Field("scoreText", &EndOfChapterPanel::scoreText);
+  t.Base<EndPanelBase>();
   t.Method("OnClick", &EndOfChapterPanel::OnClick);
 }
 

@@ -149,7 +149,9 @@ void Scene::RunPendingStarts() {
 
 void Scene::Update() {
   if (!started_) return;
-  std::vector<Ref<Component>> list;
+  // Kept between frames so that an ordinary frame allocates nothing.
+  std::vector<Ref<Component>>& list = updateList_;
+  list.clear();
   for (auto& root : roots_) {
     root->Visit(IncludeInactive::No, [&](const GameObject& o) {
       for (auto& c : o.components())
@@ -161,6 +163,7 @@ void Scene::Update() {
     Component* c = ref.get();
     if (c && c->enabled_ && !c->destroyed_) c->OnUpdate();
   }
+  list.clear();
 }
 
 void Scene::Destroy(GameObject* object) {

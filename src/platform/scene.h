@@ -87,6 +87,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> detached_;
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingStarts_;
+  std::vector<Ref<Component>> updateList_;  // Update's working list, reused every frame
   int changeDepth_ = 0;
   bool runningStarts_ = false;
   bool started_ = false;

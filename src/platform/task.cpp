@@ -115,7 +115,8 @@ void Scheduler::ResumeDue(double now, uint64_t frame) {
   // Snapshot the orders due now; sequences started while resuming wait for the next frame.
   // A wait condition may start or stop sequences while it is checked: walk by
   // index, and keep every handle alive until the scan is over.
-  std::vector<uint64_t> due;
+  std::vector<uint64_t>& due = due_;
+  due.clear();
   scanning_ = true;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];

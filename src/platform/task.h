@@ -117,6 +117,7 @@ class Scheduler {
   uint64_t nextOrder_ = 0;
   std::vector<Task::Handle> running_;  // the sequences on the call stack, innermost last
   bool scanning_ = false;              // ResumeDue is checking wait conditions
+  std::vector<uint64_t> due_;          // ResumeDue's working list, reused every frame
 };
 
 }  // namespace cp

@@ -90,6 +90,7 @@ void Complete(HttpRequest& request, long status, std::string body, size_t bodySi
 
 struct Outbox::Entry {
   StoredEntry stored;
+  std::string origin;         // OriginOf(stored.url)
   FormFields fields;          // what is sent; secrets filled in when known
   bool secretsKnown = true;   // false for a loaded entry until its secrets are read
   bool persisted = true;      // within the bounds: kept in the file
@@ -138,6 +139,7 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
   entry->stored.id = NewRequestId();
   entry->stored.url = post.url;
   entry->stored.replaces = post.replaces;
+  entry->origin = OriginOf(post.url);
   entry->fields = post.fields;
   for (const auto& [name, value] : post.fields) {
     StoredField field{name, value, std::nullopt};
@@ -180,7 +182,7 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
                  " bytes); a post to " + post.url + " is sent but not kept once the player quits");
   }
 
-  const std::string origin = OriginOf(post.url);
+  const std::string& origin = entry->origin;
   Server* server = nullptr;
   for (auto& s : servers_)
     if (s->origin == origin) server = s.get();
@@ -228,7 +230,7 @@ void Outbox::Pump() {
     if (server->nextAttempt - now > server->delay) server->nextAttempt = now + server->delay;
     if (now < server->nextAttempt) continue;
     for (auto& entry : entries_) {
-      if (OriginOf(entry->stored.url) != server->origin) continue;
+      if (entry->origin != server->origin) continue;
       if (!entry->secretsKnown) {
         if (entry->warnedSecret) continue;  // asked once per run
         bool all = true;
@@ -282,7 +284,7 @@ void Outbox::Finished(Entry& entry, Server& server) {
   server.nextAttempt = Now() + server.delay;
   size_t waiting = 0;
   for (auto& e : entries_) {
-    if (OriginOf(e->stored.url) != server.origin) continue;
+    if (e->origin != server.origin) continue;
     ++waiting;
     // Posts queued behind this one get their answer now: not sent this time.
     if (e->first && !e->first->done)
@@ -321,7 +323,8 @@ void Outbox::Load() {
     }
     entry->stored = std::move(s);
     entry->bytes = ToJson(entry->stored).size();
-    const std::string origin = OriginOf(entry->stored.url);
+    entry->origin = OriginOf(entry->stored.url);
+    const std::string& origin = entry->origin;
     if (std::none_of(servers_.begin(), servers_.end(),
                      [&](const auto& server) { return server->origin == origin; })) {
       servers_.push_back(std::make_unique<Server>());

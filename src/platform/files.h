@@ -16,6 +16,13 @@ namespace DataFolder {
 const std::string& Path();
 void SetPath(std::string path);
 
+// Takes the folder for this process: an exclusive lock on its ".lock" file,
+// held until the process ends, so two players never share one folder. Then
+// removes temporary files a crash left behind. Returns false, with `error`
+// one line naming the folder, when another process holds it (or the folder
+// cannot be created).
+[[nodiscard]] bool Lock(std::string& error);
+
 bool Exists(const std::string& name);
 // The whole file as text, or nothing when it cannot be read.
 std::optional<std::string> ReadAllText(const std::string& name);

@@ -185,13 +185,9 @@ bool Delete(const std::string& name) {
 }
 
 std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix) {
-  std::error_code ec;
-  std::string aside = name + suffix;
-  for (int n = 1; std::filesystem::exists(Full(aside), ec); ++n)
-    aside = name + "." + std::to_string(n) + suffix;
-  std::filesystem::rename(Full(name), Full(aside), ec);
-  if (ec) return std::nullopt;
-  return aside;
+  std::optional<std::string> moved = MoveAsidePath(Full(name), suffix);
+  if (!moved) return std::nullopt;
+  return moved->substr(Folder().size());
 }
 
 void SetAsideUnreadable(const std::string& name) {
@@ -203,3 +199,17 @@ void SetAsideUnreadable(const std::string& name) {
 }
 
 }  // namespace cp::DataFolder
+
+namespace cp {
+
+std::optional<std::string> MoveAsidePath(const std::string& path, const std::string& suffix) {
+  std::error_code ec;
+  std::string aside = path + suffix;
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
+    aside = path + "." + std::to_string(n) + suffix;
+  std::filesystem::rename(path, aside, ec);
+  if (ec) return std::nullopt;
+  return aside;
+}
+
+}  // namespace cp

@@ -7,6 +7,10 @@
 
 namespace cp {
 
+// Renames the file at `path` to path + suffix, or to path + ".N" + suffix
+// when an older copy holds that name. Returns the new path, or nothing.
+std::optional<std::string> MoveAsidePath(const std::string& path, const std::string& suffix);
+
 // Who may read a file the data folder writes.
 enum class FileAccess { Default, OwnerOnly };
 

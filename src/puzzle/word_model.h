@@ -32,8 +32,8 @@ struct WordModel {
   static void Describe(TypeBuilder& t);
 };
 
-// The letters of a UTF-8 text, each as its own string, in order. Bytes that
-// are not valid UTF-8 count as one letter each.
+// The letters of a UTF-8 text, each as its own string, in order (an invalid
+// byte becomes one replacement character).
 std::vector<std::string> SplitLetters(const std::string& text);
 
 }  // namespace cp

@@ -5,6 +5,7 @@
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -57,6 +58,18 @@ void SetPasswordText::OnUpdate() {
 
 void SetPasswordText::Describe(TypeBuilder& t) {
   t.Method("SetValueChanged", &SetPasswordText::SetValueChanged);
+}
+
+void PasswordMask::OnUpdate() {
+  auto* field = GetComponent<InputField>();
+  if (!field || !mask) return;
+  std::string dots;
+  for (size_t i = 0, n = DecodeUtf8(field->text).size(); i < n; ++i) dots += "\u2022";
+  if (mask->text != dots) mask->text = std::move(dots);
+}
+
+void PasswordMask::Describe(TypeBuilder& t) {
+  t.Field("mask", &PasswordMask::mask);
 }
 
 void OpenHtmlPage::OnClick() {

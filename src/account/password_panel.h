@@ -10,6 +10,7 @@
 namespace cp {
 
 class InputField;
+class Text;
 
 // A simple lock: the panel opens when its field holds the access password
 // (a build setting, never written in a scene).
@@ -38,6 +39,16 @@ class SetPasswordText : public Component {
   bool valueChanged = false;
 
   void SetValueChanged(bool value) { valueChanged = value; }
+  void OnUpdate() override;
+  static void Describe(TypeBuilder& t);
+};
+
+// Shows a password field's text as one dot per character: the field keeps no
+// text object of its own, so its text is never drawn.
+class PasswordMask : public Component {
+ public:
+  Ref<Text> mask;  // configured: where the dots are shown
+
   void OnUpdate() override;
   static void Describe(TypeBuilder& t);
 };

@@ -11,6 +11,7 @@ void RegisterAccountComponents() {
   r.Add<LoginPanel>("LoginPanel");
   r.Add<PasswordPanel>("PasswordPanel");
   r.Add<SetPasswordText>("SetPasswordText");
+  r.Add<PasswordMask>("PasswordMask");
   r.Add<OpenHtmlPage>("OpenHtmlPage");
 }
 

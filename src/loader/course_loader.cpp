@@ -70,6 +70,7 @@ constexpr CaseKind kCaseKinds[] = {
     // --- quiz kinds
     {"quiz", "QuizPanelSetter", "quizQuestion"},
     {"responseQuiz", "QuizPanelSetter_V2", "quizQuestion"},
+    {"sliderQuiz", "QuizSliderSetter", nullptr},
 };
 
 std::string KindNames() {
@@ -153,6 +154,8 @@ class CourseReader {
   void ReadMultipleChoice(const YAML::Node& value, GameObject& object, Component* setter,
                           const char* what, const std::vector<std::string>& keys, bool arabic,
                           const std::function<void(const std::string&, const YAML::Node&)>& extra);
+  // A slider quiz: the question and the labelled marks (setter fields only).
+  void ReadSliderQuiz(const YAML::Node& value, Component* setter, bool arabic);
   // A dialog case: characters, background and one child object per bubble.
   void ReadDialog(const YAML::Node& value, GameObject& object, Component* setter, bool arabic);
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
@@ -578,6 +581,59 @@ void CourseReader::ReadMultipleChoice(
   Add(*e->gameObject(), "ExpertSetter", expert ? *expert : value);
 }
 
+void CourseReader::ReadSliderQuiz(const YAML::Node& value, Component* setter, bool arabic) {
+  MaybeNode marks;
+  bool hasQuestion = false;
+  if (!ForEachKey(value, "a sliderQuiz case", {"question", "marks"},
+                  [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                    if (key == "question") {
+                      hasQuestion = true;
+                      Set(setter, "questionText", DisplayText(v, arabic));
+                    } else {
+                      marks.emplace(v);
+                    }
+                  }))
+    return;
+  if (!hasQuestion) Error(value, "a sliderQuiz case needs a 'question'");
+  if (!marks || !marks->IsSequence()) {
+    Error(marks ? *marks : value,
+          "a sliderQuiz case needs 'marks': a list like [{text: \"20 %\", at: 20, correct: true}]");
+    return;
+  }
+  YAML::Node records(YAML::NodeType::Sequence);
+  for (const YAML::Node& mark : *marks) {
+    YAML::Node record(YAML::NodeType::Map);
+    bool valid = true, hasAt = false;
+    record["isCorrect"] = false;
+    ForEachKey(mark, "a mark", {"text", "at", "correct"},
+               [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                 if (key == "text") {
+                   std::string t;
+                   valid = ReadText(v, t) && valid;
+                   record["textContent"] = arabic ? CorrectArabic(t, kArabicDigits) : t;
+                 } else if (key == "at") {
+                   float at = 0;
+                   hasAt = true;
+                   if (!yamlv::ParseFloat(v, at) || at < 0 || at > 100) {
+                     Error(v, "expected a position from 0 to 100, got " + Shown(v));
+                     valid = false;
+                   }
+                   record["visibleAtPercentage"] = at;
+                 } else {
+                   bool correct = false;
+                   valid = ReadBool(v, correct) && valid;
+                   record["isCorrect"] = correct;
+                 }
+               });
+    if (mark.IsMap() && !hasAt) {
+      Error(mark, "a mark needs its position 'at'");
+      valid = false;
+    }
+    if (mark.IsMap() && valid) records.push_back(record);
+  }
+  Set(setter, "sliderDatas", records);
+}
+
 void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic) {
   if (!node.IsMap() || node.size() != 1) {
     Error(node, "expected one case like '- picture: {text: ..., image: ...}' (kinds: " +
@@ -605,6 +661,10 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
     ReadMultipleChoice(value, *object, setter, "a quiz case",
                        {"question", "answers", "debrief", "expert", "goodText", "badText"}, arabic,
                        [](const std::string&, const YAML::Node&) {});
+    return;
+  }
+  if (kindName == "sliderQuiz") {
+    ReadSliderQuiz(value, setter, arabic);
     return;
   }
   if (kindName == "responseQuiz") {

@@ -394,9 +394,6 @@ void IntermiedaryQuizPanel::Describe(TypeBuilder& t) {
 
 // --- the other panels
 
-void QuizSliderPanel::Describe(TypeBuilder& t) {
-  t.Base<QuizPanel>();
-}
 void QuizImagesPanel::Describe(TypeBuilder& t) {
   t.Base<QuizPanel>();
 }

@@ -22,6 +22,8 @@ void RegisterQuizComponents() {
   r.Add<QuizMiseQuestionSetter>("QuizMiseQuestionSetter");
   r.Add<QuizAnswer>("QuizAnswer");
   r.Add<QuizAnswer_V2>("QuizAnswer_V2");
+  r.Add<SliderDrag>("SliderDrag");
+  r.Add<QuizSliderValiderButton>("QuizSliderValiderButton");
   r.Add<IntermiedaryQuizPanel>("IntermiedaryQuizPanel");
   r.Add<QuizQuestionSetter>("QuizQuestionSetter");
   r.Add<QuizAnswerSetter>("QuizAnswerSetter");

@@ -10,6 +10,7 @@
 
 #include "platform/log.h"
 #include "platform/ui/view.h"
+#include "script_runs.h"
 
 namespace cp::player {
 
@@ -26,6 +27,8 @@ constexpr Color kHandleColor{1, 1, 1, 1};
 constexpr Color kHandleEdge{0.25f, 0.27f, 0.3f, 1};
 // Frames a cached text or picture may stay unused before it is freed.
 constexpr uint64_t kKeepFrames = 600;
+// Marks the font cache key of a font set for Arabic runs (beyond TTF_STYLE_*).
+constexpr int kArabicFontKey = 0x100;
 
 Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -114,14 +117,15 @@ Renderer::~Renderer() {
     if (font) TTF_CloseFont(font);
 }
 
-TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style) {
+TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, bool arabic) {
   int px = std::max(1, static_cast<int>(std::lround(style.size * view_.scale())));
   bool defaultFont = path.empty();
   std::string file = defaultFont ? (style.bold ? kDefaultBoldFont : kDefaultFont) : path;
   // The default family has a bold file; other fonts get a synthesized bold.
   int ttfStyle =
       (style.italic ? TTF_STYLE_ITALIC : 0) | (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
-  auto key = std::make_tuple(file, px, ttfStyle);
+  // Arabic runs get a font object of their own, set for right-to-left Arabic.
+  auto key = std::make_tuple(file, px, ttfStyle | (arabic ? kArabicFontKey : 0));
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   TTF_Font* font = TTF_OpenFont(file.c_str(), px);
   if (!font && !defaultFont) {
@@ -132,9 +136,16 @@ TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style) {
     Log::Error(std::string("font cannot be opened: ") + TTF_GetError());
   } else {
     TTF_SetFontStyle(font, ttfStyle);
-    // Texts arrive in display order (Arabic is shaped and reordered before
-    // it reaches a Text), so every line is laid out left to right.
-    TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+    // Texts arrive in display order, laid out left to right; the Arabic runs
+    // cut from them come back in logical order (script_runs.h) and are laid
+    // out right to left with the Arabic script, so that the font places the
+    // marks and forms the ligatures.
+    if (arabic) {
+      TTF_SetFontDirection(font, TTF_DIRECTION_RTL);
+      TTF_SetFontScriptName(font, "Arab");
+    } else {
+      TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+    }
     TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
   }
   fonts_[key] = font;
@@ -374,12 +385,14 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
     TextStyle upright = style;
     slanted = slanted || style.italic;
     upright.italic = false;
-    TTF_Font* font = FontFor(fontPath, upright);
-    int w = 0, h = 0;
-    if (!font || text.empty()) return 0;
-    std::string s(text);
-    TTF_SizeUTF8(font, s.c_str(), &w, &h);
-    return static_cast<float>(w);
+    float width = 0;
+    for (const ScriptRun& run : SplitScriptRuns(text)) {
+      TTF_Font* font = FontFor(fontPath, upright, run.arabic);
+      int w = 0, h = 0;
+      if (font && !run.text.empty() && TTF_SizeUTF8(font, run.text.c_str(), &w, &h) == 0)
+        width += static_cast<float>(w);
+    }
+    return width;
   };
   std::vector<TextRun> runs = ParseRichText(params.text, params.base, params.rich);
   float wrapPx = params.wrap ? params.width * view_.scale() : 0;
@@ -436,15 +449,24 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
       if (piece.style.color.a <= 0) continue;
       SDL_Color fg{Channel(piece.style.color.r), Channel(piece.style.color.g),
                    Channel(piece.style.color.b), Channel(piece.style.color.a)};
-      SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.text.c_str(), fg);
-      if (!glyphs) continue;
-      SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
-      // The glyphs come out opaque; the colour's alpha fades them.
-      SDL_SetSurfaceAlphaMod(glyphs, fg.a);
-      SDL_Rect dst{static_cast<int>(std::lround(left + piece.x)),
-                   metrics[i].top + metrics[i].ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
-      SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
-      SDL_FreeSurface(glyphs);
+      float runX = left + piece.x;
+      for (const ScriptRun& run : SplitScriptRuns(piece.text)) {
+        TTF_Font* runFont = FontFor(fontPath, piece.style, run.arabic);
+        if (!runFont || run.text.empty()) continue;
+        int runW = 0, runH = 0;
+        TTF_SizeUTF8(runFont, run.text.c_str(), &runW, &runH);
+        if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(runFont, run.text.c_str(), fg)) {
+          SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
+          // The glyphs come out opaque; the colour's alpha fades them.
+          SDL_SetSurfaceAlphaMod(glyphs, fg.a);
+          SDL_Rect dst{static_cast<int>(std::lround(runX)),
+                       metrics[i].top + metrics[i].ascent - TTF_FontAscent(runFont), glyphs->w,
+                       glyphs->h};
+          SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
+          SDL_FreeSurface(glyphs);
+        }
+        runX += static_cast<float>(runW);
+      }
     }
   }
   block.texture = SDL_CreateTextureFromSurface(sdl_, canvas);

@@ -62,7 +62,7 @@ class Renderer {
   void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret);
   const TextBlock& RenderText(const void* key, const TextParams& params);
   SDL_Texture* PictureTexture(const std::string& path, int w, int h, int& texW, int& texH);
-  TTF_Font* FontFor(const std::string& path, const TextStyle& style);
+  TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
   void FillRect(const Rect& r, Color c, float alpha);
   void SetClip(const Rect& clip);
   void Evict();

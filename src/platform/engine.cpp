@@ -12,12 +12,17 @@ Engine& Engine::Get() {
   return engine;
 }
 
+Engine::~Engine() {
+  SetScene(nullptr);
+}
+
 void Engine::SetScene(std::unique_ptr<Scene> scene) {
   if (scene_) {
     scheduler_.StopAll();
     scene_.reset();
   }
   scene_ = std::move(scene);
+  if (scene_) scene_->engine_ = this;
 }
 
 int Engine::AddFrameHook(std::function<void()> hook) {

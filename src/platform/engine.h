@@ -42,8 +42,15 @@ class Clock {
 
 class Engine {
  public:
+  // The engine of the game. Tools and tests may run more engines of their
+  // own: each has its own clock, sequences and scene.
   static Engine& Get();
   static constexpr float kFixedStep = 1.0f / 60.0f;
+
+  Engine() = default;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
 
   Clock& clock() { return clock_; }
   Scheduler& scheduler() { return scheduler_; }
@@ -73,9 +80,8 @@ class Engine {
   void Reset();
 
  private:
-  Engine() = default;
   Clock clock_;
-  Scheduler scheduler_;
+  Scheduler scheduler_{clock_};
   std::unique_ptr<Scene> scene_;
   SceneLoader sceneLoader_;
   std::string pendingScene_;

@@ -164,7 +164,7 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
     h.Add(v.rect), h.Add(v.alpha), h.Add(v.clip);
     for (auto& c : v.object->components()) {
       if (auto* image = dynamic_cast<const Image*>(c.get())) {
-        h.Add(image->picture.path), h.Add(image->color);
+        h.Add(image->picture.path), h.Add(TintedColor(*image));
         h.Add(static_cast<uint64_t>(image->preserveAspect));
       } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
         h.Add(text->text), h.Add(text->font.path), h.Add(static_cast<float>(text->size));
@@ -181,12 +181,26 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
   return h.h;
 }
 
-bool Renderer::Draw(const Scene& scene, bool force) {
+bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing) {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(sdl_, &outW, &outH);
   view_ = CanvasView(scene.canvasSize, {static_cast<float>(outW), static_cast<float>(outH)});
   CollectVisuals(scene, visuals_);
+  // The buttons' transition tints, for the pictures they tint.
+  tints_.clear();
+  for (const Visual& v : visuals_)
+    for (auto& c : v.object->components())
+      if (auto* button = dynamic_cast<const Button*>(c.get());
+          button && button->IsActiveAndEnabled())
+        if (const Image* image = button->TintedImage())
+          tints_.emplace_back(image, button->TransitionTint());
+  const Visual* ring = focusRing ? FindVisual(visuals_, focusRing) : nullptr;
   uint64_t fp = Fingerprint(scene);
+  if (ring) {
+    Hasher h{fp};
+    h.Add(ring->rect);
+    fp = h.h;
+  }
   if (!force && drawnOnce_ && fp == lastFingerprint_) return false;
   lastFingerprint_ = fp;
   drawnOnce_ = true;
@@ -204,6 +218,7 @@ bool Renderer::Draw(const Scene& scene, bool force) {
   FillRect({0, 0, scene.canvasSize.x, scene.canvasSize.y}, kCanvasBackground, 1);
   for (const Visual& v : visuals_) DrawVisual(v);
   SDL_RenderSetClipRect(sdl_, nullptr);
+  if (ring) DrawFocusRing(ring->rect);
   if (frame_ % 120 == 0) Evict();
   return true;
 }
@@ -229,6 +244,32 @@ void Renderer::FillRect(const Rect& r, Color c, float alpha) {
   SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
   SDL_Rect sr{p.x, p.y, p.w, p.h};
   SDL_RenderFillRect(sdl_, &sr);
+}
+
+Color Renderer::TintedColor(const Image& image) const {
+  Color c = image.color;
+  for (const auto& [tinted, tint] : tints_) {
+    if (tinted != &image) continue;
+    c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+  }
+  return c;
+}
+
+void Renderer::DrawFocusRing(const Rect& r) {
+  // A dark edge around a bright band, so the ring shows on light and dark
+  // pictures alike.
+  constexpr Color kRingEdge{0.07f, 0.09f, 0.15f, 1};
+  constexpr Color kRing{1.0f, 0.72f, 0.0f, 1};
+  auto frame = [&](float inset, float width, Color c) {
+    Rect o{r.x - inset, r.y - inset, r.w + 2 * inset, r.h + 2 * inset};
+    FillRect({o.x, o.y, o.w, width}, c, 1);
+    FillRect({o.x, o.y + o.h - width, o.w, width}, c, 1);
+    FillRect({o.x, o.y + width, width, o.h - 2 * width}, c, 1);
+    FillRect({o.x + o.w - width, o.y + width, width, o.h - 2 * width}, c, 1);
+  };
+  frame(14, 4, kRingEdge);
+  frame(10, 7, kRing);
+  frame(3, 3, kRingEdge);
 }
 
 void Renderer::DrawVisual(const Visual& v) {
@@ -308,19 +349,20 @@ SDL_Texture* Renderer::PictureTexture(const std::string& path, int w, int h, int
 }
 
 void Renderer::DrawImage(const Image& image, const Visual& v) {
-  float alpha = image.color.a * v.alpha;
+  const Color color = TintedColor(image);
+  float alpha = color.a * v.alpha;
   if (alpha <= 0) return;
   PixelRect p = view_.ToOutput(v.rect);
   if (p.w <= 0 || p.h <= 0) return;
   if (image.picture.empty()) {
-    FillRect(v.rect, image.color, v.alpha);
+    FillRect(v.rect, color, v.alpha);
     return;
   }
   int tw = 0, th = 0;
   SDL_Texture* tex = PictureTexture(image.picture.path, p.w, p.h, tw, th);
   if (!tex) {
     // A picture that cannot be loaded shows as its colour, so the layout stays visible.
-    FillRect(v.rect, image.color, v.alpha);
+    FillRect(v.rect, color, v.alpha);
     return;
   }
   SDL_Rect dst{p.x, p.y, p.w, p.h};
@@ -329,8 +371,7 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
     int w = static_cast<int>(std::lround(tw * s)), h = static_cast<int>(std::lround(th * s));
     dst = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
   }
-  SDL_SetTextureColorMod(tex, Channel(image.color.r), Channel(image.color.g),
-                         Channel(image.color.b));
+  SDL_SetTextureColorMod(tex, Channel(color.r), Channel(color.g), Channel(color.b));
   SDL_SetTextureAlphaMod(tex, Channel(alpha));
   SDL_RenderCopy(sdl_, tex, nullptr, &dst);
 }

@@ -85,7 +85,16 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   SceneLoader sceneLoader_;
   std::string pendingScene_;
-  std::vector<std::pair<int, std::function<void()>>> hooks_;
+  struct Hook {
+    int id;  // 0 once removed while the hooks run
+    std::function<void()> fn;
+  };
+  void RunFrameHooks();
+  // The hooks run in place, so that a frame allocates nothing; hooks added
+  // while they run wait in addedHooks_ and run from the next frame on.
+  std::vector<Hook> hooks_;
+  std::vector<Hook> addedHooks_;
+  bool runningHooks_ = false;
   int nextHook_ = 1;
 };
 

@@ -89,13 +89,20 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
   FocusOrder(visuals, IsRightToLeft(visuals), order_);
   sorted_.assign(order_.begin(), order_.end());
   std::sort(sorted_.begin(), sorted_.end());
-  // The first control, in reading order, of those that were not on screen
-  // last time.
+  // Of the controls that were not on screen last time, the first, in reading
+  // order, of the largest screen that brought them: a screen that appears
+  // with a small overlay (a language control in a corner) gets the focus.
   GameObject* firstNew = nullptr;
+  float firstNewArea = -1;
   for (GameObject* o : order_) {
-    if (!std::binary_search(previous_.begin(), previous_.end(), o)) {
+    if (std::binary_search(previous_.begin(), previous_.end(), o)) continue;
+    GameObject* screen = o;
+    while (screen->parent() && screen->parent()->parent()) screen = screen->parent();
+    const Visual* v = FindVisual(visuals, screen);
+    float area = v ? v->rect.w * v->rect.h : 0;
+    if (area > firstNewArea) {
       firstNew = o;
-      break;
+      firstNewArea = area;
     }
   }
   bool focusedShown =

@@ -30,7 +30,8 @@ class KeyboardFocus {
  public:
   // Brings the focus up to date with what is on screen: a focused control
   // that is gone, hidden or no longer interactable loses the focus, and when
-  // controls appear (a new screen, a new panel) the first of them takes it.
+  // controls appear (a new screen, a new panel) the first of them takes it
+  // (of the largest screen among them, so an overlay does not).
   void Sync(const std::vector<Visual>& visuals);
   // Tab and Shift+Tab: the next or previous control, wrapping around.
   void Move(bool backwards);
@@ -38,6 +39,8 @@ class KeyboardFocus {
   void Set(GameObject* control);
 
   [[nodiscard]] GameObject* focused() const { return focused_.get(); }
+  // The controls Tab walks, as of the last Sync.
+  [[nodiscard]] const std::vector<GameObject*>& order() const { return order_; }
   // The ring shows once the keyboard is used, and hides at a pointer press.
   [[nodiscard]] bool ringVisible() const { return ringVisible_ && focused_; }
   void ShowRing(bool shown) { ringVisible_ = shown; }

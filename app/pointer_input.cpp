@@ -106,6 +106,7 @@ void PointerInput::DragSlider(Vec2 p) {
 void PointerInput::Move(Scene& scene, Vec2 p) {
   Hit hit = HitAt(scene, p);
   SetHovered(hit.target);
+  UpdateButtonLooks();
   if (!down_) return;
   Vec2 delta = p - lastAt_;
   lastAt_ = p;
@@ -143,6 +144,7 @@ void PointerInput::Down(Scene& scene, Vec2 p) {
   for (auto& root : scene.roots())
     for (InputField* f : root->GetComponentsInChildren<InputField>())
       if (f->IsFocused() && f->gameObject() != hit.target) f->Unfocus();
+  UpdateButtonLooks();
   GameObject* target = pressed_.get();
   if (!target) return;
   NotifyPointer(*target, &PointerHandler::OnPointerDown);
@@ -170,6 +172,7 @@ void PointerInput::Up(Scene& scene, Vec2 p) {
   if (GameObject* target = pressed.get(); target && eligible && hit.target == target)
     NotifyPointer(*target, &PointerHandler::OnPointerClick);
   SetHovered(HitAt(scene, p).target);
+  UpdateButtonLooks();
 }
 
 void PointerInput::Wheel(Scene& scene, Vec2 p, float dx, float dy) {

@@ -98,6 +98,7 @@ class PointerInput {
     return focus_.ringVisible() ? focus_.focused() : nullptr;
   }
   [[nodiscard]] GameObject* focused() const { return focus_.focused(); }
+  [[nodiscard]] const std::vector<GameObject*>& focusOrder() const { return focus_.order(); }
 
   std::function<void()> onToggleFullscreen;
 

@@ -352,9 +352,13 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         GameObject* o = scene->FindPath(step.path);
         if (!o) return fail("no object " + step.path);
         GameObject* focused = input.focused();
-        if (focused != o)
+        if (focused != o) {
+          std::string order;
+          for (GameObject* c : input.focusOrder()) order += (order.empty() ? "" : ", ") + c->Path();
           return fail("expected the focus on " + step.path + ", found it on " +
-                      (focused ? focused->Path() : std::string("nothing")));
+                      (focused ? focused->Path() : std::string("nothing")) + " (Tab order: " +
+                      order + ")");
+        }
         break;
       }
       case StepKind::ExpectActive:

@@ -42,8 +42,10 @@ class KeyboardTest : public test::EngineTest {
   }
   // A grid of two rows: A B C on top, D E below (E a little lower than D).
   void Grid(const char* labelText = nullptr) {
-    Box("Screen", {0, 0, 1920, 1080})->AddComponent<Image>()->color = {1, 1, 1, 1};
-    GameObject* screen = scene().FindPath("/Screen");
+    // As in a real scene: screens beneath the canvas root.
+    GameObject* canvas = Box("Canvas", {0, 0, 1920, 1080});
+    GameObject* screen = Box("Screen", {0, 0, 1920, 1080}, canvas);
+    screen->AddComponent<Image>()->color = {1, 1, 1, 1};
     MakeButton("B", {700, 100, 300, 120}, screen, labelText);
     MakeButton("A", {100, 110, 300, 100}, screen, labelText);
     MakeButton("C", {1300, 90, 300, 140}, screen, labelText);
@@ -73,8 +75,8 @@ TEST_F(KeyboardTest, AnArabicScreenIsWalkedRightToLeft) {
 
 TEST_F(KeyboardTest, FocusSkipsHiddenCoveredAndNonInteractableControls) {
   Grid();
-  scene().FindPath("/Screen/B")->GetComponent<Button>()->interactable = false;
-  scene().FindPath("/Screen/D")->SetActive(false);
+  scene().FindPath("/Canvas/Screen/B")->GetComponent<Button>()->interactable = false;
+  scene().FindPath("/Canvas/Screen/D")->SetActive(false);
   // A picture in front of C: a tap at its centre lands on the cover.
   Box("Cover", {1250, 50, 400, 250})->AddComponent<Image>();
   EXPECT_EQ(Order(false), (std::vector<std::string>{"A", "E"}));
@@ -82,7 +84,7 @@ TEST_F(KeyboardTest, FocusSkipsHiddenCoveredAndNonInteractableControls) {
   input.KeyPress(scene(), Key::Tab);
   EXPECT_EQ(Focused(), "E");
   // The focused control hides: the focus moves to a control still shown.
-  scene().FindPath("/Screen/E")->SetActive(false);
+  scene().FindPath("/Canvas/Screen/E")->SetActive(false);
   EXPECT_EQ(Focused(), "A");
 }
 
@@ -90,7 +92,7 @@ TEST_F(KeyboardTest, ANewScreenTakesTheFocusOnItsFirstControl) {
   Grid();
   input.KeyPress(scene(), Key::Tab);
   EXPECT_EQ(Focused(), "B");
-  GameObject* panel = Box("Panel", {0, 0, 1920, 1080});
+  GameObject* panel = Box("Panel", {0, 0, 1920, 1080}, scene().FindPath("/Canvas"));
   panel->AddComponent<Image>();
   MakeButton("Second", {900, 700, 200, 100}, panel);
   MakeButton("First", {100, 700, 200, 100}, panel);
@@ -105,7 +107,7 @@ TEST_F(KeyboardTest, EnterAndSpaceClickTheFocusedControlOnceThroughTheTapDispatc
   input.KeyPress(scene(), Key::Tab);  // B
   input.KeyDown(scene(), Key::Enter);
   EXPECT_TRUE(clicks.empty());  // pressed, clicked on release
-  EXPECT_EQ(scene().FindPath("/Screen/B")->GetComponent<Button>()->State(),
+  EXPECT_EQ(scene().FindPath("/Canvas/Screen/B")->GetComponent<Button>()->State(),
             SelectionState::Pressed);
   input.KeyDown(scene(), Key::Enter);  // a repeat while held presses nothing more
   input.KeyUp(scene(), Key::Enter);

@@ -8,7 +8,7 @@ namespace cp {
 void RegisterAccountComponents() {
   auto& r = Registry();
   if (r.Find("LoginPanel")) return;
-  r.Add<LoginPanel>("LoginPanel");
+  r.Add<LoginPanel>();
 }
 
 }  // namespace cp

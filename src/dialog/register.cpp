@@ -9,24 +9,24 @@ namespace cp {
 void RegisterDialogComponents() {
   auto& r = Registry();
   if (r.Find("DessinPanel")) return;
-  r.Add<DessinPanel>("DessinPanel");
-  r.Add<DessinPanelBis>("DessinPanelBis");
-  r.Add<DessinPanelV2>("DessinPanelV2");
-  r.Add<TitlePanel>("TitlePanel");
-  r.Add<ExpertPanel>("ExpertPanel");
-  r.Add<DessinPanelSetter>("DessinPanelSetter");
-  r.Add<DessinPanelSetterBis>("DessinPanelSetterBis");
-  r.Add<DessinPanelV2Setter>("DessinPanelV2Setter");
-  r.Add<TitleSetter>("TitleSetter");
-  r.Add<InfoPanelSubContent>("InfoPanelSubContent");
-  r.Add<InfoPanelSetter>("InfoPanelSetter");
-  r.Add<InfoPanel>("InfoPanel");
-  r.Add<SubContentPanelButton>("SubContentPanelButton");
-  r.Add<ExpertButton>("ExpertButton");
-  r.Add<DialogBubbleSetter>("DialogBubbleSetter");
-  r.Add<DialogPanel>("DialogPanel");
-  r.Add<DialogPanelSetter>("DialogPanelSetter");
-  r.Add<TutorialIntroTextSetter>("TutorialIntroTextSetter");
+  r.Add<DessinPanel>();
+  r.Add<DessinPanelBis>();
+  r.Add<DessinPanelV2>();
+  r.Add<TitlePanel>();
+  r.Add<ExpertPanel>();
+  r.Add<DessinPanelSetter>();
+  r.Add<DessinPanelSetterBis>();
+  r.Add<DessinPanelV2Setter>();
+  r.Add<TitleSetter>();
+  r.Add<InfoPanelSubContent>();
+  r.Add<InfoPanelSetter>();
+  r.Add<InfoPanel>();
+  r.Add<SubContentPanelButton>();
+  r.Add<ExpertButton>();
+  r.Add<DialogBubbleSetter>();
+  r.Add<DialogPanel>();
+  r.Add<DialogPanelSetter>();
+  r.Add<TutorialIntroTextSetter>();
 }
 
 }  // namespace cp

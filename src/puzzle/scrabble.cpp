@@ -28,9 +28,9 @@ void WordView::Describe(TypeBuilder& t) {
 
 void RegisterPuzzleComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<ScrabbleSetter>("ScrabbleSetter");
-  r.Add<ScrabblePanel>("ScrabblePanel");
-  r.Add<WordView>("WordView");
+  r.Add<ScrabbleSetter>();
+  r.Add<ScrabblePanel>();
+  r.Add<WordView>();
 }
 
 }  // namespace cp

@@ -6,7 +6,7 @@ namespace cp {
 void SurveySetter::Describe(TypeBuilder&) {}
 
 void RegisterSurveyComponents() {
-  Registry().Add<SurveySetter>("SurveySetter");
+  Registry().Add<SurveySetter>();
 }
 
 }  // namespace cp

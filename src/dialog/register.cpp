@@ -1,7 +1,8 @@
 #include "dialog/register.h"
 
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
+#include "dialog/translation_panel.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -24,9 +25,18 @@ void RegisterDialogComponents() {
   r.Add<SubContentPanelButton>();
   r.Add<ExpertButton>();
   r.Add<DialogBubbleSetter>();
+  r.Add<DialogTranslationSetter>();
   r.Add<DialogPanel>();
   r.Add<DialogPanelSetter>();
+  r.Add<ChangeCharactersPose>();
+  r.Add<EnableBubbles>();
+  r.Add<DisableDialogBubbles>();
+  r.Add<PreviousBubbleButton>();
+  r.Add<SetBubbleSize>();
+  r.Add<DialogPanelBubble>();
   r.Add<TutorialIntroTextSetter>();
+  r.Add<TranslationPanel>();
+  r.Add<TranslationButton>();
 }
 
 }  // namespace cp

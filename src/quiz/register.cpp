@@ -19,7 +19,12 @@ void RegisterQuizComponents() {
   r.Add<QuizSliderSetter>();
   r.Add<QuizSuperScoreSetter>();
   r.Add<QuizMiseQuestionSetter>();
+  r.Add<QuizAnswer>();
+  r.Add<IntermiedaryQuizPanel>();
+  r.Add<QuizQuestionSetter>();
   r.Add<QuizAnswerSetter>();
+  r.Add<QuizDebrief>();
+  r.Add<MainQuizSetter>();
   r.Add<ExpertSetter>();
 }
 

@@ -1,14 +1,18 @@
 #include "account/register.h"
 
 #include "account/login_panel.h"
+#include "account/password_panel.h"
 #include "platform/reflection.h"
 
 namespace cp {
 
 void RegisterAccountComponents() {
   auto& r = Registry();
-  if (r.Find("LoginPanel")) return;
   r.Add<LoginPanel>();
+  r.Add<PasswordPanel>();
+  r.Add<SetPasswordText>();
+  r.Add<PasswordMask>();
+  r.Add<OpenHtmlPage>();
 }
 
 }  // namespace cp

@@ -21,6 +21,7 @@ void RegisterPlatformComponents() {
   r.Add<ScrollView>();
   r.Add<HorizontalLayoutGroup>();
   r.Add<PointerEvents>();
+  r.Add<KeyBinding>();
   r.Add<Animator>();
   r.Add<UIView>();
 }

@@ -1,5 +1,6 @@
 #include "account/register.h"
 
+#include "account/download_obb.h"
 #include "account/login_panel.h"
 #include "account/password_panel.h"
 #include "platform/reflection.h"
@@ -13,6 +14,7 @@ void RegisterAccountComponents() {
   r.Add<SetPasswordText>();
   r.Add<PasswordMask>();
   r.Add<OpenHtmlPage>();
+  r.Add<DownloadObb>();
 }
 
 }  // namespace cp

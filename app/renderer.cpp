@@ -175,7 +175,7 @@ bool Renderer::Draw(const Scene& scene, bool force) {
   SDL_GetRendererOutputSize(sdl_, &outW, &outH);
   view_ = CanvasView(scene.canvasSize, {static_cast<float>(outW), static_cast<float>(outH)});
   CollectVisuals(scene, visuals_);
-  uint64_t fp = Fingerprint(scene);
+  uint64_t fp = Fingerprint(scene) ^ std::hash<std::string>{}(notice_);
   if (!force && drawnOnce_ && fp == lastFingerprint_) return false;
   lastFingerprint_ = fp;
   drawnOnce_ = true;
@@ -193,8 +193,27 @@ bool Renderer::Draw(const Scene& scene, bool force) {
   FillRect({0, 0, scene.canvasSize.x, scene.canvasSize.y}, kCanvasBackground, 1);
   for (const Visual& v : visuals_) DrawVisual(v);
   SDL_RenderSetClipRect(sdl_, nullptr);
+  DrawNotice(scene);
   if (frame_ % 120 == 0) Evict();
   return true;
+}
+
+void Renderer::SetNotice(std::string text) {
+  notice_ = std::move(text);
+}
+
+void Renderer::DrawNotice(const Scene& scene) {
+  if (notice_.empty()) return;
+  constexpr float kBandHeight = 120;
+  constexpr float kMargin = 32;
+  const Rect band{0, 0, scene.canvasSize.x, kBandHeight};
+  FillRect(band, {0.62f, 0.11f, 0.11f, 0.95f}, 1);
+  Visual v;
+  v.rect = {kMargin, 0, scene.canvasSize.x - 2 * kMargin, kBandHeight};
+  v.clip = band;
+  TextParams p{notice_,  "",      TextStyle{true, false, {1, 1, 1, 1}, 30}, false, true, v.rect.w,
+               "center", "middle"};
+  DrawText(&notice_, p, v, false);
 }
 
 void Renderer::SetClip(const Rect& clip) {

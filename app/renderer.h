@@ -42,6 +42,10 @@ class Renderer {
   // `force` draws in any case. The caller presents.
   bool Draw(const Scene& scene, bool force = false);
 
+  // A notice drawn in a band across the top, in front of the scene (empty:
+  // none). The player uses it to say that progress is not being saved.
+  void SetNotice(std::string text);
+
   // The canvas mapping of the last frame drawn.
   const CanvasView& view() const { return view_; }
   // Saves what the renderer's target holds as PNG (creating folders).
@@ -66,6 +70,7 @@ class Renderer {
   void FillRect(const Rect& r, Color c, float alpha);
   void SetClip(const Rect& clip);
   void Evict();
+  void DrawNotice(const Scene& scene);
 
   SDL_Renderer* sdl_;
   CanvasView view_;
@@ -79,6 +84,7 @@ class Renderer {
   std::map<std::tuple<std::string, int, int>, Picture*> pictures_;
   std::map<std::string, bool> missingPictures_;  // logged once each
   std::vector<const Text*> caretTexts_;          // texts of focused input fields
+  std::string notice_;
 };
 
 }  // namespace cp::player

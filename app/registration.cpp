@@ -12,6 +12,7 @@
 #include "rewards/register.h"
 #include "screens/register.h"
 #include "survey/register.h"
+#include "tutorial/register.h"
 
 namespace cp {
 
@@ -28,6 +29,7 @@ void RegisterAllComponents() {
   RegisterSurveyComponents();
   RegisterAccountComponents();
   RegisterLanguageComponents();
+  RegisterTutorialComponents();
 }
 
 }  // namespace cp

@@ -2,7 +2,6 @@
 
 #include "platform/reflection.h"
 #include "screens/screens.h"
-#include "screens/slider_background.h"
 
 namespace cp {
 
@@ -14,14 +13,31 @@ void RegisterScreensComponents() {
   r.Add<ChapterButton>("ChapterButton");
   r.Add<SubChapterButton>("SubChapterButton");
   r.Add<ScrollViewComponent>("ScrollViewComponent");
+  r.Add<ScrollViewButton>("ScrollViewButton");
+  r.Add<BackButtonScrollView>("BackButtonScrollView");
+  r.Add<ContentContainer>("ContentContainer");
   r.Add<SliderBackground>("SliderBackground");
+  r.Add<SliderComponent>("SliderComponent");
+  r.Add<TopBar>("TopBar");
   r.Add<EndOfSubChapterPanel>("EndOfSubChapterPanel");
   r.Add<EndOfChapterPanel>("EndOfChapterPanel");
+  r.Add<EndOfSubChapterButton>("EndOfSubChapterButton");
+  r.Add<EndOfChapterButton>("EndOfChapterButton");
+  r.Add<EndGamePanel>("EndGamePanel");
   r.Add<FadePanel>("FadePanel");
-  r.Add<TopBar>("TopBar");
+  r.Add<MainMenuButton>("MainMenuButton");
+  r.Add<JouerButton>("JouerButton");
+  r.Add<ReglesButton>("ReglesButton");
+  r.Add<TropheesButton>("TropheesButton");
   r.Add<MainMenuPanel>("MainMenuPanel");
-  r.Add<SlidingMainMenuPanel>("SlidingMainMenuPanel");
+  r.Add<HomeButton>("HomeButton");
   r.Add<ButtonsPanel>("ButtonsPanel");
+  r.Add<SlidingMainMenuPanel>("SlidingMainMenuPanel");
+  r.Add<SlidingMainMenuButton>("SlidingMainMenuButton");
+  r.Add<MainMenuButton_deprecated>("MainMenuButton_deprecated");
+  r.Add<MainMenuPanel_deprecated>("MainMenuPanel_deprecated");
+  r.Add<Fade>("Fade");
+  r.Add<NexButton_TutorialContentPanel>("NexButton_TutorialContentPanel");
 }
 
 }  // namespace cp

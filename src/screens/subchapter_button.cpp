@@ -8,9 +8,11 @@
 #include "platform/ui/elements.h"
 #include "progress/save_game_progress.h"
 #include "progress/score_manager.h"
+#include "rewards/chapter_badge_setter.h"
 #include "screens/home_panel.h"
 #include "screens/slider_background.h"
 #include "screens/subchapter_panel.h"
+#include "screens/top_bar.h"
 
 namespace cp {
 
@@ -83,6 +85,8 @@ void SubChapterButton::SetSubChapterData(int totalScore, int playedScore, bool i
 }
 
 void SubChapterButton::SetSubChapterAsComplete() {
+  if (auto* badge = gameObject()->GetComponentInChildren<SubChapterBadge>(IncludeInactive::Yes))
+    badge->SetCompletedBadges(SubChapterPlayedScore, SubChapterTotalScore);
   if (Image* image = GetComponent<Image>()) image->color = completedColor;
   if (slider) {
     if (auto* background =
@@ -115,7 +119,11 @@ void SubChapterButton::SetSLiderMaxValue(int value) {
 }
 
 void SubChapterButton::SetSliderCompletedValue(int value) {
-  if (slider) slider->SetValue(static_cast<float>(value));
+  if (!slider) return;
+  if (auto* sliding = slider->GetComponent<SliderComponent>()) {
+    sliding->SetSpeed(static_cast<float>(value), true);
+    sliding->StartSliding(static_cast<float>(value));
+  }
 }
 
 }  // namespace cp

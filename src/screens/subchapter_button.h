@@ -34,8 +34,8 @@ class SubChapterButton : public Component {
   // controller for its first case after 0.2 s.
   void OnClick();
   void SetSubChapterData(int totalScore, int playedScore, bool isComplete);
-  // Tints the button (and its slider background). FIXME: the completed badge
-  // picture and the badge level come with the badges issue.
+  // Gives the badge the level of the stored scores and tints the button (and
+  // its slider background).
   void SetSubChapterAsComplete();
   static void SetClickedSubchapter(SubChapterButton* currentSubchapter);
   // Adds `add` to SubChapterPlayedScore.
@@ -43,8 +43,7 @@ class SubChapterButton : public Component {
   Slider* GetSlider();
   void ActivateSliderAnimation();
   void SetSLiderMaxValue(int value);
-  // FIXME: the sliding towards the value comes with the top bar issue; for now
-  // the slider is set at once.
+  // Slides the progress slider towards `value` (once it has been looked up).
   void SetSliderCompletedValue(int value);
 
   static void Describe(TypeBuilder& t);

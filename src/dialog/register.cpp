@@ -1,7 +1,8 @@
 #include "dialog/register.h"
 
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
+#include "dialog/translation_panel.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -24,9 +25,18 @@ void RegisterDialogComponents() {
   r.Add<SubContentPanelButton>("SubContentPanelButton");
   r.Add<ExpertButton>("ExpertButton");
   r.Add<DialogBubbleSetter>("DialogBubbleSetter");
+  r.Add<DialogTranslationSetter>("DialogTranslationSetter");
   r.Add<DialogPanel>("DialogPanel");
   r.Add<DialogPanelSetter>("DialogPanelSetter");
+  r.Add<ChangeCharactersPose>("ChangeCharactersPose");
+  r.Add<EnableBubbles>("EnableBubbles");
+  r.Add<DisableDialogBubbles>("DisableDialogBubbles");
+  r.Add<PreviousBubbleButton>("PreviousBubbleButton");
+  r.Add<SetBubbleSize>("SetBubbleSize");
+  r.Add<DialogPanelBubble>("DialogPanelBubble");
   r.Add<TutorialIntroTextSetter>("TutorialIntroTextSetter");
+  r.Add<TranslationPanel>("TranslationPanel");
+  r.Add<TranslationButton>("TranslationButton");
 }
 
 }  // namespace cp

@@ -6,7 +6,7 @@
 
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "platform/log.h"
 #include "platform/ui/elements.h"

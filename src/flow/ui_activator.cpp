@@ -4,7 +4,7 @@
 
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "language/language_button.h"
 #include "platform/instance.h"

@@ -66,6 +66,9 @@ constexpr CaseKind kCaseKinds[] = {
     {"picture", "DessinPanelSetter", "picture"},
     {"pictureLink", "DessinPanelSetterBis", "pictureLink"},
     {"pictureOnly", "DessinPanelV2Setter", nullptr},
+    {"dialog", "DialogPanelSetter", "dialogBubble"},
+    // --- quiz kinds
+    {"quiz", "QuizPanelSetter", "quizQuestion"},
 };
 
 std::string KindNames() {
@@ -90,6 +93,13 @@ class CourseReader {
     boxes_["title"] = {{1500, 400}, 80, {}, true};
     boxes_["picture"] = {{760, 640}, 40, {}, false};
     boxes_["pictureLink"] = {{760, 520}, 40, {}, false};
+    boxes_["dialogBubble"] = {{620, 200}, 38, {}, false};
+    boxes_["dialogTranslation"] = {{1040, 100}, 34, {}, false};
+    // --- quiz kinds
+    boxes_["quizQuestion"] = {{1500, 150}, 44, {}, true};
+    boxes_["quizAnswer"] = {{640, 110}, 36, {}, false};
+    boxes_["quizDebrief"] = {{1100, 150}, 36, {}, false};
+    boxes_["quizExpert"] = {{1100, 420}, 36, {}, false};
   }
 
   void ReadDocument(const YAML::Node& root);
@@ -134,7 +144,16 @@ class CourseReader {
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   // The case's text object beneath `holder`, laid out in the kind's text box.
-  void AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic);
+  Text* AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic,
+                    const char* name = "Text", bool rich = false);
+  // --- quiz kinds
+  // The multiple-choice layout beneath `object`: the question at child 0,
+  // the answers at children 1 to n, then the debrief and expert markers.
+  void ReadMultipleChoice(const YAML::Node& value, GameObject& object, Component* setter,
+                          const char* what, const std::vector<std::string>& extraKeys, bool arabic,
+                          const std::function<void(const std::string&, const YAML::Node&)>& extra);
+  // A dialog case: characters, background and one child object per bubble.
+  void ReadDialog(const YAML::Node& value, GameObject& object, Component* setter, bool arabic);
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
                   bool arabic);
   void AddLanguageButtons();
@@ -270,7 +289,9 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 }
 
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
-  ForEachKey(node, "textBoxes", {"title", "picture", "pictureLink"},
+  ForEachKey(node, "textBoxes",
+             {"title", "picture", "pictureLink", "dialogBubble", "dialogTranslation",
+              "quizQuestion", "quizAnswer", "quizDebrief", "quizExpert"},
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
                TextBox& box = boxes_[kind];
                ForEachKey(
@@ -479,17 +500,84 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
 // ---------------------------------------------------------------------------
 // Cases.
 
-void CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box,
-                               bool arabic) {
+Text* CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box,
+                                bool arabic, const char* name, bool rich) {
   std::string text;
   ReadText(textNode, text);
-  GameObject* object = scene_.CreateObject("Text", &holder);
+  GameObject* object = scene_.CreateObject(name, &holder);
   object->rect.sizeDelta = box.size;
-  auto* ui = object->AddComponent<Text>();
+  Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->size = box.fontSize;
   ui->font = box.font;
   ui->bold = box.bold;
   ui->text = arabic ? CorrectArabicWrapped(text, kArabicDigits, *ui) : text;
+  return ui;
+}
+
+// --- quiz kinds
+
+void CourseReader::ReadMultipleChoice(
+    const YAML::Node& value, GameObject& object, Component* setter, const char* what,
+    const std::vector<std::string>& extraKeys, bool arabic,
+    const std::function<void(const std::string&, const YAML::Node&)>& extra) {
+  std::vector<std::string> keys = {"question", "answers",  "debrief",
+                                   "expert",   "goodText", "badText"};
+  keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
+  MaybeNode question, answers, debrief, expert;
+  const bool ok = ForEachKey(value, what, keys,
+                             [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                               if (key == "question")
+                                 question.emplace(v);
+                               else if (key == "answers")
+                                 answers.emplace(v);
+                               else if (key == "debrief")
+                                 debrief.emplace(v);
+                               else if (key == "expert")
+                                 expert.emplace(v);
+                               else if (key == "goodText")
+                                 Set(setter, "goodAnswerText", DisplayText(v, arabic));
+                               else if (key == "badText")
+                                 Set(setter, "badAnswerText", DisplayText(v, arabic));
+                               else
+                                 extra(key, v);
+                             });
+  if (!ok) return;
+  if (!question) Error(value, std::string(what) + " needs a 'question'");
+  Text* q = AddCaseText(object, question ? *question : YAML::Node(), boxes_["quizQuestion"], arabic,
+                        "Question");
+  Add(*q->gameObject(), "QuizQuestionSetter", question ? *question : value);
+  if (!answers || !answers->IsSequence() || answers->size() == 0) {
+    Error(answers ? *answers : value,
+          std::string(what) +
+              " needs 'answers': a list like [{text: ..., correct: true}, {text: ...}]");
+  } else {
+    int n = 0;
+    for (const YAML::Node& answer : *answers) {
+      ++n;
+      MaybeNode text;
+      bool correct = false;
+      ForEachKey(answer, "an answer", {"text", "correct"},
+                 [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                   if (key == "text")
+                     text.emplace(v);
+                   else
+                     ReadBool(v, correct);
+                 });
+      if (answer.IsMap() && !text) Error(answer, "an answer needs a 'text'");
+      Text* a = AddCaseText(object, text ? *text : YAML::Node(), boxes_["quizAnswer"], arabic,
+                            ("Answer " + std::to_string(n)).c_str());
+      Component* marker = Add(*a->gameObject(), "QuizAnswerSetter", answer);
+      Set(marker, "isCorrect", YAML::Node(correct));
+    }
+  }
+  // Debrief and expert are always there (empty when not given), so that every
+  // case fills its panel completely.
+  Text* d = AddCaseText(object, debrief ? *debrief : YAML::Node(), boxes_["quizDebrief"], arabic,
+                        "Debrief");
+  Add(*d->gameObject(), "QuizDebrief", debrief ? *debrief : value);
+  Text* e = AddCaseText(object, expert ? *expert : YAML::Node(), boxes_["quizExpert"], arabic,
+                        "Expert", true);
+  Add(*e->gameObject(), "ExpertSetter", expert ? *expert : value);
 }
 
 void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic) {
@@ -514,6 +602,13 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   if (!setter) return;
   const TextBox* box = kind->box ? &boxes_[kind->box] : nullptr;
 
+  // --- quiz kinds
+  if (kindName == "quiz") {
+    ReadMultipleChoice(value, *object, setter, "a quiz case", {}, arabic,
+                       [](const std::string&, const YAML::Node&) {});
+    return;
+  }
+
   if (kindName == "title") {
     // `title: "text"` or `title: {text: "..."}`; an empty title shows the
     // chapter's name (its setter is marked as the chapter's title).
@@ -532,6 +627,10 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
     if (textNode) ReadText(*textNode, text);
     AddCaseText(*object, textNode ? *textNode : YAML::Node(), *box, arabic);
     if (text.empty()) Set(setter, "isTitle", YAML::Node(true));
+    return;
+  }
+  if (kindName == "dialog") {
+    ReadDialog(value, *object, setter, arabic);
     return;
   }
   if (kindName == "pictureOnly") {
@@ -565,6 +664,140 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
              });
   // Without a text the case keeps the panel's text as it is.
   if (textNode) AddCaseText(*object, *textNode, *box, arabic);
+}
+
+// ---------------------------------------------------------------------------
+// Dialog cases.
+//
+//   - dialog:
+//       background: pics/office.svg
+//       characters: [{idle: a-idle.svg, talk: a-talk.svg}, {idle: ..., talk: ...}]
+//       bubbles: [{speaker: left, text: "...", second: "..."}, ...]
+//
+// expands into
+//   "Case <n> dialog"     DialogPanelSetter (idleCharacters, talkCharacters, background)
+//     "Bubble <k>"        Text (the line), DialogBubbleSetter (characterType)
+//                         and, with a second line, DialogTranslationSetter
+// A bubble with a second line keeps that line as its authored text (the
+// translation setter stores it as the native line when the case is created)
+// and shows `text` through englishText.
+
+namespace {
+constexpr const char* kSpeakers[] = {"left", "right", "middle"};
+
+bool HasArabicLetters(const std::string& text) {
+  // UTF-8 lead bytes 0xD8..0xDB start the code points U+0600..U+06FF.
+  for (unsigned char c : text)
+    if (c >= 0xD8 && c <= 0xDB) return true;
+  return false;
+}
+}  // namespace
+
+void CourseReader::ReadDialog(const YAML::Node& value, GameObject& object, Component* setter,
+                              bool arabic) {
+  MaybeNode characters, bubbles;
+  if (!ForEachKey(value, "a dialog case", {"background", "characters", "bubbles"},
+                  [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                    if (key == "background")
+                      Set(setter, "background", v);
+                    else if (key == "characters")
+                      characters.emplace(v);
+                    else
+                      bubbles.emplace(v);
+                  }))
+    return;
+  size_t characterCount = 0;
+  if (!characters || !characters->IsSequence() || characters->size() == 0 ||
+      characters->size() > 3) {
+    Error(characters ? *characters : value,
+          "a dialog needs 'characters': a list of one to three {idle: picture, talk: picture}");
+  } else {
+    for (const YAML::Node& c : *characters) {
+      std::string idlePath, talkPath;
+      bool hasIdle = false, hasTalk = false;
+      ForEachKey(c, "a dialog character", {"idle", "talk"},
+                 [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                   if (key == "idle")
+                     hasIdle = ReadPicture(v, idlePath) && !idlePath.empty();
+                   else
+                     hasTalk = ReadPicture(v, talkPath) && !talkPath.empty();
+                 });
+      if (c.IsMap() && (!hasIdle || !hasTalk))
+        Error(c, "a dialog character needs an 'idle' and a 'talk' picture");
+    }
+    characterCount = characters->size();
+    // Picture paths are checked above; the setter resolves them like any picture field.
+    YAML::Node idleNodes(YAML::NodeType::Sequence), talkNodes(YAML::NodeType::Sequence);
+    for (const YAML::Node& c : *characters) {
+      idleNodes.push_back(c.IsMap() && c["idle"] ? c["idle"] : YAML::Node(""));
+      talkNodes.push_back(c.IsMap() && c["talk"] ? c["talk"] : YAML::Node(""));
+    }
+    Set(setter, "idleCharacters", idleNodes);
+    Set(setter, "talkCharacters", talkNodes);
+  }
+  if (!bubbles || !bubbles->IsSequence() || bubbles->size() == 0) {
+    Error(bubbles ? *bubbles : value,
+          "a dialog needs 'bubbles': a list like [{speaker: left, text: ..., second: ...}]");
+    return;
+  }
+  const TextBox& bubbleBox = boxes_["dialogBubble"];
+  const TextBox& translationBox = boxes_["dialogTranslation"];
+  int number = 0;
+  for (const YAML::Node& b : *bubbles) {
+    MaybeNode speaker, text, second;
+    if (!ForEachKey(b, "a dialog bubble", {"speaker", "text", "second"},
+                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                      (key == "speaker" ? speaker : key == "text" ? text : second).emplace(v);
+                    }))
+      continue;
+    int characterType = -1;
+    const std::string speakerName = speaker ? yamlv::ScalarText(*speaker) : "";
+    for (int i = 0; i < 3; ++i)
+      if (speakerName == kSpeakers[i]) characterType = i;
+    if (characterType < 0) {
+      Error(speaker ? *speaker : b, "a dialog bubble needs a 'speaker': left, right or middle" +
+                                        (speaker ? ", got " + Shown(*speaker) : std::string()));
+      continue;
+    }
+    if (characterCount > 0 && static_cast<size_t>(characterType) >= characterCount) {
+      Error(*speaker, "speaker '" + speakerName + "' has no character (the dialog has " +
+                          std::to_string(characterCount) + ")");
+      continue;
+    }
+    if (!text) {
+      Error(b, "a dialog bubble needs a 'text'");
+      continue;
+    }
+    GameObject* bubble = scene_.CreateObject("Bubble " + std::to_string(++number), &object);
+    Component* bubbleSetter = Add(*bubble, "DialogBubbleSetter", b);
+    Set(bubbleSetter, "characterType", YAML::Node(characterType));
+    // The bubble's line is the UI text of the bubble object itself. With a
+    // second line, that text holds the second line (the translation setter
+    // keeps it as the native line when the case is created) and the course
+    // line goes to englishText; each is laid out for the box that shows it.
+    std::string courseText, secondText;
+    ReadText(*text, courseText);
+    if (second) ReadText(*second, secondText);
+    Text* ui = bubble->AddComponent<Text>();
+    auto layOut = [&](const TextBox& box) {
+      bubble->rect.sizeDelta = box.size;
+      ui->size = box.fontSize;
+      ui->font = box.font;
+      ui->bold = box.bold;
+    };
+    layOut(bubbleBox);
+    if (arabic) courseText = CorrectArabicWrapped(courseText, kArabicDigits, *ui);
+    if (!second) {
+      ui->text = courseText;
+      continue;
+    }
+    layOut(translationBox);
+    ui->text = HasArabicLetters(secondText)
+                   ? CorrectArabicWrapped(secondText, arabic ? kArabicDigits : kLatinDigits, *ui)
+                   : secondText;
+    Component* translation = Add(*bubble, "DialogTranslationSetter", b);
+    Set(translation, "englishText", YAML::Node(courseText));
+  }
 }
 
 // ---------------------------------------------------------------------------

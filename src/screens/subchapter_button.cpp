@@ -65,12 +65,8 @@ void SubChapterButton::OnClick() {
   GameManager* flow = locator->GetGameManager();
   if (!flow) flow = GameManager::Instance();
   flow->ActivateCasePanel(0.2f);
-  SubChapterTotalScore = sub->TotalSubChapterScore;
-  SubChapterTotalQuizNo = sub->TotalSubchapterQuizNo;
   ClickedSubChapter = this;
-  if (!saveGameProgress) saveGameProgress = locator->GetSaveGameProgress();
-  if (saveGameProgress) saveGameProgress->SetOriginalPlayedScore(SubChapterPlayedScore);
-  ScoreManager::Instance()->SetSubChapterScore();
+  TakeSubChapterScores();
   scoreSet = true;
   if (homePanel) {
     homePanel->SetStartCaseForDatabase();
@@ -97,6 +93,26 @@ void SubChapterButton::SetSubChapterAsComplete() {
 
 void SubChapterButton::SetClickedSubchapter(SubChapterButton* currentSubchapter) {
   ClickedSubChapter = currentSubchapter;
+  // Entered without a tap (the flow went straight on): the subchapter's
+  // totals and stored score are taken as a tap takes them, so that its
+  // answers are recorded against its real maximum and its badge is right.
+  if (currentSubchapter) currentSubchapter->TakeSubChapterScores();
+}
+
+SubChapterSetter* SubChapterButton::CurrentSetter() {
+  if (!mainSetter) mainSetter = GOManager::Instance()->GetMainSetter();
+  const GameData* data = GameData::Instance();
+  return mainSetter ? mainSetter->SubChapterAt(data->ChapterIndex, SubChapterIndex) : nullptr;
+}
+
+void SubChapterButton::TakeSubChapterScores() {
+  SubChapterSetter* sub = CurrentSetter();
+  if (!sub) return;
+  SubChapterTotalScore = sub->TotalSubChapterScore;
+  SubChapterTotalQuizNo = sub->TotalSubchapterQuizNo;
+  if (!saveGameProgress) saveGameProgress = GOManager::Instance()->GetSaveGameProgress();
+  if (saveGameProgress) saveGameProgress->SetOriginalPlayedScore(SubChapterPlayedScore);
+  ScoreManager::Instance()->SetSubChapterScore();
 }
 
 void SubChapterButton::SetSubchapterPlayedScore(int add) {

@@ -13,6 +13,7 @@ class HomePanel;
 class MainSetter;
 class SaveGameProgress;
 class Slider;
+class SubChapterSetter;
 
 class SubChapterButton : public Component {
  public:
@@ -37,6 +38,8 @@ class SubChapterButton : public Component {
   // Gives the badge the level of the stored scores and tints the button (and
   // its slider background).
   void SetSubChapterAsComplete();
+  // Makes `currentSubchapter` the clicked one and gives it its subchapter's
+  // totals and stored score, as a tap does.
   static void SetClickedSubchapter(SubChapterButton* currentSubchapter);
   // Adds `add` to SubChapterPlayedScore.
   void SetSubchapterPlayedScore(int add);
@@ -49,6 +52,11 @@ class SubChapterButton : public Component {
   static void Describe(TypeBuilder& t);
 
  private:
+  SubChapterSetter* CurrentSetter();
+  // The subchapter's total score and quiz count from the content tree, its
+  // stored played score from the progress record, and the score display.
+  void TakeSubChapterScores();
+
   Ref<Slider> slider;
   Ref<HomePanel> homePanel;
   Ref<MainSetter> mainSetter;

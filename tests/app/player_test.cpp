@@ -155,22 +155,18 @@ TEST_F(PlayerTest, TheDemoScriptPlaysTheRepositoryContent) {
   Engine::Get().Reset();
 }
 
-// The tour plays the demo from the home screen to the end of the game, in
-// French and in Arabic, with expectations on each step; every screen it visits
-// is saved. The chapters' answers come from the prepared progress records.
+// The tour plays the demo by taps from the home screen to the end of the
+// game, in French and in Arabic, with expectations on each step; every screen
+// it visits is saved.
 TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
   const std::string root = test::SourceDir();
-  std::filesystem::create_directories(dir.path() / "data");
-  for (const char* file : {"ChapterDatafr.json", "ChapterDataar.json"})
-    std::filesystem::copy_file(root + "/content/scripts/tour-data/" + file,
-                               dir.path() / "data" / file);
   RunResult r = Run("--offscreen --seed 1 --script '" + root + "/content/scripts/tour.txt'");
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* lang : {"fr", "ar"})
     for (const char* screen :
-         {"home", "subchapters", "title", "picture", "picture-link", "end-of-subchapter",
-          "picture-only", "end-of-chapter", "chapters-done", "subchapters-done", "menu", "trophies",
-          "course-done", "end-game"})
+         {"home", "picture", "dialog", "quiz", "end-of-first-subchapter", "subchapters", "title",
+          "picture-link", "end-of-subchapter", "picture-only", "end-of-chapter", "chapters-done",
+          "subchapters-done", "menu", "trophies", "course-done", "end-game"})
       EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" /
                                           ("tour-" + std::string(lang) + "-" + screen + ".png")))
           << lang << " " << screen;

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{
             "UnknownKind", kTree + "              - title: T\n              - quizz: {}\n",
-            "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly)"},
+            "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly, dialog"},
         ErrorCase{"UnknownCaseKey", kTree + "              - picture: {text: T, colour: red}\n",
                   "10: unknown key 'colour' in a picture case (keys: text, image)"},
         ErrorCase{"TwoKindsInOneCase", kTree + "              - {title: T, picture: {}}\n",

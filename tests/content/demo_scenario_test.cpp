@@ -94,20 +94,39 @@ TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
   ASSERT_TRUE(On("/Canvas/DessinPanelV2"));
   EXPECT_FALSE(On("/Canvas/TitlePanel"));
 
-  // Forward on the last case: the end-of-subchapter step.
-  log.Clear();
+  // The dialog: forward through its four bubbles; forward on the last one is
+  // the end-of-subchapter step.
   Step("/Canvas/DessinPanelV2/Next");
+  ASSERT_TRUE(On("/Canvas/DialogPanel"));
+  EXPECT_EQ(TextOf("/Canvas/DialogPanel/BubbleLeft/Text"),
+            "Bonjour Omar ! Tu commences le parcours toi aussi ?");
+  for (int i = 0; i < 3; ++i) Step("/Canvas/DialogPanel/Next");
+  EXPECT_EQ(TextOf("/Canvas/DialogPanel/BubbleRight/Text"), "Bonne idée. Allons-y !");
+  Step("/Canvas/DialogPanel/Next");
+  // The subchapter's question, answered right; forward on it is the
+  // end-of-subchapter step.
+  ASSERT_TRUE(On("/Canvas/QuizPanel"));
+  EXPECT_FALSE(On("/Canvas/DialogPanel"));
+  Tap("/Canvas/QuizPanel/Answers/A2");
+  log.Clear();
+  Step("/Canvas/QuizPanel/Next");
   EXPECT_TRUE(log.Contains("end of Content Panels. Check end of subChapters"));
   ASSERT_TRUE(On("/Canvas/EndOfSubChapter"));
-  EXPECT_FALSE(On("/Canvas/DessinPanelV2"));
+  EXPECT_FALSE(On("/Canvas/QuizPanel"));
   EXPECT_EQ(TextOf("/Canvas/EndOfSubChapter/Info"), "Bon début !");
   EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
 
-  // Leaving the end screen of the chapter's only subchapter leads home.
+  // The chapter's only subchapter is done: leaving its end screen shows the
+  // end of the chapter, and leaving that the chapter list.
   Tap("/Canvas/EndOfSubChapter/Continue");
   Run(0.25f);
-  EXPECT_TRUE(On("/Canvas/Home"));
   EXPECT_FALSE(On("/Canvas/EndOfSubChapter"));
+  ASSERT_TRUE(On("/Canvas/EndOfChapter"));
+  EXPECT_EQ(TextOf("/Canvas/EndOfChapter/Score"), "2");
+  Tap("/Canvas/EndOfChapter/Continue");
+  Run(0.6f);
+  EXPECT_TRUE(On("/Canvas/Home/Scroll/Chapters"));
+  EXPECT_FALSE(On("/Canvas/Home/Scroll/Back"));
 }
 
 TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
@@ -148,7 +167,7 @@ TEST_F(DemoScenarioTest, EveryLanguageTreeNumbersItsCountedChaptersFromOne) {
     EXPECT_EQ(tree->chapterSetters[2]->ChapterId, 2) << alias;
     ASSERT_EQ(tree->chapterSetters[1]->subChapters.size(), 2u);
     EXPECT_EQ(tree->chapterSetters[1]->subChapters[1]->SubChapterId, 2);
-    EXPECT_EQ(tree->chapterSetters[1]->subChapters[0]->contentPanels.size(), 4u);
+    EXPECT_EQ(tree->chapterSetters[1]->subChapters[0]->contentPanels.size(), 5u);
   }
 }
 

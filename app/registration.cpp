@@ -10,6 +10,7 @@
 #include "puzzle/register.h"
 #include "quiz/register.h"
 #include "rewards/register.h"
+#include "scene3d/register.h"
 #include "screens/register.h"
 #include "survey/register.h"
 #include "tutorial/register.h"
@@ -29,6 +30,7 @@ void RegisterAllComponents() {
   RegisterSurveyComponents();
   RegisterAccountComponents();
   RegisterLanguageComponents();
+  RegisterScene3dComponents();
   RegisterTutorialComponents();
 }
 

@@ -9,14 +9,14 @@ namespace cp {
 void RegisterRewardsComponents() {
   ComponentRegistry& r = Registry();
   if (r.Find("ChapterBadgeSetter")) return;
-  r.Add<ChapterBadge>("ChapterBadge");
-  r.Add<MainChapterBadge>("MainChapterBadge");
-  r.Add<SubChapterBadge>("SubChapterBadge");
-  r.Add<BadgeLayoutComponent>("BadgeLayoutComponent");
-  r.Add<ChapterBadgeSetter>("ChapterBadgeSetter");
-  r.Add<TrophyComponent>("TrophyComponent");
-  r.Add<TrophyContainer>("TrophyContainer");
-  r.Add<TrophyPanel>("TrophyPanel");
+  r.Add<ChapterBadge>();
+  r.Add<MainChapterBadge>();
+  r.Add<SubChapterBadge>();
+  r.Add<BadgeLayoutComponent>();
+  r.Add<ChapterBadgeSetter>();
+  r.Add<TrophyComponent>();
+  r.Add<TrophyContainer>();
+  r.Add<TrophyPanel>();
 }
 
 }  // namespace cp

@@ -3,12 +3,10 @@
 #include "flow/content_tree.h"
 #include "flow/game_manager.h"
 #include "flow/go_manager.h"
-#include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "progress/save_game_progress.h"
-#include "progress/save_load_manager.h"
 #include "progress/set_content_for_database.h"
 #include "rewards/chapter_badge_setter.h"
 #include "screens/chapter_button.h"
@@ -138,29 +136,15 @@ bool HomePanel::AreChaptersCompleted() {
   return true;
 }
 
-bool HomePanel::ResetKey(const std::string& caseName) {
-  if (!Prefs().HasKey(caseName)) return false;
-  SaveLoadManager::Instance()->ResetKeybook(caseName);
-  Log::Info("deleted key : " + caseName);
-  return true;
-}
-
+// The tutorial registry walks its own cases' keys.
 void HomePanel::ResetAllCasesFromKeybook() {
-  SetTutorialContent* tutorial = SetTutorialContent::Instance();
-  if (!tutorial) return;
-  for (const auto& tutorialCase : tutorial->cases)
-    if (!ResetKey(tutorialCase.caseName)) Log::Info("no key to delete");
+  if (SetTutorialContent* tutorial = SetTutorialContent::Instance())
+    tutorial->ResetAllCasesFromKeybook();
 }
 
 void HomePanel::ResetSelectedContentFromKeybook(int index) {
-  SetTutorialContent* tutorial = SetTutorialContent::Instance();
-  if (!tutorial || index < 0 || index >= static_cast<int>(tutorial->cases.size())) {
-    Log::Error("ResetSelectedContentFromKeybook: no tutorial case at index " +
-               std::to_string(index));
-    return;
-  }
-  if (!ResetKey(tutorial->cases[static_cast<size_t>(index)].caseName))
-    Log::Info("no key to delete");
+  if (SetTutorialContent* tutorial = SetTutorialContent::Instance())
+    tutorial->ResetSelectedContentFromKeybook(index);
 }
 
 void HomePanel::ResetAllKeybook() {

@@ -69,9 +69,6 @@ class HomePanel : public Component {
 
  private:
   void InstantiateChapterButtons();
-  // Clears the key `caseName` when the store holds it; false when it does not.
-  static bool ResetKey(const std::string& caseName);
-
   Ref<SetContentForDatabase> setContentForDatabase;
 };
 

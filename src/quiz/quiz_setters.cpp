@@ -9,7 +9,7 @@
 #include "platform/ui/elements.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
-#include "quiz/top_bar_calls.h"
+#include "screens/top_bar.h"
 #include "screens/buttons_panel.h"
 
 namespace cp {
@@ -145,7 +145,7 @@ void QuizPanelSetter::SetLocalContent(QuizPanel* quizPanel) {
   if (!ShowAnswers(quizPanel, *this)) return;
   if (!ShowDebriefAndExpert(quizPanel, *this)) return;
   ScoreManager::ScoreAddon = 2;
-  SetTopBarTexts(quizPanel->topBar.get());
+  if (quizPanel->topBar) quizPanel->topBar->SetTopBarText();
   quizPanel->ResetAnswersColors();
   quizPanel->ResetAnswersSprites();
   quizPanel->DisablePanels();

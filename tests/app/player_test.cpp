@@ -190,17 +190,21 @@ TEST_F(PlayerTest, TheDemoScriptPlaysTheRepositoryContent) {
   Engine::Get().Reset();
 }
 
-// The tour walks every screen the demo has, in French and in Arabic, with
-// expectations on each step; every screen it visits is saved.
+// The tour plays the demo by taps from the home screen to the end of the
+// game, in French and in Arabic, with expectations on each step; every screen
+// it visits is saved.
 TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
   const std::string root = test::SourceDir();
   RunResult r = Run("--offscreen --seed 1 --script '" + root + "/content/scripts/tour.txt'");
   ASSERT_EQ(r.code, 0) << r.err;
-  for (const char* shot : {"tour-fr-picture", "tour-fr-title", "tour-fr-picture-only",
-                           "tour-fr-dialog", "tour-fr-end-of-subchapter", "tour-fr-home",
-                           "tour-ar-picture", "tour-ar-title", "tour-ar-dialog"})
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" / (std::string(shot) + ".png")))
-        << shot;
+  for (const char* lang : {"fr", "ar"})
+    for (const char* screen :
+         {"home", "picture", "dialog", "quiz", "end-of-first-subchapter", "subchapters", "title",
+          "picture-link", "end-of-subchapter", "picture-only", "end-of-chapter", "chapters-done",
+          "subchapters-done", "menu", "trophies", "course-done", "end-game"})
+      EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" /
+                                          ("tour-" + std::string(lang) + "-" + screen + ".png")))
+          << lang << " " << screen;
 }
 
 // The same screens reached by the keyboard alone, in French and in Arabic,

@@ -1,5 +1,6 @@
 #include "dialog/register.h"
 
+#include "dialog/case_kinds.h"
 #include "dialog/dialog_stubs.h"
 #include "dialog/picture_panels.h"
 #include "platform/reflection.h"
@@ -27,6 +28,7 @@ void RegisterDialogComponents() {
   r.Add<DialogPanel>("DialogPanel");
   r.Add<DialogPanelSetter>("DialogPanelSetter");
   r.Add<TutorialIntroTextSetter>("TutorialIntroTextSetter");
+  RegisterDialogCaseKinds();
 }
 
 }  // namespace cp

@@ -6,17 +6,19 @@
 //   languages           one content tree per language, inactive until chosen
 //   chapters            ChapterSetter objects with names, counting flag, badges, trophy
 //   subchapters         SubChapterSetter objects with names, badges, custom badge
-//   cases               one object per case carrying its setter (and its text)
+//   cases               one object per case carrying its setter, built by its kind's expansion
+//   case texts          laid out like the shared panel's text once the scene is resolved
 //   language buttons    one LanguageButton per language in the selection screen
 //
 // What the loader builds for a language (object names in quotes):
 //   "Course <alias>"             MainSetter                  (inactive)
 //     "Chapter <n>"              ChapterSetter
 //       "Subchapter <n>"         SubChapterSetter
-//         "Case <n> <kind>"      the case's setter (TitleSetter, DessinPanelSetter ...)
+//         "Case <n> <key>"       the setter of the kind whose course key it is
 //           "Text"               the case's text (a Text sized like the panel text showing it)
-// Setters and their fields are added by name through the component registry,
-// so this file depends on the platform layer only. Values that come from the
+// The kinds, their keys and expansions come from the case kind descriptions
+// (case_kind.h); setters and their fields are added by name through the
+// component registry, so this file depends on the platform layer only. Values that come from the
 // course file are set from their own YAML nodes, so every message names the
 // course file's line.
 #include "loader/course_loader.h"
@@ -33,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loader/case_kind.h"
 #include "loader/yaml_values.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
@@ -46,32 +49,66 @@ using yamlv::Shown;
 constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
 
-// The box a case's text is laid out in; the same as the shared panel's text
-// that shows it, so that an Arabic text is wrapped for the width it is shown at.
-struct TextBox {
-  Vec2 size{1200, 200};
-  int fontSize = 40;
-  Font font;
-  bool bold = false;
+// What a course's textBoxes say about the text box of one kind; what they
+// leave out comes from the shared panel's text in the scene.
+struct TextBoxOverride {
+  std::optional<Vec2> size;
+  std::optional<int> fontSize;
+  std::optional<Font> font;
+  std::optional<bool> bold;
 };
 
-// The case kinds and the text box each uses.
-struct CaseKind {
-  const char* name;
-  const char* setter;
-  const char* box;  // text box name, or null for kinds without text
-};
-constexpr CaseKind kCaseKinds[] = {
-    {"title", "TitleSetter", "title"},
-    {"picture", "DessinPanelSetter", "picture"},
-    {"pictureLink", "DessinPanelSetterBis", "pictureLink"},
-    {"pictureOnly", "DessinPanelV2Setter", nullptr},
-};
+// The kinds that have a compact course-file form, in registration order.
+std::vector<std::string> CourseKeys(bool withTextOnly) {
+  std::vector<std::string> keys;
+  for (const CaseKind* k : CaseKinds().All())
+    if (!k->courseKey.empty() && (!withTextOnly || !k->caseText.empty()))
+      keys.push_back(k->courseKey);
+  return keys;
+}
 
 std::string KindNames() {
-  std::vector<std::string> names;
-  for (auto& k : kCaseKinds) names.push_back(k.name);
-  return yamlv::JoinNames(names);
+  return yamlv::JoinNames(CourseKeys(false));
+}
+
+// A case text waiting for the scene's references: it is then laid out in
+// the box of the panel text that shows it, and an Arabic text is wrapped.
+struct PendingCaseText {
+  Ref<Text> text;
+  const CaseKind* kind;
+  std::string logical;
+  bool arabic;
+  TextBoxOverride box;
+};
+
+// The UI text of the scene's shared panel of `kind` that shows its case text.
+Text* PanelText(Scene& scene, const CaseKind& kind) {
+  Component* panel = CaseKinds().FindPanel(scene, kind);
+  const TypeInfo* info = panel ? panel->type() : nullptr;
+  const FieldDesc* field = info ? info->FindField(kind.caseText) : nullptr;
+  if (!field || field->type->kind != Kind::ComponentRef) return nullptr;
+  return dynamic_cast<Text*>(field->type->getComponent(field->access(panel)));
+}
+
+void LayOutCaseTexts(Scene& scene, const std::vector<PendingCaseText>& pending) {
+  for (const PendingCaseText& p : pending) {
+    Text* ui = p.text.get();
+    if (!ui) continue;
+    if (const Text* shown = PanelText(scene, *p.kind)) {
+      ui->gameObject()->SetSize(shown->gameObject()->Size());
+      ui->size = shown->size;
+      ui->font = shown->font;
+      ui->bold = shown->bold;
+    } else {
+      // No panel to show it: no box, and an Arabic text stays one line per line.
+      ui->gameObject()->rect.sizeDelta = {0, 0};
+    }
+    if (p.box.size) ui->gameObject()->SetSize(*p.box.size);
+    if (p.box.fontSize) ui->size = *p.box.fontSize;
+    if (p.box.font) ui->font = *p.box.font;
+    if (p.box.bold) ui->bold = *p.box.bold;
+    if (p.arabic) ui->text = CorrectArabicWrapped(p.logical, kArabicDigits, *ui);
+  }
 }
 
 // A node that may be absent. Nodes are only ever copy-constructed here: an
@@ -81,18 +118,16 @@ using MaybeNode = std::optional<YAML::Node>;
 
 class CourseReader {
  public:
+  friend class CourseCaseForm;
   CourseReader(SceneLoader& loader, std::string file, std::string baseDir)
       : loader_(loader),
         scene_(loader.scene()),
         file_(std::move(file)),
-        baseDir_(std::move(baseDir)) {
-    // The panels of content/scene.yaml.
-    boxes_["title"] = {{1500, 400}, 80, {}, true};
-    boxes_["picture"] = {{760, 640}, 40, {}, false};
-    boxes_["pictureLink"] = {{760, 520}, 40, {}, false};
-  }
+        baseDir_(std::move(baseDir)) {}
 
   void ReadDocument(const YAML::Node& root);
+  // The case texts to lay out once the scene's references are resolved.
+  std::vector<PendingCaseText> TakeCaseTexts() { return std::move(caseTexts_); }
 
  private:
   struct Language {
@@ -133,8 +168,9 @@ class CourseReader {
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
-  // The case's text object beneath `holder`, laid out in the kind's text box.
-  void AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic);
+  // The case's text object beneath `holder`, laid out in the kind's text box later.
+  Text* AddCaseText(GameObject& holder, const CaseKind& kind, const YAML::Node& textNode,
+                    bool arabic);
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
                   bool arabic);
   void AddLanguageButtons();
@@ -142,7 +178,8 @@ class CourseReader {
   SceneLoader& loader_;
   Scene& scene_;
   std::string file_, baseDir_;
-  std::map<std::string, TextBox> boxes_;
+  std::map<std::string, TextBoxOverride> boxes_;  // by course key
+  std::vector<PendingCaseText> caseTexts_;
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
@@ -270,20 +307,27 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 }
 
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
-  ForEachKey(node, "textBoxes", {"title", "picture", "pictureLink"},
+  ForEachKey(node, "textBoxes", CourseKeys(true),
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
-               TextBox& box = boxes_[kind];
+               TextBoxOverride& box = boxes_[kind];
                ForEachKey(
                    value, "a text box", {"size", "fontSize", "font", "bold"},
                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
                      if (key == "size") {
-                       if (!yamlv::ParseVec2(v, box.size) || box.size.x <= 0)
+                       Vec2 size;
+                       if (!yamlv::ParseVec2(v, size) || size.x <= 0)
                          Error(v, "expected [width, height] of positive numbers, got " + Shown(v));
+                       else
+                         box.size = size;
                      } else if (key == "fontSize") {
-                       if (!yamlv::ParseInt(v, box.fontSize) || box.fontSize <= 0)
+                       int fontSize = 0;
+                       if (!yamlv::ParseInt(v, fontSize) || fontSize <= 0)
                          Error(v, "expected a positive int, got " + Shown(v));
+                       else
+                         box.fontSize = fontSize;
                      } else if (key == "bold") {
-                       ReadBool(v, box.bold);
+                       bool bold = false;
+                       if (ReadBool(v, bold)) box.bold = bold;
                      } else {
                        std::string path;
                        if (!ReadText(v, path)) return;
@@ -293,7 +337,7 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
                        if (!std::filesystem::is_regular_file(p, ec))
                          Error(v, "font file not found: " + path);
                        else
-                         box.font.path = p.lexically_normal().string();
+                         box.font = Font{p.lexically_normal().string()};
                      }
                    });
              });
@@ -479,18 +523,63 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
 // ---------------------------------------------------------------------------
 // Cases.
 
-void CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box,
-                               bool arabic) {
+Text* CourseReader::AddCaseText(GameObject& holder, const CaseKind& kind,
+                                const YAML::Node& textNode, bool arabic) {
   std::string text;
   ReadText(textNode, text);
   GameObject* object = scene_.CreateObject("Text", &holder);
-  object->rect.sizeDelta = box.size;
   auto* ui = object->AddComponent<Text>();
-  ui->size = box.fontSize;
-  ui->font = box.font;
-  ui->bold = box.bold;
-  ui->text = arabic ? CorrectArabicWrapped(text, kArabicDigits, *ui) : text;
+  ui->text = text;
+  if (kind.caseText.empty()) return ui;  // the kind names no panel text to lay it out like
+  auto box = boxes_.find(kind.courseKey);
+  caseTexts_.push_back(
+      {Ref<Text>(ui), &kind, text, arabic, box != boxes_.end() ? box->second : TextBoxOverride{}});
+  return ui;
 }
+
+// The course reader's side of one case, for the kind's expansion.
+class CourseCaseForm : public CaseForm {
+ public:
+  CourseCaseForm(CourseReader& reader, GameObject& object, Component& setter, const CaseKind& kind,
+                 bool arabic)
+      : reader_(reader), object_(object), setter_(setter), kind_(kind), arabic_(arabic) {}
+
+  GameObject& object() override { return object_; }
+  Component& setter() override { return setter_; }
+  bool arabic() const override { return arabic_; }
+  void Error(const YAML::Node& where, const std::string& reason) override {
+    reader_.Error(where, reason);
+  }
+  bool ForEachKey(const YAML::Node& node, const std::string& what,
+                  const std::vector<std::string>& allowed,
+                  const std::function<void(const std::string&, const YAML::Node&)>& fn) override {
+    return reader_.ForEachKey(node, what, allowed,
+                              [&](const std::string& key, const YAML::Node&,
+                                  const YAML::Node& value) { fn(key, value); });
+  }
+  bool ReadText(const YAML::Node& node, std::string& out) override {
+    return reader_.ReadText(node, out);
+  }
+  bool Set(std::string_view field, const YAML::Node& value) override {
+    return reader_.Set(&setter_, field, value);
+  }
+  bool Set(Component& component, std::string_view field, const YAML::Node& value) override {
+    return reader_.Set(&component, field, value);
+  }
+  YAML::Node DisplayText(const YAML::Node& node) override {
+    return reader_.DisplayText(node, arabic_);
+  }
+  Text* AddCaseText(const YAML::Node& textNode) override {
+    return reader_.AddCaseText(object_, kind_, textNode, arabic_);
+  }
+
+ private:
+  CourseReader& reader_;
+  GameObject& object_;
+  Component& setter_;
+  const CaseKind& kind_;
+  bool arabic_;
+};
 
 void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic) {
   if (!node.IsMap() || node.size() != 1) {
@@ -501,70 +590,17 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   const YAML::Node kindNode = node.begin()->first;
   const YAML::Node value = node.begin()->second;
   const std::string kindName = yamlv::ScalarText(kindNode);
-  const CaseKind* kind = nullptr;
-  for (auto& k : kCaseKinds)
-    if (kindName == k.name) kind = &k;
+  const CaseKind* kind = CaseKinds().ForCourseKey(kindName);
   if (!kind) {
     Error(kindNode, "unknown case kind '" + kindName + "' (kinds: " + KindNames() + ")");
     return;
   }
   GameObject* object =
-      scene_.CreateObject("Case " + std::to_string(number) + " " + kind->name, parent);
+      scene_.CreateObject("Case " + std::to_string(number) + " " + kind->courseKey, parent);
   Component* setter = Add(*object, kind->setter, kindNode);
   if (!setter) return;
-  const TextBox* box = kind->box ? &boxes_[kind->box] : nullptr;
-
-  if (kindName == "title") {
-    // `title: "text"` or `title: {text: "..."}`; an empty title shows the
-    // chapter's name (its setter is marked as the chapter's title).
-    MaybeNode textNode;
-    if (value.IsMap()) {
-      ForEachKey(
-          value, "a title", {"text"},
-          [&](const std::string&, const YAML::Node&, const YAML::Node& v) { textNode.emplace(v); });
-    } else if (!value.IsNull() && !value.IsScalar()) {
-      Error(value, "expected a title text or {text: ...}, got " + Shown(value));
-      return;
-    } else {
-      textNode.emplace(value);
-    }
-    std::string text;
-    if (textNode) ReadText(*textNode, text);
-    AddCaseText(*object, textNode ? *textNode : YAML::Node(), *box, arabic);
-    if (text.empty()) Set(setter, "isTitle", YAML::Node(true));
-    return;
-  }
-  if (kindName == "pictureOnly") {
-    // `pictureOnly: pics/x.svg` or `pictureOnly: {image: pics/x.svg}`.
-    if (value.IsMap()) {
-      ForEachKey(value, "a pictureOnly case", {"image"},
-                 [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
-                   Set(setter, "infoImage", v);
-                 });
-    } else {
-      Set(setter, "infoImage", value);
-    }
-    return;
-  }
-  // picture and pictureLink: {text, image} (+ link, linkText).
-  const bool link = kindName == "pictureLink";
-  MaybeNode textNode;
-  const std::vector<std::string> keys =
-      link ? std::vector<std::string>{"text", "image", "link", "linkText"}
-           : std::vector<std::string>{"text", "image"};
-  ForEachKey(value, link ? "a pictureLink case" : "a picture case", keys,
-             [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-               if (key == "text")
-                 textNode.emplace(v);
-               else if (key == "image")
-                 Set(setter, "infoImage", v);
-               else if (key == "link")
-                 Set(setter, "activateHtmlLinkButton", v);
-               else
-                 Set(setter, "clickHereText", DisplayText(v, arabic));
-             });
-  // Without a text the case keeps the panel's text as it is.
-  if (textNode) AddCaseText(*object, *textNode, *box, arabic);
+  CourseCaseForm form(*this, *object, *setter, *kind, arabic);
+  kind->expand(form, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -674,6 +710,9 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   try {
     CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
     reader.ReadDocument(root);
+    loader.AfterReferences([&scene = loader.scene(), texts = reader.TakeCaseTexts()] {
+      LayOutCaseTexts(scene, texts);
+    });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
   }

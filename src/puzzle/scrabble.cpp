@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "loader/case_kind.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "puzzle/register.h"
@@ -31,6 +32,8 @@ void RegisterPuzzleComponents() {
   r.Add<ScrabbleSetter>("ScrabbleSetter");
   r.Add<ScrabblePanel>("ScrabblePanel");
   r.Add<WordView>("WordView");
+  CaseKinds().Add<ScrabbleSetter, ScrabblePanel>(
+      {.registryField = "scrabblePanel", .switchedOffAt = 1300});
 }
 
 }  // namespace cp

@@ -10,8 +10,8 @@ namespace cp {
 // --- QuizPanelSetter
 
 void QuizPanelSetter::OnCreate() {
+  ContentSetter::OnCreate();  // scored: marks itself as a quiz
   SetReferences();
-  isQuiz = true;
 }
 
 // FIXME: taking the question and answer texts from the case's children comes
@@ -31,6 +31,7 @@ void QuizPanelSetter::Describe(TypeBuilder& t) {
 // --- QuizPanelSetter_V2
 
 void QuizPanelSetter_V2::OnCreate() {
+  ContentSetter::OnCreate();  // not scored: stays no quiz
   SetReferences();
 }
 
@@ -46,7 +47,7 @@ void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
 // --- the other scored kinds
 
 void QuizImagesSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizImagesSetter::SetContent() {
   LogNotPlayableYet();
@@ -56,7 +57,7 @@ void QuizImagesSetter::Describe(TypeBuilder& t) {
 }
 
 void QuizSliderSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizSliderSetter::SetContent() {
   LogNotPlayableYet();
@@ -66,7 +67,7 @@ void QuizSliderSetter::Describe(TypeBuilder& t) {
 }
 
 void QuizSuperScoreSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizSuperScoreSetter::SetContent() {
   LogNotPlayableYet();
@@ -76,7 +77,7 @@ void QuizSuperScoreSetter::Describe(TypeBuilder& t) {
 }
 
 void QuizMiseQuestionSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizMiseQuestionSetter::SetContent() {
   LogNotPlayableYet();

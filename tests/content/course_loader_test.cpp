@@ -15,14 +15,35 @@
 namespace cp {
 namespace {
 
+// The shared panels' texts give the boxes the case texts are laid out in.
 constexpr const char* kScene = R"(
 objects:
   - name: GameManager
     tag: GameManager
-    components: [{GameManager: {}}, {UIActivator: {}}, {GOManager: {}}]
+    components:
+      - GameManager: {}
+      - UIActivator:
+          titlePanel: /Panels/Title#TitlePanel
+          dessinPanel: /Panels/Dessin#DessinPanel
+          dessinPanelBis: /Panels/DessinBis#DessinPanelBis
+      - GOManager: {}
   - name: Select
     children:
       - name: Buttons
+  - name: Panels
+    children:
+      - name: Title
+        components: [{TitlePanel: {title: ./Text#Text}}]
+        children:
+          - {name: Text, rect: {size: [1500, 400]}, components: [{Text: {size: 80, bold: true}}]}
+      - name: Dessin
+        components: [{DessinPanel: {infoText: ./Text#Text}}]
+        children:
+          - {name: Text, rect: {size: [760, 640]}, components: [{Text: {size: 40}}]}
+      - name: DessinBis
+        components: [{DessinPanelBis: {infoText: ./Text#Text}}]
+        children:
+          - {name: Text, rect: {size: [760, 520]}, components: [{Text: {size: 40}}]}
 )";
 
 class CourseLoaderTest : public test::EngineTest {

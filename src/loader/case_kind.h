@@ -107,14 +107,14 @@ struct CaseKind {
   // UIActivator's field that references the shared panel ("dessinPanel").
   // Empty for a kind the registry has no field for: its panel is then the
   // scene's one component of the panel class.
-  std::string registryField;
+  std::string registryField{};
 
   // --- facts the hubs need
   // Place in the DisableAllPanels order (see the table above); negative: the
   // panel is not switched off between cases (the free-text panel).
   int switchedOffAt = -1;
-  bool scored = false;              // isQuiz: counted in the subchapter's quizzes and maximum score
-  ServerNumbering serverNumbering;  // question ids for the server (place 0: none)
+  bool scored = false;  // isQuiz: counted in the subchapter's quizzes and maximum score
+  ServerNumbering serverNumbering{};  // question ids for the server (place 0: none)
   // A new case resets the panel's background: its ChangeBackground shows the
   // panel's default picture when the panel is switched on. False for panels
   // that show the background their case gives them.
@@ -122,13 +122,13 @@ struct CaseKind {
   bool feedbackAndExpert = false;  // the panel carries the answer feedback and the expert
 
   // --- course files
-  std::string courseKey;           // empty: the kind has no compact form
+  std::string courseKey{};         // empty: the kind has no compact form
   CaseExpansion expand = nullptr;  // required with a courseKey
-  std::string caseText;            // the panel's Text field that shows the case's text
+  std::string caseText{};          // the panel's Text field that shows the case's text
 
   // --- filled by CaseKindRegistry::Add from the registered classes
-  std::string setter;  // the setter's registered name ("DessinPanelSetter")
-  std::string panel;   // the panel's registered name ("DessinPanel")
+  std::string setter{};  // the setter's registered name ("DessinPanelSetter")
+  std::string panel{};   // the panel's registered name ("DessinPanel")
   std::type_index setterType = typeid(void);
   std::type_index panelType = typeid(void);
   // The first component of the setter (panel) class, or of a class derived

@@ -11,6 +11,7 @@
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/outbox.h"
 #include "platform/reflection.h"
 #include "script.h"
 
@@ -136,6 +137,8 @@ bool Player::Start() {
     for (auto& e : errors) std::cerr << e << "\n";
     return fail("the content could not be loaded");
   }
+  // Posts left over from an earlier run go out again from the first frame on.
+  (void)Outbox::Get();
   App::SetResolutionHandler([this](const App::Resolution& r) {
     if (!window_ || r.width <= 0 || r.height <= 0) return;
     SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -197,6 +200,20 @@ bool Player::OpenOffscreen() {
 }
 
 // ---------------------------------------------------------------------------
+// Quitting.
+
+namespace {
+// Seconds of real time the player waits at quit for posts in flight.
+constexpr double kQuitWaitForPosts = 2.0;
+
+// Gives the posts in flight a short while to finish, running frames so that
+// their reply sequences log what came back; what is left stays queued.
+void WaitForPostsInFlight() {
+  Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // Scripted play.
 
 bool Player::Screenshot(const std::string& path, std::string& error) {
@@ -237,6 +254,7 @@ int Player::RunScripted() {
     }
   }
   if (options_.printTree && engine.scene()) std::cout << DescribeTree(*engine.scene());
+  WaitForPostsInFlight();
   return code;
 }
 
@@ -350,6 +368,7 @@ int Player::Finish() {
   }
   if (options_.printTree && Engine::Get().scene())
     std::cout << DescribeTree(*Engine::Get().scene());
+  WaitForPostsInFlight();
   return code;
 }
 

@@ -1,8 +1,9 @@
 #include "dialog/register.h"
 
 #include "dialog/case_kinds.h"
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
+#include "dialog/translation_panel.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -25,9 +26,18 @@ void RegisterDialogComponents() {
   r.Add<SubContentPanelButton>("SubContentPanelButton");
   r.Add<ExpertButton>("ExpertButton");
   r.Add<DialogBubbleSetter>("DialogBubbleSetter");
+  r.Add<DialogTranslationSetter>("DialogTranslationSetter");
   r.Add<DialogPanel>("DialogPanel");
   r.Add<DialogPanelSetter>("DialogPanelSetter");
+  r.Add<ChangeCharactersPose>("ChangeCharactersPose");
+  r.Add<EnableBubbles>("EnableBubbles");
+  r.Add<DisableDialogBubbles>("DisableDialogBubbles");
+  r.Add<PreviousBubbleButton>("PreviousBubbleButton");
+  r.Add<SetBubbleSize>("SetBubbleSize");
+  r.Add<DialogPanelBubble>("DialogPanelBubble");
   r.Add<TutorialIntroTextSetter>("TutorialIntroTextSetter");
+  r.Add<TranslationPanel>("TranslationPanel");
+  r.Add<TranslationButton>("TranslationButton");
   RegisterDialogCaseKinds();
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "flow/ui_activator.h"
 #include "platform/log.h"

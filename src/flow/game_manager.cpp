@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
 #include "flow/go_manager.h"

@@ -5,7 +5,7 @@
 // The panel classes of the references below (their descriptions need them).
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "language/language_button.h"
 #include "loader/case_kind.h"

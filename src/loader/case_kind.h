@@ -9,7 +9,8 @@
 //         .switchedOffAt = 1000,           // its place in DisableAllPanels (table below)
 //         .courseKey = "picture",          // `- picture: {...}` in a course file
 //         .expand = ExpandPicture,         // builds the case object's fields and children
-//         .caseText = "infoText",          // the panel's UI text that shows the case's text
+//         .textBoxes = {{"picture", "infoText"}},  // box "picture": laid out like the panel's
+//         infoText
 //     });
 //   }
 //
@@ -21,6 +22,7 @@
 //
 // Index:
 //   ServerNumbering    how a kind whose answers go to a server is given its question ids
+//   CaseTextBox        a box a case text is laid out in, after a UI text of the panel
 //   CaseForm           what an expansion works with while the course loader builds a case
 //   CaseKind           the description itself
 //   CaseKindRegistry   the process's descriptions, in registration order; CaseKinds()
@@ -65,6 +67,19 @@ struct ServerNumbering {
   void (*resetCounter)() = nullptr;
 };
 
+// A box a kind's case texts are laid out in: like the UI text that shows them
+// on the kind's shared panel, found from the panel along `panelText`:
+//   "title"                    a Text field of the panel
+//   "answers[0]"               an element of a list field
+//   "expertPanel.expertText"   a field of a component (or of the object) the field refers to
+// A field that refers to an object or another component stands for the first
+// Text on or beneath that object. The course's textBoxes may override the box
+// by its name (size, fontSize, font, bold).
+struct CaseTextBox {
+  std::string name;       // the key under the course's textBoxes
+  std::string panelText;  // path from the shared panel to the UI text
+};
+
 // The course loader's side of one case while an expansion builds it: the case
 // object exists and carries the kind's setter. Messages name the course file
 // and the line of the node given.
@@ -84,18 +99,34 @@ class CaseForm {
       const std::function<void(const std::string& key, const YAML::Node& value)>& fn) = 0;
   // A scalar (or null, read as empty) as text; false with an error otherwise.
   virtual bool ReadText(const YAML::Node& node, std::string& out) = 0;
+  virtual bool ReadBool(const YAML::Node& node, bool& out) = 0;
+  // A picture path as written (relative to the course file), after checking
+  // that the file exists; empty is allowed.
+  virtual bool ReadPicture(const YAML::Node& node, std::string& out) = 0;
   // Sets a configured field of the setter (or of `component`) from a value
   // of the course file, by name, as a scene file would.
   virtual bool Set(std::string_view field, const YAML::Node& value) = 0;
   virtual bool Set(Component& component, std::string_view field, const YAML::Node& value) = 0;
   // A text shown to the learner as is: shaped for display in an Arabic course.
   virtual YAML::Node DisplayText(const YAML::Node& node) = 0;
-  // Adds the case's text as a UI text object "Text" beneath object(). Once
-  // the scene's references are resolved it is laid out like the panel's UI
-  // text named by the kind's `caseText` (size, font size, font, boldness;
-  // the course's textBoxes may override each), and an Arabic text is broken
-  // into lines for that width.
+
+  // A new object `name` beneath `parent`.
+  virtual GameObject& AddObject(GameObject& parent, const std::string& name) = 0;
+  // Adds a registered component by name (an error naming `where` when unknown).
+  virtual Component* Add(GameObject& object, std::string_view type, const YAML::Node& where) = 0;
+
+  // Adds a UI text object `name` beneath `parent` holding the text of
+  // `textNode` (a RichText when `rich`). Once the scene's references are
+  // resolved it is laid out in the kind's text box `box`, and in an Arabic
+  // course its text is broken into lines for that width.
+  virtual Text* AddText(GameObject& parent, const std::string& name, const YAML::Node& textNode,
+                        const std::string& box, bool rich) = 0;
+  // The case's text: AddText(object(), "Text", textNode, <the kind's first box>, false).
   virtual Text* AddCaseText(const YAML::Node& textNode) = 0;
+  // Lays `ui` out in the kind's text box `box` once the scene's references
+  // are resolved, then calls `then(ui)` (to set texts wrapped for that box).
+  // Steps run in the order they were asked for.
+  virtual void LayOut(Text& ui, const std::string& box, std::function<void(Text& ui)> then) = 0;
 };
 
 // How a kind's compact course-file form becomes its case object: `value` is
@@ -122,9 +153,9 @@ struct CaseKind {
   bool feedbackAndExpert = false;  // the panel carries the answer feedback and the expert
 
   // --- course files
-  std::string courseKey{};         // empty: the kind has no compact form
-  CaseExpansion expand = nullptr;  // required with a courseKey
-  std::string caseText{};          // the panel's Text field that shows the case's text
+  std::string courseKey{};               // empty: the kind has no compact form
+  CaseExpansion expand = nullptr;        // required with a courseKey
+  std::vector<CaseTextBox> textBoxes{};  // the boxes its texts are laid out in
 
   // --- filled by CaseKindRegistry::Add from the registered classes
   std::string setter{};  // the setter's registered name ("DessinPanelSetter")

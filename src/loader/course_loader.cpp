@@ -59,55 +59,106 @@ struct TextBoxOverride {
 };
 
 // The kinds that have a compact course-file form, in registration order.
-std::vector<std::string> CourseKeys(bool withTextOnly) {
+std::string KindNames() {
   std::vector<std::string> keys;
   for (const CaseKind* k : CaseKinds().All())
-    if (!k->courseKey.empty() && (!withTextOnly || !k->caseText.empty()))
-      keys.push_back(k->courseKey);
-  return keys;
+    if (!k->courseKey.empty()) keys.push_back(k->courseKey);
+  return yamlv::JoinNames(keys);
 }
 
-std::string KindNames() {
-  return yamlv::JoinNames(CourseKeys(false));
+// The names of every kind's text boxes (the keys of textBoxes), in registration order.
+std::vector<std::string> TextBoxNames() {
+  std::vector<std::string> names;
+  for (const CaseKind* k : CaseKinds().All())
+    for (const CaseTextBox& box : k->textBoxes)
+      if (std::find(names.begin(), names.end(), box.name) == names.end()) names.push_back(box.name);
+  return names;
 }
 
-// A case text waiting for the scene's references: it is then laid out in
-// the box of the panel text that shows it, and an Arabic text is wrapped.
-struct PendingCaseText {
+// A UI text waiting for the scene's references: it is then laid out in the
+// box of the panel text that shows it, and `then` sets its wrapped texts.
+struct PendingLayout {
   Ref<Text> text;
   const CaseKind* kind;
-  std::string logical;
-  bool arabic;
-  TextBoxOverride box;
+  std::string box;
+  TextBoxOverride override;
+  std::function<void(Text&)> then;
 };
 
-// The UI text of the scene's shared panel of `kind` that shows its case text.
-Text* PanelText(Scene& scene, const CaseKind& kind) {
-  Component* panel = CaseKinds().FindPanel(scene, kind);
-  const TypeInfo* info = panel ? panel->type() : nullptr;
-  const FieldDesc* field = info ? info->FindField(kind.caseText) : nullptr;
-  if (!field || field->type->kind != Kind::ComponentRef) return nullptr;
-  return dynamic_cast<Text*>(field->type->getComponent(field->access(panel)));
+// Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
+// path leads nowhere.
+Text* FollowToText(Component* panel, std::string_view path) {
+  Component* current = panel;
+  GameObject* object = nullptr;
+  while (!path.empty()) {
+    const size_t dot = path.find('.');
+    std::string_view segment = path.substr(0, dot);
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+    int index = -1;
+    if (const size_t open = segment.find('['); open != std::string_view::npos) {
+      index = std::atoi(std::string(segment.substr(open + 1)).c_str());
+      segment = segment.substr(0, open);
+    }
+    const std::string name(segment);
+    if (!current && object) {
+      // A field of one of the object's components.
+      for (auto& c : object->components())
+        if (c->type() && c->type()->FindField(name)) current = c.get();
+    }
+    const TypeInfo* info = current ? current->type() : nullptr;
+    const FieldDesc* field = info ? info->FindField(name) : nullptr;
+    if (!field) return nullptr;
+    void* value = field->access(current);
+    const ValueType* type = field->type;
+    if (index >= 0) {
+      if (type->kind != Kind::List || static_cast<size_t>(index) >= type->size(value))
+        return nullptr;
+      value = type->at(value, static_cast<size_t>(index));
+      type = type->element;
+    }
+    current = nullptr;
+    object = nullptr;
+    if (type->kind == Kind::ComponentRef)
+      current = type->getComponent(value);
+    else if (type->kind == Kind::ObjectRef)
+      object = static_cast<Ref<GameObject>*>(value)->get();
+    if (!current && !object) return nullptr;
+  }
+  if (current) {
+    if (auto* text = dynamic_cast<Text*>(current)) return text;
+    object = current->gameObject();
+  }
+  return object ? object->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr;
 }
 
-void LayOutCaseTexts(Scene& scene, const std::vector<PendingCaseText>& pending) {
-  for (const PendingCaseText& p : pending) {
+// The UI text of the scene's shared panel of `kind` that box `box` follows.
+const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box) {
+  for (const CaseTextBox& b : kind.textBoxes) {
+    if (b.name != box) continue;
+    Component* panel = CaseKinds().FindPanel(scene, kind);
+    return panel ? FollowToText(panel, b.panelText) : nullptr;
+  }
+  return nullptr;
+}
+
+void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending) {
+  for (const PendingLayout& p : pending) {
     Text* ui = p.text.get();
     if (!ui) continue;
-    if (const Text* shown = PanelText(scene, *p.kind)) {
+    if (const Text* shown = PanelText(scene, *p.kind, p.box)) {
       ui->gameObject()->SetSize(shown->gameObject()->Size());
       ui->size = shown->size;
       ui->font = shown->font;
       ui->bold = shown->bold;
     } else {
-      // No panel to show it: no box, and an Arabic text stays one line per line.
+      // No panel text to follow: no box, and an Arabic text is not broken into lines.
       ui->gameObject()->rect.sizeDelta = {0, 0};
     }
-    if (p.box.size) ui->gameObject()->SetSize(*p.box.size);
-    if (p.box.fontSize) ui->size = *p.box.fontSize;
-    if (p.box.font) ui->font = *p.box.font;
-    if (p.box.bold) ui->bold = *p.box.bold;
-    if (p.arabic) ui->text = CorrectArabicWrapped(p.logical, kArabicDigits, *ui);
+    if (p.override.size) ui->gameObject()->SetSize(*p.override.size);
+    if (p.override.fontSize) ui->size = *p.override.fontSize;
+    if (p.override.font) ui->font = *p.override.font;
+    if (p.override.bold) ui->bold = *p.override.bold;
+    if (p.then) p.then(*ui);
   }
 }
 
@@ -127,7 +178,7 @@ class CourseReader {
 
   void ReadDocument(const YAML::Node& root);
   // The case texts to lay out once the scene's references are resolved.
-  std::vector<PendingCaseText> TakeCaseTexts() { return std::move(caseTexts_); }
+  std::vector<PendingLayout> TakeLayouts() { return std::move(layouts_); }
 
  private:
   struct Language {
@@ -168,9 +219,11 @@ class CourseReader {
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
-  // The case's text object beneath `holder`, laid out in the kind's text box later.
-  Text* AddCaseText(GameObject& holder, const CaseKind& kind, const YAML::Node& textNode,
-                    bool arabic);
+  // A UI text object beneath `parent`, laid out in the kind's text box later.
+  Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
+                const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
+  void LayOut(Text& ui, const CaseKind& kind, const std::string& box,
+              std::function<void(Text&)> then);
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
                   bool arabic);
   void AddLanguageButtons();
@@ -179,7 +232,7 @@ class CourseReader {
   Scene& scene_;
   std::string file_, baseDir_;
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
-  std::vector<PendingCaseText> caseTexts_;
+  std::vector<PendingLayout> layouts_;
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
@@ -307,7 +360,7 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 }
 
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
-  ForEachKey(node, "textBoxes", CourseKeys(true),
+  ForEachKey(node, "textBoxes", TextBoxNames(),
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
                TextBoxOverride& box = boxes_[kind];
                ForEachKey(
@@ -523,18 +576,26 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
 // ---------------------------------------------------------------------------
 // Cases.
 
-Text* CourseReader::AddCaseText(GameObject& holder, const CaseKind& kind,
-                                const YAML::Node& textNode, bool arabic) {
+Text* CourseReader::AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
+                            const YAML::Node& textNode, const std::string& box, bool rich,
+                            bool arabic) {
   std::string text;
   ReadText(textNode, text);
-  GameObject* object = scene_.CreateObject("Text", &holder);
-  auto* ui = object->AddComponent<Text>();
+  GameObject* object = scene_.CreateObject(name, &parent);
+  Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->text = text;
-  if (kind.caseText.empty()) return ui;  // the kind names no panel text to lay it out like
-  auto box = boxes_.find(kind.courseKey);
-  caseTexts_.push_back(
-      {Ref<Text>(ui), &kind, text, arabic, box != boxes_.end() ? box->second : TextBoxOverride{}});
+  LayOut(*ui, kind, box, [arabic, text](Text& laidOut) {
+    if (arabic) laidOut.text = CorrectArabicWrapped(text, kArabicDigits, laidOut);
+  });
   return ui;
+}
+
+void CourseReader::LayOut(Text& ui, const CaseKind& kind, const std::string& box,
+                          std::function<void(Text&)> then) {
+  auto override = boxes_.find(box);
+  layouts_.push_back({Ref<Text>(&ui), &kind, box,
+                      override != boxes_.end() ? override->second : TextBoxOverride{},
+                      std::move(then)});
 }
 
 // The course reader's side of one case, for the kind's expansion.
@@ -560,6 +621,10 @@ class CourseCaseForm : public CaseForm {
   bool ReadText(const YAML::Node& node, std::string& out) override {
     return reader_.ReadText(node, out);
   }
+  bool ReadBool(const YAML::Node& node, bool& out) override { return reader_.ReadBool(node, out); }
+  bool ReadPicture(const YAML::Node& node, std::string& out) override {
+    return reader_.ReadPicture(node, out);
+  }
   bool Set(std::string_view field, const YAML::Node& value) override {
     return reader_.Set(&setter_, field, value);
   }
@@ -569,8 +634,22 @@ class CourseCaseForm : public CaseForm {
   YAML::Node DisplayText(const YAML::Node& node) override {
     return reader_.DisplayText(node, arabic_);
   }
+  GameObject& AddObject(GameObject& parent, const std::string& name) override {
+    return *reader_.scene_.CreateObject(name, &parent);
+  }
+  Component* Add(GameObject& object, std::string_view type, const YAML::Node& where) override {
+    return reader_.Add(object, type, where);
+  }
+  Text* AddText(GameObject& parent, const std::string& name, const YAML::Node& textNode,
+                const std::string& box, bool rich) override {
+    return reader_.AddText(parent, name, kind_, textNode, box, rich, arabic_);
+  }
   Text* AddCaseText(const YAML::Node& textNode) override {
-    return reader_.AddCaseText(object_, kind_, textNode, arabic_);
+    const std::string box = kind_.textBoxes.empty() ? std::string() : kind_.textBoxes.front().name;
+    return reader_.AddText(object_, "Text", kind_, textNode, box, false, arabic_);
+  }
+  void LayOut(Text& ui, const std::string& box, std::function<void(Text&)> then) override {
+    reader_.LayOut(ui, kind_, box, std::move(then));
   }
 
  private:
@@ -710,9 +789,8 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   try {
     CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
     reader.ReadDocument(root);
-    loader.AfterReferences([&scene = loader.scene(), texts = reader.TakeCaseTexts()] {
-      LayOutCaseTexts(scene, texts);
-    });
+    loader.AfterReferences(
+        [&scene = loader.scene(), texts = reader.TakeLayouts()] { LayOutCaseTexts(scene, texts); });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
   }

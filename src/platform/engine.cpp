@@ -12,27 +12,50 @@ Engine& Engine::Get() {
   return engine;
 }
 
+Engine::~Engine() {
+  SetScene(nullptr);
+}
+
 void Engine::SetScene(std::unique_ptr<Scene> scene) {
   if (scene_) {
     scheduler_.StopAll();
     scene_.reset();
   }
   scene_ = std::move(scene);
+  if (scene_) scene_->engine_ = this;
 }
 
 int Engine::AddFrameHook(std::function<void()> hook) {
-  hooks_.emplace_back(nextHook_, std::move(hook));
+  (runningHooks_ ? addedHooks_ : hooks_).push_back({nextHook_, std::move(hook)});
   return nextHook_++;
 }
 
 void Engine::RemoveFrameHook(int id) {
-  std::erase_if(hooks_, [&](auto& h) { return h.first == id; });
+  std::erase_if(addedHooks_, [&](const Hook& h) { return h.id == id; });
+  if (!runningHooks_) {
+    std::erase_if(hooks_, [&](const Hook& h) { return h.id == id; });
+    return;
+  }
+  // A running hook may remove itself: it is dropped once the hooks are done.
+  for (Hook& h : hooks_)
+    if (h.id == id) h.id = 0;
+}
+
+void Engine::RunFrameHooks() {
+  runningHooks_ = true;
+  for (Hook& h : hooks_)
+    if (h.id != 0) h.fn();
+  runningHooks_ = false;
+  std::erase_if(hooks_, [](const Hook& h) { return h.id == 0; });
+  if (!addedHooks_.empty()) {
+    for (Hook& h : addedHooks_) hooks_.push_back(std::move(h));
+    addedHooks_.clear();
+  }
 }
 
 void Engine::Tick(float dt) {
   clock_.Advance(dt);
-  auto hooks = hooks_;
-  for (auto& [id, hook] : hooks) hook();
+  RunFrameHooks();
   if (scene_) scene_->Update();
   scheduler_.ResumeDue(clock_.Time(), clock_.Frame());
   if (scene_) scene_->FlushDestroyed();

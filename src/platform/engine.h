@@ -42,8 +42,15 @@ class Clock {
 
 class Engine {
  public:
+  // The engine of the game. Tools and tests may run more engines of their
+  // own: each has its own clock, sequences and scene.
   static Engine& Get();
   static constexpr float kFixedStep = 1.0f / 60.0f;
+
+  Engine() = default;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
 
   Clock& clock() { return clock_; }
   Scheduler& scheduler() { return scheduler_; }
@@ -73,13 +80,21 @@ class Engine {
   void Reset();
 
  private:
-  Engine() = default;
   Clock clock_;
-  Scheduler scheduler_;
+  Scheduler scheduler_{clock_};
   std::unique_ptr<Scene> scene_;
   SceneLoader sceneLoader_;
   std::string pendingScene_;
-  std::vector<std::pair<int, std::function<void()>>> hooks_;
+  struct Hook {
+    int id;  // 0 once removed while the hooks run
+    std::function<void()> fn;
+  };
+  void RunFrameHooks();
+  // The hooks run in place, so that a frame allocates nothing; hooks added
+  // while they run wait in addedHooks_ and run from the next frame on.
+  std::vector<Hook> hooks_;
+  std::vector<Hook> addedHooks_;
+  bool runningHooks_ = false;
   int nextHook_ = 1;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <fcntl.h>
@@ -14,6 +15,10 @@
 #include "platform/log.h"
 
 namespace cp::DataFolder {
+
+namespace {
+constexpr const char* kTempInfix = ".tmp.";
+}
 
 namespace {
 std::string DefaultPath() {
@@ -60,12 +65,43 @@ std::optional<std::string> ReadAllText(const std::string& name) {
   return text;
 }
 
-bool WriteAllText(const std::string& name, const std::string& text) {
+namespace {
+// A fresh, unguessable temporary name next to the target; stale ones left by
+// a crash are recognised by the ".tmp." infix.
+std::string TempNameFor(const std::string& target) {
+  static std::random_device device;
+  static std::mt19937_64 next((static_cast<uint64_t>(device()) << 32) ^ device() ^
+                              static_cast<uint64_t>(::getpid()));
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(next()));
+  return target + kTempInfix + suffix;
+}
+
+// Makes a rename inside the folder survive a power cut.
+bool SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+}  // namespace
+
+bool WriteAllText(const std::string& name, const std::string& text, FileAccess access) {
   const std::string target = Full(name);
+  const std::string folder = std::filesystem::path(target).parent_path().string();
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-  const std::string temp = target + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::filesystem::create_directories(folder, ec);
+  // Created exclusively and never through a symbolic link: a name planted in
+  // the folder (or a second writer) cannot redirect or tear the write.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temp = TempNameFor(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                access == FileAccess::OwnerOnly ? 0600 : 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     Log::Error("cannot write " + target + ": " + std::strerror(errno));
     return false;
@@ -99,8 +135,11 @@ bool WriteAllText(const std::string& name, const std::string& text) {
   if (!ok) {
     ::unlink(temp.c_str());
     Log::Error("cannot write " + target + ": " + std::strerror(savedErrno));
+    return false;
   }
-  return ok;
+  if (!SyncFolder(folder))
+    Log::Warning("cannot sync the folder " + folder + " after writing " + target);
+  return true;
 }
 
 bool Delete(const std::string& name) {
@@ -116,6 +155,14 @@ std::optional<std::string> MoveAside(const std::string& name, const std::string&
   std::filesystem::rename(Full(name), Full(aside), ec);
   if (ec) return std::nullopt;
   return aside;
+}
+
+void SetAsideUnreadable(const std::string& name) {
+  const std::string path = Full(name);
+  if (std::optional<std::string> aside = MoveAside(name, ".corrupt"))
+    Log::Warning("unreadable file " + path + " moved aside to " + Full(*aside));
+  else
+    Log::Warning("unreadable file " + path + " could not be moved aside");
 }
 
 }  // namespace cp::DataFolder

@@ -7,6 +7,9 @@
 
 namespace cp {
 
+// Who may read a file the data folder writes.
+enum class FileAccess { Default, OwnerOnly };
+
 namespace DataFolder {
 // The folder (no trailing slash). Default: $XDG_DATA_HOME/courseplay, else
 // ~/.local/share/courseplay. The player's --data-dir and tests set it.
@@ -19,12 +22,16 @@ std::optional<std::string> ReadAllText(const std::string& name);
 // Writes UTF-8 text without byte-order mark, whole and atomically (temporary
 // file, flush, rename). Returns false (and logs at error level) on failure; the
 // previous file is then left as it was.
-[[nodiscard]] bool WriteAllText(const std::string& name, const std::string& text);
+[[nodiscard]] bool WriteAllText(const std::string& name, const std::string& text,
+                                FileAccess access = FileAccess::Default);
 bool Delete(const std::string& name);
 // Renames the file to name + suffix, or to name + ".N" + suffix when an older
 // copy holds that name, so no earlier copy is lost; for unreadable files that
 // must not be overwritten silently. Returns the new name, or nothing on failure.
 std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix);
+// Moves an unreadable file aside to name + ".corrupt" (numbered when taken)
+// and logs the warning, so that the next write does not silently replace it.
+void SetAsideUnreadable(const std::string& name);
 }  // namespace DataFolder
 
 }  // namespace cp

@@ -13,26 +13,37 @@
 namespace cp {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
+// Extra request headers, name and value, in order.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// A reply body is kept up to this many bytes; the rest is counted, not held.
+inline constexpr size_t kMaxReplyBody = 256 * 1024;
 
 class HttpRequest : public Completion {
  public:
   std::string url;
   bool IsDone() const override { return done; }
-  // No error: the server answered with a status below 400.
+  // No error: the server answered with a 2xx status.
   bool Succeeded() const { return done && error.empty(); }
+  // The body for a log line: as received, or cut at kMaxReplyBody with a
+  // note of the full size.
+  std::string LoggableBody() const;
+  bool BodyCut() const { return bodySize > body.size(); }
 
   bool done = false;
-  long status = 0;    // HTTP status, 0 when no reply arrived
-  std::string body;   // reply body (possibly empty)
-  std::string error;  // empty on success; the transport error or "HTTP/1.1 <status>"
+  long status = 0;      // HTTP status, 0 when no reply arrived
+  std::string body;     // reply body (possibly empty), at most kMaxReplyBody bytes
+  size_t bodySize = 0;  // bytes the server sent, kept or not
+  std::string error;    // empty on success; the transport error or "HTTP/1.1 <status>"
 };
 
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // POST of a URL-encoded UTF-8 form, fields in the given order.
-  virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url,
-                                                const FormFields& fields) = 0;
+  // POST of a URL-encoded UTF-8 form, fields in the given order. A post
+  // follows no redirect: a 3xx reply is the post's outcome (a failure).
+  virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields,
+                                                const HttpHeaders& headers = {}) = 0;
   virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
   // Moves finished transfers to their requests; called by the frame loop.
   virtual void Poll() = 0;

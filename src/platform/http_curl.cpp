@@ -64,6 +64,12 @@ std::string EncodeForm(const FormFields& fields) {
   return out;
 }
 
+std::string HttpRequest::LoggableBody() const {
+  if (!BodyCut()) return body;
+  return body + " [reply cut at " + std::to_string(body.size()) + " of " +
+         std::to_string(bodySize) + " bytes]";
+}
+
 // ---------------------------------------------------------------------------
 // ReasonPhrase
 
@@ -71,6 +77,20 @@ namespace {
 
 const char* ReasonPhrase(long status) {
   switch (status) {
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 400:
       return "Bad Request";
     case 401:
@@ -139,9 +159,20 @@ std::string StatusError(long status) {
 // ---------------------------------------------------------------------------
 // CurlHttpClient
 
+struct ReplyBody {
+  std::string kept;
+  size_t total = 0;
+};
+
+// Keeps the first kMaxReplyBody bytes and counts the rest, so that a huge
+// reply costs neither memory nor a long copy on the frame.
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<ReplyBody*>(user);
+  const size_t n = size * count;
+  body->total += n;
+  if (body->kept.size() < kMaxReplyBody)
+    body->kept.append(data, std::min(n, kMaxReplyBody - body->kept.size()));
+  return n;
 }
 
 class CurlHttpClient : public HttpClient {
@@ -167,12 +198,13 @@ class CurlHttpClient : public HttpClient {
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-  std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields) override {
-    return Start(url, EncodeForm(fields), /*post=*/true);
+  std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields,
+                                        const HttpHeaders& headers) override {
+    return Start(url, EncodeForm(fields), /*post=*/true, headers);
   }
 
   std::shared_ptr<HttpRequest> Get(const std::string& url) override {
-    return Start(url, {}, /*post=*/false);
+    return Start(url, {}, /*post=*/false, {});
   }
 
   void Poll() override {
@@ -204,12 +236,16 @@ class CurlHttpClient : public HttpClient {
  private:
   struct Transfer {
     std::shared_ptr<HttpRequest> request;
-    std::string body;
+    ReplyBody body;
     std::string postData;
+    curl_slist* headers = nullptr;
+    bool post = false;
     char errorText[CURL_ERROR_SIZE] = {};
+    ~Transfer() { curl_slist_free_all(headers); }
   };
 
-  std::shared_ptr<HttpRequest> Start(const std::string& url, std::string postData, bool post) {
+  std::shared_ptr<HttpRequest> Start(const std::string& url, std::string postData, bool post,
+                                     const HttpHeaders& headers) {
     auto request = std::make_shared<HttpRequest>();
     request->url = url;
     CURL* easy = multi_ ? curl_easy_init() : nullptr;
@@ -221,11 +257,17 @@ class CurlHttpClient : public HttpClient {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = request;
     transfer->postData = std::move(postData);
+    transfer->post = post;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    // A post never follows a redirect: the learner's record goes to the
+    // configured server or nowhere, and https never turns into http.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, post ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    for (const auto& [name, value] : headers)
+      transfer->headers = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
+    if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(CP_SETTING_HTTP_CONNECT_TIMEOUT_S));
@@ -267,11 +309,17 @@ class CurlHttpClient : public HttpClient {
 
     HttpRequest& request = *transfer->request;
     request.status = status;
-    request.body = std::move(transfer->body);
+    request.body = std::move(transfer->body.kept);
+    request.bodySize = transfer->body.total;
     if (result != CURLE_OK) {
       request.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
-    } else if (status >= 400) {
+    } else if (status < 200 || status >= 300) {
+      // Only a 2xx reply means the server took the request; a redirect the
+      // post did not follow is a failure too, and says so in the log.
       request.error = StatusError(status);
+      if (transfer->post && status >= 300 && status < 400)
+        Log::Warning("http: " + request.url + " answered " + std::to_string(status) +
+                     "; the post follows no redirect");
     } else {
       request.error.clear();
     }

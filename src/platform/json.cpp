@@ -533,6 +533,10 @@ bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int de
 
 bool ReadJson(std::string_view text, const ValueType& type, void* value) {
   if (text.empty()) return false;
+  // No JSON text holds a raw NUL byte; the parser would take the first one as
+  // the end, and a file of a value followed by NUL and garbage would load.
+  // Anything else after the value is refused by the parser itself.
+  if (text.find('\0') != std::string_view::npos) return false;
   try {
     rapidjson::Document doc;
     // Iterative parsing keeps the stack flat whatever the nesting of the text.

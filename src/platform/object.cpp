@@ -19,19 +19,19 @@ std::string Component::TypeName() const {
   return t ? t->name : typeid(*this).name();
 }
 
-bool Component::StartCoroutine(Task task) {
+SequenceHandle Component::StartCoroutine(Task task) {
   // Allowed from the creation step on: what counts is that the object is active.
   if (destroyed_ || !gameObject_ || !gameObject_->activeInHierarchy()) {
     Log::Error("Coroutine couldn't be started because the game object '" +
                (gameObject_ ? gameObject_->name : std::string("?")) + "' is inactive!");
-    return false;
+    return {};
   }
-  Engine::Get().scheduler().Start(this, std::move(task));
-  return true;
+  return gameObject_->scene()->engine().scheduler().Start(this, std::move(task));
 }
 
 void Component::StopAllCoroutines() {
-  Engine::Get().scheduler().StopOwnedBy(this);
+  Scene* scene = gameObject_ ? gameObject_->scene() : nullptr;
+  (scene ? scene->engine() : Engine::Get()).scheduler().StopOwnedBy(this);
 }
 
 GameObject::GameObject(Scene* scene, std::string objectName)

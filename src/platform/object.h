@@ -17,12 +17,12 @@
 
 #include "platform/math.h"
 #include "platform/ref.h"
+#include "platform/task.h"
 
 namespace cp {
 
 class Scene;
 class GameObject;
-class Task;
 struct TypeInfo;
 
 enum class IncludeInactive { No, Yes };
@@ -60,10 +60,11 @@ class Component : public Object {
   bool IsStarted() const { return started_; }
   bool IsActiveAndEnabled() const { return enabled_; }
 
-  // Starts a timed sequence owned by this component: it runs at once up to
-  // its first wait and ends when this component's object becomes inactive.
-  // Returns false (and logs) when the object is inactive.
-  bool StartCoroutine(Task task);
+  // Starts a timed sequence owned by this component on its scene's engine: it
+  // runs at once up to its first wait and ends when this component's object
+  // becomes inactive, or when the returned handle stops it. The handle is
+  // false (and the error logged) when the object is inactive.
+  SequenceHandle StartCoroutine(Task task);
   void StopAllCoroutines();
 
   template <class T>

@@ -10,6 +10,10 @@ namespace cp {
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
+Engine& Scene::engine() const {
+  return engine_ ? *engine_ : Engine::Get();
+}
+
 Scene::~Scene() {
   tearingDown_ = true;
   // Components see their objects go inactive and destroyed, as at any unload.
@@ -129,7 +133,7 @@ void Scene::Deactivate(GameObject* object, DeactivateFor why) {
     // enabled. An object being destroyed is still active: all of it goes off.
     if (why == DeactivateFor::Switch && c->gameObject()->activeInHierarchy()) continue;
     c->enabled_ = false;
-    Engine::Get().scheduler().StopOwnedBy(c);
+    engine().scheduler().StopOwnedBy(c);
     c->OnDisable();
   }
 }

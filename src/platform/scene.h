@@ -19,6 +19,8 @@
 
 namespace cp {
 
+class Engine;
+
 class Scene {
  public:
   explicit Scene(std::string name = "scene");
@@ -27,6 +29,8 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   const std::string& name() const { return name_; }
+  // The engine that runs this scene: the one it was set on, else the game's.
+  Engine& engine() const;
   Vec2 canvasSize{1920, 1080};  // the reference resolution of the canvas
 
   // New objects start active; under an active parent in a started scene
@@ -74,6 +78,7 @@ class Scene {
 
  private:
   friend class GameObject;
+  friend class Engine;
   void Activate(GameObject* object);
   enum class DeactivateFor { Switch, Destroy };
   void Deactivate(GameObject* object, DeactivateFor why);
@@ -83,6 +88,7 @@ class Scene {
   std::unique_ptr<GameObject> Detach(GameObject* object);
 
   std::string name_;
+  Engine* engine_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> detached_;
   std::vector<Ref<GameObject>> pendingDestroy_;

@@ -33,11 +33,65 @@ Task::~Task() {
   if (handle_) handle_.destroy();
 }
 
+std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
+  // A child goes back to its parent, in the same turn; the parent destroys it.
+  if (Handle parent = h.promise().parent) return parent;
+  return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Task::ChildAwaiter::await_suspend(Handle h) noexcept {
+  parent_ = h;
+  Handle c = child_;
+  child_ = nullptr;
+  c.promise().parent = h;
+  c.promise().scheduler = h.promise().scheduler;
+  h.promise().child = c;  // destroyed with the parent from now on
+  h.promise().wait = {};
+  return c;
+}
+
+void Task::ChildAwaiter::await_resume() noexcept {
+  if (!parent_) return;
+  Handle c = parent_.promise().child;
+  parent_.promise().child = nullptr;
+  if (c) c.destroy();
+}
+
+namespace {
+
+const Clock& ClockOf(Task::Handle h) {
+  const Scheduler* s = h.promise().scheduler;
+  return s ? s->clock() : Engine::Get().clock();
+}
+
+// The sequence that actually waits: the innermost child of a chain.
+Task::Handle Leaf(Task::Handle h) {
+  while (h.promise().child) h = h.promise().child;
+  return h;
+}
+
+}  // namespace
+
 void WaitAwaiter::await_suspend(Task::Handle h) noexcept {
+  const Clock& clock = ClockOf(h);
   WaitState s = state;
-  s.frame = Engine::Get().clock().Frame();
-  if (s.mode == WaitState::Mode::Seconds) s.due = Engine::Get().clock().Time() + s.due;
+  s.frame = clock.Frame();
+  if (s.mode == WaitState::Mode::Seconds) s.due = clock.Time() + s.due;
   h.promise().wait = std::move(s);
+}
+
+void SequenceHandle::Stop() const {
+  if (id_ == 0 || alive_.expired()) return;
+  if (Scheduler::Entry* e = scheduler_->Find(id_)) {
+    e->stopped = true;
+    scheduler_->Sweep();
+  }
+}
+
+bool SequenceHandle::IsRunning() const {
+  if (id_ == 0 || alive_.expired()) return false;
+  const Scheduler::Entry* e = scheduler_->Find(id_);
+  return e && !e->stopped && !e->handle.done() && !(e->owner && e->ownerAlive.expired());
 }
 
 WaitAwaiter Wait(float seconds) {
@@ -75,18 +129,28 @@ Scheduler::~Scheduler() {
   StopAll();
 }
 
-void Scheduler::Start(Component* owner, Task task) {
+SequenceHandle Scheduler::Start(Component* owner, Task task) {
   Task::Handle h = task.Release();
-  if (!h) return;
+  if (!h) return {};
+  h.promise().scheduler = this;
+  const uint64_t order = nextOrder_++;
   entries_.push_back(
-      {nextOrder_++, owner, owner ? owner->lifetime().Watch() : std::weak_ptr<char>(), h, false});
+      {order, owner, owner ? owner->lifetime().Watch() : std::weak_ptr<char>(), h, false});
   // Run at once up to the first wait, as a started sequence does.
   Run(entries_.back());
   Sweep();
+  return SequenceHandle(this, lifetime_.Watch(), order);
 }
 
-bool Scheduler::IsDue(Task::Handle h, double now, uint64_t frame) const {
-  const WaitState& w = h.promise().wait;
+Scheduler::Entry* Scheduler::Find(uint64_t order) {
+  // Entries stay in start order, so the orders are sorted.
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), order,
+                             [](const Entry& e, uint64_t o) { return e.order < o; });
+  return it != entries_.end() && it->order == order ? &*it : nullptr;
+}
+
+bool Scheduler::IsDue(Task::Handle root, double now, uint64_t frame) const {
+  const WaitState& w = Leaf(root).promise().wait;
   switch (w.mode) {
     case WaitState::Mode::Ready:
       return true;
@@ -106,8 +170,9 @@ void Scheduler::Run(Entry& e) {
   // `e` may move when the sequence starts another one; keep the handle.
   Task::Handle h = e.handle;
   running_.push_back(h);
-  h.promise().wait = {};
-  h.resume();
+  Task::Handle leaf = Leaf(h);
+  leaf.promise().wait = {};
+  leaf.resume();
   running_.pop_back();
 }
 
@@ -127,11 +192,10 @@ void Scheduler::ResumeDue(double now, uint64_t frame) {
   }
   scanning_ = false;
   for (uint64_t order : due) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.order == order; });
-    if (it == entries_.end() || it->stopped || it->handle.done()) continue;
-    if (it->owner && it->ownerAlive.expired()) continue;
-    Run(*it);
+    Entry* e = Find(order);
+    if (!e || e->stopped || e->handle.done()) continue;
+    if (e->owner && e->ownerAlive.expired()) continue;
+    Run(*e);
   }
   Sweep();
 }

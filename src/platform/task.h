@@ -1,16 +1,24 @@
 // Timed sequences as C++20 coroutines.
 //
+//   Task FadeOut(float seconds) {
+//     co_await Wait(seconds);           // seconds of engine time; Wait(0) waits one frame
+//   }
 //   Task Show(float delay) {
-//     co_await Wait(delay);        // seconds of engine time; Wait(0) waits one frame
+//     co_await Wait(delay);
 //     co_await NextFrame();
 //     co_await WaitUntilDone(request);  // an HTTP request (or any Completion)
+//     co_await FadeOut(0.3f);           // a child sequence: goes on when it has ended
 //   }
-//   component->StartCoroutine(Show(0.2f));
+//   SequenceHandle show = component->StartCoroutine(Show(0.2f));
+//   show.Stop();                        // ends that one sequence, and the child it awaits
 //
-// A Task is move-only and does nothing until a component starts it. The
-// scheduler resumes due sequences once per frame, in the order they were
-// started, and ends a sequence (without its remaining steps) when its
-// component's object becomes inactive or is destroyed.
+// A Task is move-only and does nothing until a component starts it or a
+// running sequence awaits it. The scheduler resumes due sequences once per
+// frame, in the order they were started, and ends a sequence (without its
+// remaining steps) when its component's object becomes inactive or is
+// destroyed, or when its handle stops it. A child runs inside its parent's
+// slot: it is resumed in the parent's turn and ends with the parent. Waits
+// read the clock of the engine whose scheduler runs the sequence.
 #pragma once
 
 #include <coroutine>
@@ -23,7 +31,9 @@
 
 namespace cp {
 
+class Clock;
 class Component;
+class Scheduler;
 
 // Something a sequence can wait for; HttpRequest is one.
 class Completion {
@@ -42,17 +52,49 @@ struct WaitState {
 
 class Task {
  public:
+  struct promise_type;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  // Hands control back to the awaiting parent when a child ends.
+  struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    void await_resume() const noexcept {}
+  };
+
   struct promise_type {
     WaitState wait;
-    Task get_return_object() {
-      return Task(std::coroutine_handle<promise_type>::from_promise(*this));
+    const Scheduler* scheduler = nullptr;  // the scheduler that runs this sequence
+    Handle parent = nullptr;               // the sequence awaiting this one
+    Handle child = nullptr;                // the child this one awaits; owned
+    ~promise_type() {
+      if (child) child.destroy();
     }
+    Task get_return_object() { return Task(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+
+  // `co_await Child()` runs the child at once up to its first wait and goes on
+  // when it has ended. An empty task is done at once.
+  class ChildAwaiter {
+   public:
+    explicit ChildAwaiter(Handle child) : child_(child) {}
+    ChildAwaiter(const ChildAwaiter&) = delete;
+    ChildAwaiter& operator=(const ChildAwaiter&) = delete;
+    ~ChildAwaiter() {
+      if (child_) child_.destroy();  // never awaited
+    }
+    bool await_ready() const noexcept { return !child_; }
+    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    void await_resume() noexcept;
+
+   private:
+    Handle child_ = nullptr;  // until the parent owns it
+    Handle parent_ = nullptr;
+  };
 
   Task() = default;
   explicit Task(Handle h) : handle_(h) {}
@@ -61,6 +103,8 @@ class Task {
   Task(const Task&) = delete;
   Task& operator=(const Task&) = delete;
   ~Task();
+
+  ChildAwaiter operator co_await() && noexcept { return ChildAwaiter(Release()); }
 
   Handle Release() {
     Handle h = handle_;
@@ -85,15 +129,40 @@ struct WaitAwaiter {
 [[nodiscard]] WaitAwaiter WaitUntilDone(std::shared_ptr<const Completion> completion);
 [[nodiscard]] WaitAwaiter WaitUntil(std::function<bool()> predicate);
 
+// Names one started sequence. Copyable and cheap; it does not keep the
+// sequence alive, and outliving the sequence or its scheduler is harmless.
+// Converts to true when the sequence was started.
+class SequenceHandle {
+ public:
+  SequenceHandle() = default;
+  // Ends the sequence (and the child it awaits) without its remaining steps;
+  // a sequence that stops itself ends at its next wait. Nothing once it has ended.
+  void Stop() const;
+  // Started, and neither ended nor stopped.
+  [[nodiscard]] bool IsRunning() const;
+  operator bool() const { return id_ != 0; }
+
+ private:
+  friend class Scheduler;
+  SequenceHandle(Scheduler* scheduler, std::weak_ptr<char> alive, uint64_t id)
+      : scheduler_(scheduler), alive_(std::move(alive)), id_(id) {}
+  Scheduler* scheduler_ = nullptr;
+  std::weak_ptr<char> alive_;  // the scheduler's lifetime
+  uint64_t id_ = 0;
+};
+
 class Scheduler {
  public:
-  Scheduler() = default;
+  // Waits of the sequences run here read `clock`.
+  explicit Scheduler(const Clock& clock) : clock_(&clock) {}
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
   ~Scheduler();
 
+  const Clock& clock() const { return *clock_; }
+
   // Runs the sequence up to its first wait, then keeps it until it ends.
-  void Start(Component* owner, Task task);
+  SequenceHandle Start(Component* owner, Task task);
   // Resumes every sequence whose wait is over, in start order.
   void ResumeDue(double now, uint64_t frame);
   // Ends the sequences of one owner (deferred while one of them is running).
@@ -102,19 +171,23 @@ class Scheduler {
   size_t Count() const;
 
  private:
+  friend class SequenceHandle;
   struct Entry {
     uint64_t order;
     const Component* owner;
     std::weak_ptr<char> ownerAlive;
-    Task::Handle handle;
+    Task::Handle handle;  // the sequence that was started; its children hang below it
     bool stopped = false;
   };
   bool IsDue(Task::Handle h, double now, uint64_t frame) const;
   void Run(Entry& e);
   void Sweep();
+  Entry* Find(uint64_t order);
 
+  const Clock* clock_;
+  Lifetime lifetime_;  // watched by handles
   std::vector<Entry> entries_;
-  uint64_t nextOrder_ = 0;
+  uint64_t nextOrder_ = 1;             // 0 names no sequence
   std::vector<Task::Handle> running_;  // the sequences on the call stack, innermost last
   bool scanning_ = false;              // ResumeDue is checking wait conditions
   std::vector<uint64_t> due_;          // ResumeDue's working list, reused every frame

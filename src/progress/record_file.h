@@ -14,16 +14,13 @@
 
 namespace cp {
 
-// Moves an unreadable record file aside and logs the warning.
-void SetAsideUnreadable(const std::string& fileName);
-
 template <class T>
 std::optional<T> LoadRecordFile(const std::string& fileName) {
   if (!DataFolder::Exists(fileName)) return std::nullopt;
   std::optional<std::string> text = DataFolder::ReadAllText(fileName);
   T value{};
   if (text && FromJson(*text, value)) return value;
-  SetAsideUnreadable(fileName);
+  DataFolder::SetAsideUnreadable(fileName);
   return std::nullopt;
 }
 

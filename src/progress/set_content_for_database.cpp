@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/log.h"
+#include "platform/outbox.h"
 #include "platform/preferences.h"
 #include "platform/ui/elements.h"
 #include "progress/score_manager.h"
@@ -229,10 +230,6 @@ void SetContentForDatabase::SendCurrentProgress() {
   SendContentToDatabase(ContentEndpoint());
 }
 
-std::shared_ptr<HttpRequest> SetContentForDatabase::SendContentToDatabase(const std::string& _url) {
-  return SendJsonInForm(_url, userData);
-}
-
 void SetContentForDatabase::SendStartData() {
   SetStartContent();
   SaveJsonDynamically();
@@ -308,21 +305,39 @@ void SetContentForDatabase::DeleteData() {
 }
 
 std::shared_ptr<HttpRequest> SetContentForDatabase::PostJson(const std::string& _url,
-                                                             const std::string& json) {
+                                                             const std::string& json,
+                                                             const std::string& replaces) {
   form = {{"jsonContent", json}};
-  std::shared_ptr<HttpRequest> request = Http().PostForm(_url, form);
+  OutboxPost post;
+  post.url = _url;
+  post.fields = form;
+  post.replaces = replaces;
+  std::shared_ptr<HttpRequest> request = Outbox::Get().Post(std::move(post));
   StartCoroutine(SendData(request));
   return request;
 }
 
+std::shared_ptr<HttpRequest> SetContentForDatabase::SendContentToDatabase(const std::string& _url) {
+  // The user data is a full snapshot: a newer one of the same learner and
+  // language replaces an unsent older one in the outbox.
+  GameManager* flow = Flow();
+  const std::string snapshot = "user-data/" + (flow ? flow->multiLanguageAlias : std::string()) +
+                               "/" + std::to_string(userData.UserId);
+  return PostJson(_url, ToJson(userData), snapshot);
+}
+
 Task SetContentForDatabase::SendData(std::shared_ptr<HttpRequest> w) {
   co_await WaitUntilDone(w);
-  Log::Info("sent data: " + w->body);
-  if (w->error.empty()) {
-    Log::Error("Success:\n" + w->body);
+  // The outbox keeps the record until a server takes it; here only the first
+  // attempt is reported. A huge reply is logged once, cut.
+  const std::string body = w->LoggableBody();
+  Log::Info("sent data: " + body);
+  const std::string content = w->BodyCut() ? "(the reply above)" : body;
+  if (w->Succeeded()) {
+    Log::Error("Success:\n" + content);
   } else {
     Log::Error("Fail error:\n" + w->error);
-    Log::Error("Fail content:\n" + w->body);
+    Log::Error("Fail content:\n" + content);
   }
 }
 

@@ -133,7 +133,9 @@ class SetContentForDatabase : public Component {
   static void Describe(TypeBuilder& t);
 
  private:
-  std::shared_ptr<HttpRequest> PostJson(const std::string& _url, const std::string& json);
+  // Posts through the outbox; `replaces` names a full snapshot (or is empty).
+  std::shared_ptr<HttpRequest> PostJson(const std::string& _url, const std::string& json,
+                                        const std::string& replaces = {});
   GameManager* Flow();
 
   Ref<GameManager> gameManager;

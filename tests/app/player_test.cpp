@@ -161,9 +161,9 @@ TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
   const std::string root = test::SourceDir();
   RunResult r = Run("--offscreen --seed 1 --script '" + root + "/content/scripts/tour.txt'");
   ASSERT_EQ(r.code, 0) << r.err;
-  for (const char* shot :
-       {"tour-fr-picture", "tour-fr-title", "tour-fr-picture-only", "tour-fr-end-of-subchapter",
-        "tour-fr-home", "tour-ar-picture", "tour-ar-title"})
+  for (const char* shot : {"tour-fr-picture", "tour-fr-title", "tour-fr-picture-only",
+                           "tour-fr-dialog", "tour-fr-end-of-subchapter", "tour-fr-home",
+                           "tour-ar-picture", "tour-ar-title", "tour-ar-dialog"})
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" / (std::string(shot) + ".png")))
         << shot;
 }

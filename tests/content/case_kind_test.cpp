@@ -67,7 +67,7 @@ void RegisterPoster() {
       .scored = true,
       .courseKey = "poster",
       .expand = ExpandPoster,
-      .caseText = "caption",
+      .textBoxes = {{"poster", "caption"}},
   });
 }
 

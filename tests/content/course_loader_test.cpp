@@ -15,36 +15,7 @@
 namespace cp {
 namespace {
 
-// The shared panels' texts give the boxes the case texts are laid out in.
-constexpr const char* kScene = R"(
-objects:
-  - name: GameManager
-    tag: GameManager
-    components:
-      - GameManager: {}
-      - UIActivator:
-          titlePanel: /Panels/Title#TitlePanel
-          dessinPanel: /Panels/Dessin#DessinPanel
-          dessinPanelBis: /Panels/DessinBis#DessinPanelBis
-      - GOManager: {}
-  - name: Select
-    children:
-      - name: Buttons
-  - name: Panels
-    children:
-      - name: Title
-        components: [{TitlePanel: {title: ./Text#Text}}]
-        children:
-          - {name: Text, rect: {size: [1500, 400]}, components: [{Text: {size: 80, bold: true}}]}
-      - name: Dessin
-        components: [{DessinPanel: {infoText: ./Text#Text}}]
-        children:
-          - {name: Text, rect: {size: [760, 640]}, components: [{Text: {size: 40}}]}
-      - name: DessinBis
-        components: [{DessinPanelBis: {infoText: ./Text#Text}}]
-        children:
-          - {name: Text, rect: {size: [760, 520]}, components: [{Text: {size: 40}}]}
-)";
+constexpr const char* kScene = test::kCourseScene;
 
 class CourseLoaderTest : public test::EngineTest {
  protected:
@@ -298,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{
             "UnknownKind", kTree + "              - title: T\n              - quizz: {}\n",
-            "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly)"},
+            "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly, dialog"},
         ErrorCase{"UnknownCaseKey", kTree + "              - picture: {text: T, colour: red}\n",
                   "10: unknown key 'colour' in a picture case (keys: text, image)"},
         ErrorCase{"TwoKindsInOneCase", kTree + "              - {title: T, picture: {}}\n",

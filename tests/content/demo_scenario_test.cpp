@@ -84,12 +84,19 @@ TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
   ASSERT_TRUE(On("/Canvas/DessinPanelV2"));
   EXPECT_FALSE(On("/Canvas/TitlePanel"));
 
-  // Forward on the last case: the end-of-subchapter step.
-  log.Clear();
+  // The dialog: forward through its four bubbles; forward on the last one is
+  // the end-of-subchapter step.
   Step("/Canvas/DessinPanelV2/Next");
+  ASSERT_TRUE(On("/Canvas/DialogPanel"));
+  EXPECT_EQ(TextOf("/Canvas/DialogPanel/BubbleLeft/Text"),
+            "Bonjour Omar ! Tu commences le parcours toi aussi ?");
+  for (int i = 0; i < 3; ++i) Step("/Canvas/DialogPanel/Next");
+  EXPECT_EQ(TextOf("/Canvas/DialogPanel/BubbleRight/Text"), "Bonne idée. Allons-y !");
+  log.Clear();
+  Step("/Canvas/DialogPanel/Next");
   EXPECT_TRUE(log.Contains("end of Content Panels. Check end of subChapters"));
   ASSERT_TRUE(On("/Canvas/EndOfSubChapter"));
-  EXPECT_FALSE(On("/Canvas/DessinPanelV2"));
+  EXPECT_FALSE(On("/Canvas/DialogPanel"));
   EXPECT_EQ(TextOf("/Canvas/EndOfSubChapter/Info"), "Bon début !");
   EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
 

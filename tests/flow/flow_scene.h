@@ -9,7 +9,7 @@
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
 #include "answers/register.h"
-#include "dialog/dialog_stubs.h"
+#include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "dialog/register.h"
 #include "flow/content_tree.h"

@@ -1,6 +1,9 @@
 // The frame loop: scene loading by name, frame hooks and the clock.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
@@ -51,6 +54,25 @@ TEST_F(EngineLoopTest, FrameHooksRunEveryFrameUntilRemoved) {
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(Engine::Get().clock().Frame(), 5u);
   EXPECT_NEAR(Engine::Get().clock().Time(), 5 * Engine::kFixedStep, 1e-6);
+}
+
+TEST_F(EngineLoopTest, HooksAddedOrRemovedByAHookTakeEffectFromTheNextFrame) {
+  std::vector<std::string> calls;
+  int second = 0;
+  int added = 0;
+  int first = Engine::Get().AddFrameHook([&] {
+    calls.push_back("first");
+    if (!added) added = Engine::Get().AddFrameHook([&] { calls.push_back("added"); });
+    // Removes itself once the added hook exists, and the hook after it.
+    if (calls.size() > 1) {
+      Engine::Get().RemoveFrameHook(first);
+      Engine::Get().RemoveFrameHook(second);
+    }
+  });
+  second = Engine::Get().AddFrameHook([&] { calls.push_back("second"); });
+  Frames(3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "first", "added", "added"}));
+  Engine::Get().RemoveFrameHook(added);
 }
 
 TEST_F(EngineLoopTest, LoadingWithoutALoaderIsLoggedAndKeepsTheScene) {

@@ -1,6 +1,8 @@
 // Files in the data folder: whole, atomic writes and their failures.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,12 +76,25 @@ TEST_F(FilesTest, MissingFileReadsAsNothing) {
 
 TEST_F(FilesTest, FailedWriteLogsAnErrorAndKeepsTheOldFile) {
   ASSERT_TRUE(DataFolder::WriteAllText("/GameProgressDatafr.json", "old"));
-  // The temporary name is taken by a folder: the write cannot start (for
-  // any user, root included).
-  fs::create_directory(dataDir.path() / "GameProgressDatafr.json.tmp");
-  EXPECT_FALSE(DataFolder::WriteAllText("/GameProgressDatafr.json", "new"));
-  EXPECT_TRUE(HasErrorLine());
+  // A file size limit makes the write itself fail (for any user, root
+  // included); the child reports through its exit status.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LogCapture childLog;
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{2, 2};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    bool failed = !DataFolder::WriteAllText("/GameProgressDatafr.json", "new content");
+    bool logged = !childLog.Lines().empty() && childLog.Lines()[0].level == LogLevel::Error;
+    ::_exit(failed && logged ? 0 : failed ? 1 : 2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not logged, 2: the write succeeded, 3: no limit";
   EXPECT_EQ(DataFolder::ReadAllText("/GameProgressDatafr.json"), "old");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"GameProgressDatafr.json"});
 }
 
 TEST_F(FilesTest, WriteIntoANonWritableFolderFails) {
@@ -116,7 +131,7 @@ TEST_F(FilesTest, WriteIntoANonWritableFolderFails) {
   EXPECT_TRUE(failed);
   EXPECT_TRUE(logged);
   EXPECT_EQ(DataFolder::ReadAllText("/a.json"), "old");
-  EXPECT_FALSE(fs::exists(folder / "a.json.tmp"));
+  for (const std::string& name : Listing()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
 TEST_F(FilesTest, WriteUnderAPathBlockedByAFileFails) {

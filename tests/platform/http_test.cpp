@@ -101,6 +101,56 @@ TEST_F(HttpTest, ErrorStatusGivesTheErrorTextAndKeepsTheBody) {
   }
 }
 
+TEST_F(HttpTest, APostFollowsNoRedirectAndTheStatusIsLogged) {
+  server.Reply("/elsewhere", 200, "taken");
+  for (int status : {301, 302, 303, 307, 308}) {
+    const std::string path = "/moved/" + std::to_string(status);
+    server.Handle(path, [&](const ReceivedRequest&) {
+      ServerReply reply(status, "moved");
+      reply.headers = {{"Location", server.Url("/elsewhere")}};
+      return reply;
+    });
+    log.Clear();
+    auto request = Http().PostForm(server.Url(path), {{"jsonContent", "{\"record\":1}"}});
+    ASSERT_TRUE(WaitForRequest(request, kPatience)) << status;
+    EXPECT_EQ(request->status, status);
+    EXPECT_FALSE(request->Succeeded()) << status;
+    EXPECT_TRUE(request->error.starts_with("HTTP/1.1 " + std::to_string(status) + " "))
+        << request->error;
+    EXPECT_TRUE(log.Contains("http: " + server.Url(path) + " answered " + std::to_string(status) +
+                             "; the post follows no redirect"));
+  }
+  for (const ReceivedRequest& r : server.Requests()) EXPECT_NE(r.path, "/elsewhere");
+}
+
+TEST_F(HttpTest, AHugeReplyIsKeptUpToTheBoundAndItsFullSizeNoted) {
+  const std::string huge(3 * 1024 * 1024, 'r');
+  server.Reply("/huge", 200, huge);
+  server.Reply("/small", 200, "small");
+  auto request = Http().PostForm(server.Url("/huge"), {{"k", "v"}});
+  auto small = Http().PostForm(server.Url("/small"), {{"k", "v"}});
+  ASSERT_TRUE(WaitForRequest(request, kPatience));
+  ASSERT_TRUE(WaitForRequest(small, kPatience));
+  EXPECT_TRUE(request->Succeeded());
+  EXPECT_EQ(request->body, huge.substr(0, kMaxReplyBody));
+  EXPECT_EQ(request->bodySize, huge.size());
+  EXPECT_TRUE(request->BodyCut());
+  EXPECT_EQ(request->LoggableBody(), huge.substr(0, kMaxReplyBody) + " [reply cut at " +
+                                         std::to_string(kMaxReplyBody) + " of 3145728 bytes]");
+  EXPECT_FALSE(small->BodyCut());
+  EXPECT_EQ(small->LoggableBody(), "small");
+}
+
+TEST_F(HttpTest, OnlyA2xxStatusIsSuccess) {
+  for (int status : {200, 201, 204, 299}) {
+    const std::string path = "/ok/" + std::to_string(status);
+    server.Reply(path, status, "");
+    auto request = Http().PostForm(server.Url(path), {{"k", "v"}});
+    ASSERT_TRUE(WaitForRequest(request, kPatience));
+    EXPECT_TRUE(request->Succeeded()) << status;
+  }
+}
+
 TEST_F(HttpTest, ClosedPortGivesATransportError) {
   int port = test::ClosedPort();
   ASSERT_GT(port, 0);

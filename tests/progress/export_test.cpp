@@ -2,11 +2,17 @@
 // the user id sources, and posts to a real local HTTP server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
 #include "account/login_panel.h"
 #include "course_fixture.h"
 #include "flow/game_data.h"
 #include "platform/app.h"
 #include "platform/json.h"
+#include "platform/outbox.h"
 #include "platform/preferences.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_setters.h"
@@ -14,6 +20,8 @@
 
 namespace cp::test {
 namespace {
+
+constexpr double kPatience = 20.0;
 
 class ExportTest : public CourseTest {
  protected:
@@ -244,6 +252,76 @@ TEST_F(ExportTest, ARefusedPostIsLoggedAndLosesNothingLocally) {
   EXPECT_FALSE(log.ContainsPrefix("Success:"));
   EXPECT_EQ(FileText("/GameProgressDataen.json"), saved);
   EXPECT_EQ(exporter->userData.UserProgress->at(0).Quizes->size(), 1u);
+}
+
+TEST_F(ExportTest, TwoSnapshotsQueuedWhileTheServerIsDownSendOnlyTheNewer) {
+  TestHttpServer server;
+  std::atomic<bool> down{true};
+  std::mutex mutex;
+  std::vector<std::string> stored;
+  server.Handle("/admin/json.php", [&](const ReceivedRequest& r) {
+    if (down) return ServerReply(503, "down");
+    std::lock_guard lock(mutex);
+    stored.push_back(r.form.at(0).second);
+    return ServerReply(200, "stored");
+  });
+  Servers::SetContent(server.Url(""));
+  Build({{3}});
+  StartLanguage("en");
+  Enter(0, 0);
+  Record("Q1", "A1");
+  exporter->SendCurrentProgress();
+  ASSERT_TRUE(WaitForLog("sent data: "));
+  EXPECT_TRUE(log.Contains("sent data: down"));
+  EXPECT_FALSE(log.ContainsPrefix("Success:"));
+  Record("Q2", "A2");
+  exporter->SendCurrentProgress();  // replaces the first while the server rests
+  Record("Q3", "A3");
+  exporter->SendCurrentProgress();  // replaces the second
+  const std::string newest = ToJson(exporter->userData);
+
+  down = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Outbox::Get().Pending() > 0 && std::chrono::steady_clock::now() < end) {
+    Engine::Get().Tick(0.5f);
+    Http().Drain(0.01);
+  }
+  EXPECT_EQ(Outbox::Get().Pending(), 0u);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(stored, std::vector<std::string>{newest});
+}
+
+TEST_F(ExportTest, AtQuitThePostInFlightIsWaitedForAndItsReplyLogged) {
+  TestHttpServer server;
+  server.Reply("/admin/json.php", 200, "stored");
+  Servers::SetContent(server.Url(""));
+  Build({{1}});
+  StartLanguage("en");
+  Enter(0, 0);
+  Record("Q", "A");
+  exporter->SendCurrentProgress();
+  Outbox::Get().Drain(kPatience, [] { Engine::Get().Tick(Engine::kFixedStep); });
+  Frames(1);
+  EXPECT_TRUE(log.Contains("sent data: stored"));
+  EXPECT_EQ(Outbox::Get().Pending(), 0u);
+}
+
+TEST_F(ExportTest, AHugeReplyIsLoggedOnceAndCut) {
+  TestHttpServer server;
+  const std::string huge(2 * 1024 * 1024, 'z');
+  server.Reply("/admin/json.php", 200, huge);
+  Servers::SetContent(server.Url(""));
+  Build({{1}});
+  StartLanguage("en");
+  Enter(0, 0);
+  Record("Q", "A");
+  exporter->SendCurrentProgress();
+  ASSERT_TRUE(WaitForLog("sent data: "));
+  size_t logged = 0;
+  for (const auto& line : log.Lines()) logged += line.text.size();
+  EXPECT_LT(logged, kMaxReplyBody + 4096);
+  EXPECT_TRUE(log.ContainsPrefix("sent data: zzz"));
+  EXPECT_TRUE(HasLine(LogLevel::Error, "Success:\n(the reply above)"));
 }
 
 TEST_F(ExportTest, APostToAClosedPortIsLoggedAndLosesNothingLocally) {

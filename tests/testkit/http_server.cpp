@@ -28,6 +28,7 @@ struct TestHttpServer::Impl {
     received.path = req.path;
     received.contentType = req.get_header_value("Content-Type");
     received.body = req.body;
+    received.idempotencyKey = req.get_header_value("Idempotency-Key");
     if (received.contentType.starts_with("application/x-www-form-urlencoded"))
       received.form = DecodeForm(req.body);
     Handler handler;
@@ -39,6 +40,7 @@ struct TestHttpServer::Impl {
     }
     ServerReply reply = handler ? handler(received) : ServerReply{404, "not found"};
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.set_content(reply.body, reply.contentType.c_str());
   }
 };

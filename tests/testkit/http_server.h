@@ -25,14 +25,19 @@ struct ReceivedRequest {
   std::string method;
   std::string path;
   std::string contentType;
-  std::string body;  // raw body as received
-  FormFields form;   // decoded fields of a URL-encoded body, in order
+  std::string body;            // raw body as received
+  FormFields form;             // decoded fields of a URL-encoded body, in order
+  std::string idempotencyKey;  // the "Idempotency-Key" header, empty when absent
 };
 
 struct ServerReply {
-  int status = 200;
+  ServerReply(int status = 200, std::string body = {},
+              std::string contentType = "text/plain; charset=utf-8")
+      : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+  int status;
   std::string body;
-  std::string contentType = "text/plain; charset=utf-8";
+  std::string contentType;
+  HttpHeaders headers;  // extra reply headers ("Location", ...)
 };
 
 class TestHttpServer {

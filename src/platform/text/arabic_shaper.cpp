@@ -1,7 +1,6 @@
 // Arabic shaping with FriBidi and line measuring with FreeType.
 //
 // Index:
-//   UTF-8 <-> code points   decoding replaces invalid bytes with U+FFFD
 //   ShapeLine               digits, levels, joining, presentation forms, display order
 //   FontCache               FreeType faces and glyph advances, per font and size
 //   Line breaking           greedy, at spaces, inside over-long words
@@ -20,85 +19,11 @@
 
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
 namespace {
-
-// --- UTF-8 <-> code points
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-std::u32string Decode(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      extra = 3;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are invalid.
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
-    out.push_back(cp);
-    i += extra + 1;
-  }
-  return out;
-}
-
-void Append(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-std::string Encode(const std::u32string& s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char32_t c : s) Append(out, c);
-  return out;
-}
 
 // --- shaping
 
@@ -301,7 +226,7 @@ std::vector<std::u32string> BreakParagraph(const std::u32string& para, int numer
 }  // namespace
 
 std::string CorrectArabic(const std::string& text, int numeralStyle) {
-  std::u32string logical = Decode(text);
+  std::u32string logical = DecodeUtf8(text);
   FriBidiParType dir = ParagraphDirection(logical);
   std::u32string out;
   bool first = true;
@@ -310,7 +235,7 @@ std::string CorrectArabic(const std::string& text, int numeralStyle) {
     first = false;
     out += ShapeLine(line, numeralStyle, dir);
   }
-  return Encode(out);
+  return EncodeUtf8(out);
 }
 
 std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, const Text& uiText) {
@@ -321,7 +246,7 @@ std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, cons
                            : uiText.bold             ? kDefaultBoldFontPath
                                                      : kDefaultFontPath;
 
-  std::u32string logical = Decode(text);
+  std::u32string logical = DecodeUtf8(text);
   FriBidiParType dir = ParagraphDirection(logical);
   std::u32string out;
   bool first = true;
@@ -332,12 +257,12 @@ std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, cons
       out += ShapeLine(line, numeralStyle, dir);
     }
   }
-  return Encode(out);
+  return EncodeUtf8(out);
 }
 
 float MeasureTextWidth(const std::string& utf8, const std::string& fontPath, int pixelSize) {
   float w = 0;
-  if (!FontCache::Get().Width(Decode(utf8), fontPath.empty() ? kDefaultFontPath : fontPath,
+  if (!FontCache::Get().Width(DecodeUtf8(utf8), fontPath.empty() ? kDefaultFontPath : fontPath,
                               pixelSize, w))
     return -1;
   return w;

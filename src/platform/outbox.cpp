@@ -1,0 +1,371 @@
+// The outbox of posts that carry a learner's answers and records.
+//
+// Index:
+//   StoredField, StoredEntry   the file's records ("/Outbox.json", a JSON array)
+//   NewRequestId, OriginOf     request ids; one queue per scheme://host:port
+//   Outbox::Entry, Server      an entry in memory; a server's queue state
+//   Outbox::Get                the data folder's outbox, pumped by a frame hook
+//   Post, Pump, Finished       appending, sending in order, taking in replies
+//   Load, Save, Drain
+//
+// The file is rewritten whole and atomically (owner-only) after every change,
+// before a new entry is sent, so a crash at any point leaves either the old or
+// the new list and never loses a post that was handed over.
+#include "platform/outbox.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <random>
+
+#include "platform/credentials.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/reflection.h"
+
+namespace cp {
+
+namespace {
+
+// A form field as kept in the file: its value, or (for a secret) the key under
+// which the credential store holds the value.
+struct StoredField {
+  std::string name;
+  std::optional<std::string> value;
+  std::optional<std::string> secret;
+  static void Describe(TypeBuilder& t) {
+    t.Field("name", &StoredField::name);
+    t.Field("value", &StoredField::value);
+    t.Field("secret", &StoredField::secret);
+  }
+};
+
+struct StoredEntry {
+  std::string id;  // sent as Idempotency-Key
+  std::string url;
+  std::vector<StoredField> fields;
+  std::string replaces;
+  static void Describe(TypeBuilder& t) {
+    t.Field("id", &StoredEntry::id);
+    t.Field("url", &StoredEntry::url);
+    t.Field("fields", &StoredEntry::fields);
+    t.Field("replaces", &StoredEntry::replaces);
+  }
+};
+
+// 128 random bits in hex: unique across runs and devices for the server.
+std::string NewRequestId() {
+  static std::random_device device;
+  char text[33];
+  std::snprintf(text, sizeof text, "%08x%08x%08x%08x", device(), device(), device(), device());
+  return text;
+}
+
+// "scheme://host:port" of a URL: posts to one server are sent in order.
+std::string OriginOf(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t path = url.find_first_of("/?#", scheme + 3);
+  return path == std::string::npos ? url : url.substr(0, path);
+}
+
+double Now() {
+  return Engine::Get().clock().Time();
+}
+
+void Complete(HttpRequest& request, long status, std::string body, size_t bodySize,
+              std::string error) {
+  request.status = status;
+  request.body = std::move(body);
+  request.bodySize = bodySize;
+  request.error = std::move(error);
+  request.done = true;
+}
+
+}  // namespace
+
+struct Outbox::Entry {
+  StoredEntry stored;
+  std::string origin;         // OriginOf(stored.url)
+  FormFields fields;          // what is sent; secrets filled in when known
+  bool secretsKnown = true;   // false for a loaded entry until its secrets are read
+  bool persisted = true;      // within the bounds: kept in the file
+  bool superseded = false;    // a newer snapshot replaced it while it was in flight
+  bool warnedSecret = false;  // its missing secret was logged
+  size_t bytes = 0;
+  std::shared_ptr<HttpRequest> first;     // completes with the first attempt
+  std::shared_ptr<HttpRequest> inFlight;  // the attempt under way
+};
+
+struct Outbox::Server {
+  std::string origin;
+  Entry* inFlight = nullptr;
+  double delay = 0;        // the last delay between attempts; 0 after a success
+  double nextAttempt = 0;  // engine time from which the head may be sent
+};
+
+// ---------------------------------------------------------------------------
+// Get
+
+Outbox& Outbox::Get() {
+  static std::unique_ptr<Outbox> outbox;
+  if (!outbox || outbox->folder_ != DataFolder::Path()) {
+    static bool hooked = false;
+    Http();  // its frame hook runs first, so replies are seen in the same frame
+    outbox = std::make_unique<Outbox>();
+    if (!hooked) {
+      hooked = true;
+      Engine::Get().AddFrameHook([] { Outbox::Get().Pump(); });
+    }
+  }
+  return *outbox;
+}
+
+Outbox::Outbox() : folder_(DataFolder::Path()) {
+  Load();
+}
+
+Outbox::~Outbox() = default;
+
+// ---------------------------------------------------------------------------
+// Post
+
+std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
+  auto entry = std::make_unique<Entry>();
+  entry->stored.id = NewRequestId();
+  entry->stored.url = post.url;
+  entry->stored.replaces = post.replaces;
+  entry->origin = OriginOf(post.url);
+  entry->fields = post.fields;
+  for (const auto& [name, value] : post.fields) {
+    StoredField field{name, value, std::nullopt};
+    if (std::find(post.secretFields.begin(), post.secretFields.end(), name) !=
+        post.secretFields.end()) {
+      // Kept for this run in memory; across a restart only where a keyring
+      // holds it (credentials logs when none does).
+      field.secret = "outbox:" + entry->stored.id + ":" + name;
+      field.value.reset();
+      (void)StoreSecret(*field.secret, value);
+    }
+    entry->stored.fields.push_back(std::move(field));
+  }
+  entry->bytes = ToJson(entry->stored).size();
+  entry->first = std::make_shared<HttpRequest>();
+  entry->first->url = post.url;
+
+  // A full snapshot makes an older unsent one of the same kind useless.
+  if (!post.replaces.empty()) {
+    std::erase_if(entries_, [&](const std::unique_ptr<Entry>& old) {
+      if (old->stored.url != post.url || old->stored.replaces != post.replaces) return false;
+      if (old->inFlight) {
+        old->superseded = true;
+        return false;
+      }
+      if (old->first && !old->first->done)
+        Complete(*old->first, 0, {}, 0, "replaced by a newer record before it was sent");
+      for (const StoredField& f : old->stored.fields)
+        if (f.secret) DeleteSecret(*f.secret);
+      return true;
+    });
+  }
+
+  size_t count = 0, bytes = 0;
+  for (const auto& e : entries_)
+    if (e->persisted) ++count, bytes += e->bytes;
+  if (count + 1 > kMaxEntries || bytes + entry->bytes > kMaxBytes) {
+    entry->persisted = false;
+    Log::Warning("outbox: full (" + std::to_string(count) + " posts, " + std::to_string(bytes) +
+                 " bytes); a post to " + post.url + " is sent but not kept once the player quits");
+  }
+
+  const std::string& origin = entry->origin;
+  Server* server = nullptr;
+  for (auto& s : servers_)
+    if (s->origin == origin) server = s.get();
+  if (!server) {
+    servers_.push_back(std::make_unique<Server>());
+    server = servers_.back().get();
+    server->origin = origin;
+  }
+  // A server that failed rests until its next attempt; the post waits in
+  // line, and its caller hears at once that it was not sent this time.
+  const double rest = server->nextAttempt - Now();
+  if (!server->inFlight && server->delay > 0 && rest > 0) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.0f", std::ceil(rest));
+    Complete(*entry->first, 0, {}, 0,
+             "not sent yet: " + origin + " did not take the last post; sending again in " +
+                 seconds + " s");
+  }
+
+  std::shared_ptr<HttpRequest> first = entry->first;
+  entries_.push_back(std::move(entry));
+  Save();
+  Pump();
+  return first;
+}
+
+std::shared_ptr<HttpRequest> Outbox::Post(const std::string& url, const FormFields& fields) {
+  OutboxPost post;
+  post.url = url;
+  post.fields = fields;
+  return Post(std::move(post));
+}
+
+// ---------------------------------------------------------------------------
+// Pump
+
+void Outbox::Pump() {
+  const double now = Now();
+  for (auto& server : servers_) {
+    if (server->inFlight && server->inFlight->inFlight->IsDone())
+      Finished(*server->inFlight, *server);
+    if (server->inFlight) continue;
+    // The engine clock restarts with a new test or scene run: no wait is
+    // longer than the delay that set it.
+    if (server->nextAttempt - now > server->delay) server->nextAttempt = now + server->delay;
+    if (now < server->nextAttempt) continue;
+    for (auto& entry : entries_) {
+      if (entry->origin != server->origin) continue;
+      if (!entry->secretsKnown) {
+        if (entry->warnedSecret) continue;  // asked once per run
+        bool all = true;
+        for (size_t i = 0; i < entry->stored.fields.size(); ++i) {
+          const StoredField& f = entry->stored.fields[i];
+          if (!f.secret) continue;
+          if (std::optional<std::string> value = LoadSecret(*f.secret))
+            entry->fields[i].second = *value;
+          else
+            all = false;
+        }
+        entry->secretsKnown = all;
+        if (!all) {
+          // Kept, and tried again at the next start; later posts go on.
+          if (!entry->warnedSecret)
+            Log::Warning("outbox: a post to " + entry->stored.url +
+                         " waits for a secret the credential store does not hold");
+          entry->warnedSecret = true;
+          continue;
+        }
+      }
+      Start(*entry, *server);
+      break;
+    }
+  }
+}
+
+void Outbox::Start(Entry& entry, Server& server) {
+  entry.inFlight =
+      Http().PostForm(entry.stored.url, entry.fields, {{"Idempotency-Key", entry.stored.id}});
+  server.inFlight = &entry;
+}
+
+void Outbox::Finished(Entry& entry, Server& server) {
+  std::shared_ptr<HttpRequest> reply = std::move(entry.inFlight);
+  server.inFlight = nullptr;
+  if (entry.first && !entry.first->done)
+    Complete(*entry.first, reply->status, reply->body, reply->bodySize, reply->error);
+
+  if (reply->Succeeded() || entry.superseded) {
+    server.delay = 0;
+    server.nextAttempt = Now();  // the next one goes at once
+    for (const StoredField& f : entry.stored.fields)
+      if (f.secret) DeleteSecret(*f.secret);
+    std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
+    Save();
+    return;
+  }
+
+  server.delay = server.delay <= 0 ? kFirstRetryDelay : std::min(server.delay * 2, kMaxRetryDelay);
+  server.nextAttempt = Now() + server.delay;
+  size_t waiting = 0;
+  for (auto& e : entries_) {
+    if (e->origin != server.origin) continue;
+    ++waiting;
+    // Posts queued behind this one get their answer now: not sent this time.
+    if (e->first && !e->first->done)
+      Complete(
+          *e->first, 0, {}, 0,
+          "not sent: an earlier post to " + server.origin + " is waiting (" + reply->error + ")");
+  }
+  char delay[32];
+  std::snprintf(delay, sizeof delay, "%g", server.delay);
+  Log::Warning("outbox: a post to " + entry.stored.url + " failed (" + reply->error +
+               "); sending again in " + delay + " s, " + std::to_string(waiting) + " waiting for " +
+               server.origin);
+}
+
+// ---------------------------------------------------------------------------
+// Load, Save
+
+void Outbox::Load() {
+  if (!DataFolder::Exists(kFileName)) return;
+  std::optional<std::string> text = DataFolder::ReadAllText(kFileName);
+  std::vector<StoredEntry> stored;
+  if (!text || !FromJson(*text, stored)) {
+    DataFolder::SetAsideUnreadable(kFileName);
+    return;
+  }
+  for (StoredEntry& s : stored) {
+    if (s.id.empty() || s.url.empty()) {
+      Log::Warning("outbox: " + DataFolder::Path() + kFileName +
+                   " holds an entry without id or url; it is skipped");
+      continue;
+    }
+    auto entry = std::make_unique<Entry>();
+    for (const StoredField& f : s.fields) {
+      entry->fields.emplace_back(f.name, f.value.value_or(""));
+      if (f.secret) entry->secretsKnown = false;
+    }
+    entry->stored = std::move(s);
+    entry->bytes = ToJson(entry->stored).size();
+    entry->origin = OriginOf(entry->stored.url);
+    const std::string& origin = entry->origin;
+    if (std::none_of(servers_.begin(), servers_.end(),
+                     [&](const auto& server) { return server->origin == origin; })) {
+      servers_.push_back(std::make_unique<Server>());
+      servers_.back()->origin = origin;
+    }
+    entries_.push_back(std::move(entry));
+  }
+  if (!entries_.empty())
+    Log::Info("outbox: " + std::to_string(entries_.size()) + " posts to send again");
+}
+
+void Outbox::Save() {
+  std::vector<StoredEntry> stored;
+  for (const auto& e : entries_)
+    if (e->persisted) stored.push_back(e->stored);
+  // A failure is logged by the data folder; the entries stay in memory and
+  // the next change writes them again.
+  (void)DataFolder::WriteAllText(kFileName, ToJson(stored), FileAccess::OwnerOnly);
+}
+
+// ---------------------------------------------------------------------------
+// Drain, Pending
+
+void Outbox::Drain(double seconds, const std::function<void()>& eachSlice) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+  while (InFlight() && Clock::now() < end) {
+    Http().Drain(0.02);
+    Pump();
+    if (eachSlice) eachSlice();
+  }
+}
+
+size_t Outbox::Pending() const {
+  return entries_.size();
+}
+
+bool Outbox::InFlight() const {
+  return std::any_of(servers_.begin(), servers_.end(),
+                     [](const auto& s) { return s->inFlight != nullptr; });
+}
+
+}  // namespace cp

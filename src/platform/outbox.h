@@ -1,0 +1,106 @@
+// The outbox: every post that carries a learner's answer or record goes
+// through it, so that nothing is lost while a server is down.
+//
+//   // Instead of Http().PostForm(url, fields):
+//   std::shared_ptr<HttpRequest> first =
+//       Outbox::Get().Post(url, {{"jsonContent", json}});
+//   co_await WaitUntilDone(first);       // the first attempt, as before
+//   Log::Info("sent data: " + first->body);   // Succeeded(): a 2xx reply
+//
+//   // More options:
+//   OutboxPost post;
+//   post.url = url;
+//   post.fields = {{"email", email}, {"password", password}};
+//   // A field holding the learner's password never reaches the file: its
+//   // value goes to the credential store, the file keeps a reference, and the
+//   // value is filled in when the post is sent.
+//   post.secretFields = {"password"};
+//   // A full snapshot (the user data) replaces an unsent older one:
+//   post.replaces = "user-data/fr/42";
+//   Outbox::Get().Post(std::move(post));
+//
+// What it does: the form is appended to "/Outbox.json" in the data folder
+// (written whole and atomically, readable by its owner only) before it is
+// sent; it leaves the file when a server answers 2xx. Otherwise it is sent
+// again with a growing delay, in order per server (one post in flight per
+// server), at the next start too. Each entry carries a stable request id in
+// the "Idempotency-Key" header; the form is unchanged. The returned request
+// completes with the entry's first attempt, so reply sequences log as
+// before; a post that waits behind a failing one, or for a server resting
+// after a failure, completes at once as not sent (status 0, the reason in
+// `error`) and stays queued.
+//
+// Index:
+//   OutboxPost   what a caller hands over
+//   Outbox       Post, Pump, Drain, Pending; limits
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http.h"
+
+namespace cp {
+
+struct OutboxPost {
+  std::string url;
+  FormFields fields;
+  // Names of fields whose values are secrets (a password).
+  std::vector<std::string> secretFields;
+  // Non-empty: this post is a full snapshot; an unsent older post to the same
+  // url with the same key is dropped in its favour.
+  std::string replaces;
+};
+
+class Outbox {
+ public:
+  // Bounds of the file; a post beyond them is still sent (and retried while
+  // the player runs) but not kept across a restart, with a warning.
+  static constexpr size_t kMaxEntries = 1000;
+  static constexpr size_t kMaxBytes = 8 * 1024 * 1024;
+  // Delays between attempts: 2 s, doubling, at most a minute.
+  static constexpr double kFirstRetryDelay = 2.0;
+  static constexpr double kMaxRetryDelay = 60.0;
+  static constexpr const char* kFileName = "/Outbox.json";
+
+  // The data folder's outbox: loaded from its file on first use, and again
+  // when the data folder changes. Its sending runs in a frame hook.
+  static Outbox& Get();
+
+  // Appends the post durably and sends it as soon as its server is free.
+  // The request completes with the post's first attempt.
+  std::shared_ptr<HttpRequest> Post(OutboxPost post);
+  std::shared_ptr<HttpRequest> Post(const std::string& url, const FormFields& fields);
+
+  // Starts what is due and takes in finished attempts (the frame hook).
+  void Pump();
+  // At quit: waits up to `seconds` of real time for the posts in flight,
+  // calling `eachSlice` (an engine frame, say) between short waits; what is
+  // left stays queued for the next start.
+  void Drain(double seconds, const std::function<void()>& eachSlice = {});
+  // Posts not yet taken by a server (in flight included).
+  [[nodiscard]] size_t Pending() const;
+  [[nodiscard]] bool InFlight() const;
+
+  Outbox();
+  ~Outbox();
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
+
+ private:
+  struct Entry;
+  struct Server;
+  void Load();
+  void Save();
+  void Start(Entry& entry, Server& server);
+  void Finished(Entry& entry, Server& server);
+
+  std::string folder_;
+  std::vector<std::unique_ptr<Entry>> entries_;  // in the order posted
+  std::vector<std::unique_ptr<Server>> servers_;
+};
+
+}  // namespace cp

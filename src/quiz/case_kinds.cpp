@@ -1,11 +1,13 @@
 // The quiz case kinds and the course-file form of the multiple-choice quiz:
 //   - quiz: {question, answers: [{text, correct}], debrief, expert, goodText, badText}
-// expands into the layout the multiple-choice setter reads:
+//   - responseQuiz: {question, answers: [{text, correct}], background, wideId}
+// expand into the layout the multiple-choice setter reads:
 //   "Case <n> quiz"     QuizPanelSetter (goodAnswerText, badAnswerText)
 //     "Question"        Text + QuizQuestionSetter            (text box quizQuestion)
 //     "Answer 1" .. n   Text + QuizAnswerSetter (isCorrect)  (text box quizAnswer)
 //     "Debrief"         Text + QuizDebrief                   (text box quizDebrief)
 //     "Expert"          RichText + ExpertSetter              (text box quizExpert)
+// (a responseQuiz under QuizPanelSetter_V2, its debrief and expert empty).
 
 #include "quiz/case_kinds.h"
 
@@ -16,6 +18,7 @@
 #include "flow/content_tree.h"
 #include "loader/case_kind.h"
 #include "platform/ui/elements.h"
+#include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
 #include "quiz/quiz_setters.h"
 
@@ -26,13 +29,10 @@ using MaybeNode = std::optional<YAML::Node>;
 
 // The multiple-choice layout beneath the case object: the question at child
 // 0, the answers at children 1 to n, then the debrief and expert markers.
-// `extra` reads the keys a variant adds.
+// `keys` are the form's keys; `extra` reads those a variant adds.
 void ExpandMultipleChoice(CaseForm& form, const YAML::Node& value, const char* what,
-                          const std::vector<std::string>& extraKeys,
+                          const std::vector<std::string>& keys,
                           const std::function<void(const std::string&, const YAML::Node&)>& extra) {
-  std::vector<std::string> keys = {"question", "answers",  "debrief",
-                                   "expert",   "goodText", "badText"};
-  keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
   MaybeNode question, answers, debrief, expert;
   const bool ok =
       form.ForEachKey(value, what, keys, [&](const std::string& key, const YAML::Node& v) {
@@ -91,7 +91,18 @@ void ExpandMultipleChoice(CaseForm& form, const YAML::Node& value, const char* w
 }
 
 void ExpandQuiz(CaseForm& form, const YAML::Node& value) {
-  ExpandMultipleChoice(form, value, "a quiz case", {}, nullptr);
+  ExpandMultipleChoice(form, value, "a quiz case",
+                       {"question", "answers", "debrief", "expert", "goodText", "badText"},
+                       nullptr);
+}
+
+// `background` is the picture behind the case, `wideId` the wide server id layout.
+void ExpandResponseQuiz(CaseForm& form, const YAML::Node& value) {
+  ExpandMultipleChoice(form, value, "a responseQuiz case",
+                       {"question", "answers", "background", "wideId"},
+                       [&](const std::string& key, const YAML::Node& v) {
+                         form.Set(key == "background" ? "backgroundImage" : "extraNumericId", v);
+                       });
 }
 
 // Where the texts of a multiple-choice case are shown on a quiz panel.
@@ -121,7 +132,10 @@ void RegisterQuizCaseKinds() {
        .switchedOffAt = 300,
        .serverNumbering = ServerQuestionNumbering<QuizPanelSetter_V2>(1),
        .resetsBackground = false,
-       .feedbackAndExpert = true});
+       .feedbackAndExpert = true,
+       .courseKey = "responseQuiz",
+       .expand = ExpandResponseQuiz,
+       .textBoxes = MultipleChoiceBoxes()});
   kinds.Add<QuizSuperScoreSetter, QuizPanelSuperScore>({.registryField = "quizPanelSuperScore",
                                                         .switchedOffAt = 400,
                                                         .scored = true,

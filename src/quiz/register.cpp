@@ -1,6 +1,7 @@
 #include "quiz/register.h"
 
 #include "quiz/case_kinds.h"
+#include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
 #include "quiz/quiz_setters.h"
 
@@ -21,6 +22,7 @@ void RegisterQuizComponents() {
   r.Add<QuizSuperScoreSetter>("QuizSuperScoreSetter");
   r.Add<QuizMiseQuestionSetter>("QuizMiseQuestionSetter");
   r.Add<QuizAnswer>("QuizAnswer");
+  r.Add<QuizAnswer_V2>("QuizAnswer_V2");
   r.Add<IntermiedaryQuizPanel>("IntermiedaryQuizPanel");
   r.Add<QuizQuestionSetter>("QuizQuestionSetter");
   r.Add<QuizAnswerSetter>("QuizAnswerSetter");

@@ -32,10 +32,10 @@ void FiveStarsPanel::Describe(TypeBuilder&) {}
 
 void RegisterAnswersComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<FreeTextSetter>("FreeTextSetter");
-  r.Add<FreeTextPanel>("FreeTextPanel");
-  r.Add<FiveStarsSetter>("FiveStarsSetter");
-  r.Add<FiveStarsPanel>("FiveStarsPanel");
+  r.Add<FreeTextSetter>();
+  r.Add<FreeTextPanel>();
+  r.Add<FiveStarsSetter>();
+  r.Add<FiveStarsPanel>();
 
   // Both panels show the background their case gives them; the free-text
   // panel switches itself off once it has sent its answer.

@@ -2,8 +2,8 @@
 // that owns it, right after its components are registered:
 //
 //   void RegisterDialogComponents() {
-//     Registry().Add<DessinPanel>("DessinPanel");
-//     Registry().Add<DessinPanelSetter>("DessinPanelSetter");
+//     Registry().Add<DessinPanel>();
+//     Registry().Add<DessinPanelSetter>();
 //     CaseKinds().Add<DessinPanelSetter, DessinPanel>({
 //         .registryField = "dessinPanel",  // UIActivator's reference to the shared panel
 //         .switchedOffAt = 1000,           // its place in DisableAllPanels (table below)

@@ -57,9 +57,9 @@ class SwitchOffRecorder : public Component {
 };
 
 void RegisterPoster() {
-  Registry().Add<PosterPanel>("PosterPanel");
-  Registry().Add<PosterSetter>("PosterSetter");
-  Registry().Add<SwitchOffRecorder>("SwitchOffRecorder");
+  Registry().Add<PosterPanel>();
+  Registry().Add<PosterSetter>();
+  Registry().Add<SwitchOffRecorder>();
   // No registry field: the registry finds the scene's one poster panel. Placed
   // after the home panel (900) and before the picture panel (1000).
   CaseKinds().Add<PosterSetter, PosterPanel>({

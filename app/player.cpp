@@ -4,15 +4,18 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "command_line.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/outbox.h"
 #include "platform/reflection.h"
+#include "platform/text/fonts.h"
 #include "script.h"
 
 #include "loader/scene_dump.h"
@@ -84,6 +87,10 @@ Player::~Player() {
   if (TTF_WasInit()) TTF_Quit();
   IMG_Quit();
   if (sdlStarted_) SDL_Quit();
+  if (!scriptDataDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scriptDataDir_, ec);
+  }
 }
 
 namespace {
@@ -98,6 +105,9 @@ bool Player::Start() {
     std::cerr << "courseplay: " << why << "\n";
     return false;
   };
+  // An installed player brings its fonts with its content.
+  if (std::error_code ec; std::filesystem::exists(ContentDir() + "/fonts/DejaVuSans.ttf", ec))
+    SetDefaultFontFolder(ContentDir() + "/fonts");
   if (!options_.logFile.empty() && !logFile_.Open(options_.logFile))
     return fail("cannot write the log file '" + options_.logFile + "'");
   if (!IsReadableFile(options_.scene)) return fail("scene file '" + options_.scene + "' not found");
@@ -113,7 +123,16 @@ bool Player::Start() {
     }
   }
 
-  if (!options_.dataDir.empty()) DataFolder::SetPath(options_.dataDir);
+  if (!options_.dataDir.empty()) {
+    DataFolder::SetPath(options_.dataDir);
+  } else if (!options_.script.empty()) {
+    // A script plays in a data folder of its own, never in the learner's.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "courseplay-script-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return fail("cannot make a temporary data folder for the script");
+    scriptDataDir_ = pattern;
+    DataFolder::SetPath(scriptDataDir_);
+  }
   // One player per data folder: a second one would tear the first one's files.
   if (std::string busy; !DataFolder::Lock(busy)) return fail(busy);
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
@@ -153,11 +172,21 @@ bool Player::Start() {
   return true;
 }
 
+namespace {
+// A command that plays without a window, as it can be typed: this program's
+// own path and the content's tour script.
+std::string NoDisplayHint() {
+  std::string exe = ExecutablePath();
+  if (exe.empty()) exe = "courseplay";
+  return "To play without a window, use:\n  '" + exe + "' --offscreen --script '" + ContentDir() +
+         "/scripts/tour.txt'\n";
+}
+}  // namespace
+
 bool Player::OpenWindow() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "courseplay: no display available (" << SDL_GetError() << ").\n"
-              << "To play without a window, use: courseplay --offscreen --script FILE "
-                 "[--screenshot FILE.png]\n";
+              << NoDisplayHint();
     return false;
   }
   sdlStarted_ = true;
@@ -167,9 +196,7 @@ bool Player::OpenWindow() {
   const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
       !(chosen && SDL_strcasecmp(chosen, driver) == 0)) {
-    std::cerr << "courseplay: no display available.\n"
-              << "To play without a window, use: courseplay --offscreen --script FILE "
-                 "[--screenshot FILE.png]\n";
+    std::cerr << "courseplay: no display available.\n" << NoDisplayHint();
     return false;
   }
   window_ =
@@ -237,6 +264,11 @@ int Player::RunScripted() {
   Engine& engine = Engine::Get();
   engine.Tick(Engine::kFixedStep);  // the first frame
   int code = 0;
+  if (options_.script.empty() && engine.scene()) {
+    // Off screen with no script: the one frame is drawn (and saved with --screenshot).
+    input_.Sync(*engine.scene());
+    renderer_->Draw(*engine.scene(), true, input_.focusRing());
+  }
   if (!options_.script.empty()) {
     auto afterStep = [this] {
       if (!window_) return;

@@ -83,6 +83,7 @@ class Player {
   std::unique_ptr<Renderer> renderer_;
   PointerInput input_;
   Script script_;
+  std::string scriptDataDir_;  // a script's temporary data folder, removed at the end
   bool sdlStarted_ = false;
   bool running_ = true;
   bool redraw_ = true;

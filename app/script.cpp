@@ -356,8 +356,8 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
           std::string order;
           for (GameObject* c : input.focusOrder()) order += (order.empty() ? "" : ", ") + c->Path();
           return fail("expected the focus on " + step.path + ", found it on " +
-                      (focused ? focused->Path() : std::string("nothing")) + " (Tab order: " +
-                      order + ")");
+                      (focused ? focused->Path() : std::string("nothing")) +
+                      " (Tab order: " + order + ")");
         }
         break;
       }

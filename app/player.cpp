@@ -18,6 +18,11 @@
 #include "platform/text/fonts.h"
 #include "script.h"
 
+#include "flow/content_tree.h"
+#include "flow/game_data.h"
+#include "flow/game_manager.h"
+#include "flow/ui_activator.h"
+#include "language/language_button.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
 #include "registration.h"
@@ -161,6 +166,10 @@ bool Player::Start() {
   }
   // Posts left over from an earlier run go out again from the first frame on.
   (void)Outbox::Get();
+  if (options_.start) {
+    std::string why;
+    if (!OpenAt(*options_.start, options_.language, why)) return fail(why);
+  }
   App::SetResolutionHandler([this](const App::Resolution& r) {
     if (!window_ || r.width <= 0 || r.height <= 0) return;
     SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -169,6 +178,61 @@ bool Player::Start() {
   });
   lastTicks_ = SDL_GetTicks64();
   nextFrame_ = lastTicks_;
+  return true;
+}
+
+bool Player::OpenAt(const StartAt& at, const std::string& alias, std::string& why) {
+  Engine& engine = Engine::Get();
+  Scene* scene = engine.scene();
+  std::string where = "--start " + std::to_string(at.chapter) + "/" +
+                      std::to_string(at.subChapter) + "/" + std::to_string(at.casePanel) + ": ";
+  // The language is chosen as its button would choose it.
+  LanguageButton* button = nullptr;
+  std::string aliases;
+  for (auto& root : scene->roots())
+    for (LanguageButton* b : root->GetComponentsInChildren<LanguageButton>(IncludeInactive::Yes)) {
+      aliases += (aliases.empty() ? "" : ", ") + b->languageAlias;
+      if (b->languageAlias == alias) button = b;
+    }
+  if (!button) {
+    why = "--language " + alias + ": the course has no such language (" +
+          (aliases.empty() ? std::string("it has none") : "languages: " + aliases) + ")";
+    return false;
+  }
+  engine.Run(0.5f);  // the scene's own start (the fade lifts)
+  button->OnClick();
+  engine.Run(0.6f);  // the start panel shows 0.5 s after the choice
+  // The tree is numbered once its language is chosen.
+  MainSetter* tree = button->newMainSetter.get();
+  auto count = [](const auto& list) { return static_cast<int>(list.size()); };
+  if (!tree || at.chapter > count(tree->chapterSetters)) {
+    why = where + "the course has " + std::to_string(tree ? count(tree->chapterSetters) : 0) +
+          " chapters in " + alias;
+    return false;
+  }
+  ChapterSetter* chapter = tree->chapterSetters[at.chapter - 1].get();
+  if (!chapter || at.subChapter > count(chapter->subChapters)) {
+    why = where + "chapter " + std::to_string(at.chapter) + " has " +
+          std::to_string(chapter ? count(chapter->subChapters) : 0) + " subchapters";
+    return false;
+  }
+  SubChapterSetter* sub = chapter->subChapters[at.subChapter - 1].get();
+  if (!sub || at.casePanel > count(sub->contentPanels)) {
+    why = where + "subchapter " + std::to_string(at.chapter) + "/" + std::to_string(at.subChapter) +
+          " has " + std::to_string(sub ? count(sub->contentPanels) : 0) + " cases";
+    return false;
+  }
+  GameData* position = GameData::Instance();
+  position->ChapterIndex = at.chapter - 1;
+  position->SubChapterIndex = at.subChapter - 1;
+  position->ContentPanelIndex = at.casePanel - 1;
+  // Straight to the case: no resume jump to the last answer.
+  GameManager::CheckContentPanelProgress = true;
+  if (UIActivator* registry = UIActivator::Instance())
+    UIActivator::ActivateGO(false, registry->startGamePanel.get());
+  if (GameManager* flow = GameManager::Instance()) flow->ActivateCasePanel(0);
+  engine.Run(0.4f);  // the case shows, and the controls that came with it settle
+  Log::Info("opened at " + where.substr(8, where.size() - 10) + " in " + alias);
   return true;
 }
 

@@ -71,6 +71,8 @@ class Player {
   bool OpenOffscreen();
   void HandleEvent(const SDL_Event& e);
   void ToggleFullscreen();
+  // --start: the language chosen, then straight to the case.
+  [[nodiscard]] bool OpenAt(const StartAt& at, const std::string& alias, std::string& why);
   Vec2 ToCanvas(int windowX, int windowY) const;
   bool Screenshot(const std::string& path, std::string& error);
 

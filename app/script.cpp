@@ -167,7 +167,10 @@ std::string ParseLine(std::string_view line, Step& step) {
     if (step.text.empty()) return verb + " needs the text of a log line";
     return {};
   }
-  return "unknown step '" + verb + "'";
+  return "unknown step '" + verb +
+         "' (steps: tap, tapat, wait, type, slide, key, hover, press, release, screenshot, "
+         "expect-text, expect-active, expect-inactive, expect-focus, expect-log, "
+         "expect-log-prefix)";
 }
 
 }  // namespace

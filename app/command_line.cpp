@@ -294,8 +294,10 @@ std::string UsageText() {
          "Options take their value after '=' or as the next argument; '--' ends them.\n"
          "Without --script the player runs until its window is closed; with --offscreen and\n"
          "no script it draws one frame (see --screenshot) and exits.\n"
-         "Exit status: 0 done, 1 the content or a script failed (or --check found errors),\n"
-         "2 a mistake on the command line.\n";
+         "\n"
+         "Exit status: 0 on success, 1 when the content or a script step fails (or --check\n"
+         "finds errors), 2 for a wrong command line, 3 when the learner's progress could not\n"
+         "be saved (the data folder cannot be written; a notice says so on screen).\n";
 }
 
 }  // namespace cp::player

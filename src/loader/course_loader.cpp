@@ -36,6 +36,7 @@
 #include "loader/yaml_values.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -70,6 +71,8 @@ constexpr CaseKind kCaseKinds[] = {
     // --- quiz kinds
     {"quiz", "QuizPanelSetter", "quizQuestion"},
     {"responseQuiz", "QuizPanelSetter_V2", "quizQuestion"},
+    // --- word puzzle
+    {"puzzle", "ScrabbleSetter", nullptr},
 };
 
 std::string KindNames() {
@@ -144,6 +147,10 @@ class CourseReader {
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
+  // --- word puzzle and surveys
+  void ReadPuzzle(const YAML::Node& value, Component* setter, bool arabic);
+  void ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic);
+  void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number, bool arabic);
   // The case's text object beneath `holder`, laid out in the kind's text box.
   Text* AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic,
                     const char* name = "Text", bool rich = false);
@@ -326,25 +333,27 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
   Language lang(node);
-  MaybeNode chapters;
-  bool ok =
-      ForEachKey(node, "a language", {"alias", "label", "changeLanguageText", "arabic", "chapters"},
-                 [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                   if (key == "alias") {
-                     if (ReadText(value, lang.alias) && lang.alias.empty())
-                       Error(value, "a language alias must not be empty");
-                     else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                       Error(value, "language alias '" + lang.alias + "' given twice");
-                   } else if (key == "label") {
-                     lang.label.emplace(value);
-                   } else if (key == "changeLanguageText") {
-                     lang.changeLanguageText.emplace(value);
-                   } else if (key == "arabic") {
-                     ReadBool(value, lang.arabic);
-                   } else {
-                     chapters.emplace(value);
-                   }
-                 });
+  MaybeNode chapters, surveys;
+  bool ok = ForEachKey(node, "a language",
+                       {"alias", "label", "changeLanguageText", "arabic", "chapters", "surveys"},
+                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                         if (key == "alias") {
+                           if (ReadText(value, lang.alias) && lang.alias.empty())
+                             Error(value, "a language alias must not be empty");
+                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+                             Error(value, "language alias '" + lang.alias + "' given twice");
+                         } else if (key == "label") {
+                           lang.label.emplace(value);
+                         } else if (key == "changeLanguageText") {
+                           lang.changeLanguageText.emplace(value);
+                         } else if (key == "arabic") {
+                           ReadBool(value, lang.arabic);
+                         } else if (key == "surveys") {
+                           surveys.emplace(value);
+                         } else {
+                           chapters.emplace(value);
+                         }
+                       });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -365,6 +374,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
       for (const YAML::Node& chapter : *chapters) ReadChapter(chapter, root, ++n, lang.arabic);
     }
   }
+  if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
   languages_.push_back(std::move(lang));
 }
 
@@ -600,6 +610,11 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   if (!setter) return;
   const TextBox* box = kind->box ? &boxes_[kind->box] : nullptr;
 
+  // --- word puzzle
+  if (kindName == "puzzle") {
+    ReadPuzzle(value, setter, arabic);
+    return;
+  }
   // --- quiz kinds
   if (kindName == "quiz") {
     ReadMultipleChoice(value, *object, setter, "a quiz case",
@@ -804,6 +819,163 @@ void CourseReader::ReadDialog(const YAML::Node& value, GameObject& object, Compo
                    : secondText;
     Component* translation = Add(*bubble, "DialogTranslationSetter", b);
     Set(translation, "englishText", YAML::Node(courseText));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Word puzzle cases.
+//
+//   - puzzle: {word: CHAT, decoys: XY, visible: [0, 2], above: "...", below: "...",
+//              scatter: true, background: pics/x.svg}
+// A letter is one character; the pieces in play are as many as the word has
+// letters (the hidden ones and the decoys), so a puzzle takes at most as many
+// decoys as it shows letters. In an Arabic course the word reads right to left.
+
+void CourseReader::ReadPuzzle(const YAML::Node& value, Component* setter, bool arabic) {
+  constexpr size_t kMaxLetters = 12;
+  MaybeNode wordNode, decoysNode, visibleNode;
+  ForEachKey(value, "a puzzle case",
+             {"word", "decoys", "visible", "above", "below", "scatter", "background"},
+             [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+               if (key == "word") {
+                 wordNode.emplace(v);
+               } else if (key == "decoys") {
+                 decoysNode.emplace(v);
+               } else if (key == "visible") {
+                 visibleNode.emplace(v);
+               } else if (key == "above") {
+                 Set(setter, "UpperText", DisplayText(v, arabic));
+               } else if (key == "below") {
+                 Set(setter, "LowerText", DisplayText(v, arabic));
+               } else if (key == "scatter") {
+                 Set(setter, "autoArrangeLetters", v);
+               } else {
+                 Set(setter, "background", v);
+               }
+             });
+  if (!value.IsMap()) return;
+  std::string word, decoys;
+  if (!wordNode || !ReadText(*wordNode, word) || word.empty()) {
+    Error(wordNode ? *wordNode : value, "a puzzle needs a 'word' of 1 to 12 letters");
+    return;
+  }
+  const size_t letters = DecodeUtf8(word).size();
+  if (letters > kMaxLetters) {
+    Error(*wordNode,
+          "a puzzle word has at most 12 letters; '" + word + "' has " + std::to_string(letters));
+    return;
+  }
+  Set(setter, "Word", *wordNode);
+  if (decoysNode && ReadText(*decoysNode, decoys)) Set(setter, "AditionalLetters", *decoysNode);
+  size_t visibleCount = 0;
+  if (visibleNode) {
+    if (!visibleNode->IsSequence()) {
+      Error(*visibleNode,
+            "expected the positions of the shown letters, like [0, 2], got " + Shown(*visibleNode));
+    } else {
+      std::set<int> seen;
+      for (const YAML::Node& at : *visibleNode) {
+        int i = -1;
+        if (!yamlv::ParseInt(at, i) || i < 0 || i >= static_cast<int>(letters))
+          Error(at, "a shown letter's position runs from 0 to " + std::to_string(letters - 1) +
+                        " in '" + word + "', got " + Shown(at));
+        else if (!seen.insert(i).second)
+          Error(at, "position " + std::to_string(i) + " is given twice");
+      }
+      visibleCount = seen.size();
+      Set(setter, "VisibleLetterIndices", *visibleNode);
+    }
+  }
+  const size_t decoyCount = DecodeUtf8(decoys).size();
+  if (decoyCount > visibleCount)
+    Error(decoysNode ? *decoysNode : value,
+          "a puzzle plays as many pieces as its word has letters: give at most as many decoys "
+          "as shown letters (" +
+              std::to_string(visibleCount) + "), got " + std::to_string(decoyCount));
+  if (arabic) Set(setter, "rightToLeft", YAML::Node(true));
+}
+
+// ---------------------------------------------------------------------------
+// Surveys.
+//
+//   surveys:
+//     - startId: 1                     # the first entry's number (default 1)
+//       entries:
+//         - questionnaire: {}          # shown by the scene's questionnaire panel
+//         - rating: {question: "..."}  # the rating screen; its question text is kept beneath it
+//         - input: {}                  # shown by the scene's input panel
+// What builds for a language, beneath its "Course <alias>" root:
+//   "Survey <n>"                SurveySetter (questionIdStart)
+//     "Entry <k> <kind>"        QuestionnaireSetter | MainSurvey + FiveStarsSetter | InputSetter
+// and the root's MainSetter lists the surveys in its surveySetters.
+
+void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic) {
+  if (!node.IsSequence()) {
+    Error(node,
+          "expected a list of surveys like [{startId: 1, entries: [...]}], got " + Shown(node));
+    return;
+  }
+  YAML::Node paths(YAML::NodeType::Sequence);
+  int n = 0;
+  for (const YAML::Node& survey : node) {
+    GameObject* object = scene_.CreateObject("Survey " + std::to_string(++n), &root);
+    Component* setter = Add(*object, "SurveySetter", survey);
+    MaybeNode entries;
+    ForEachKey(survey, "a survey", {"startId", "entries"},
+               [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                 if (key == "startId")
+                   Set(setter, "questionIdStart", v);
+                 else
+                   entries.emplace(v);
+               });
+    if (!survey.IsMap()) continue;
+    if (!entries || !entries->IsSequence() || entries->size() == 0) {
+      Error(entries ? *entries : survey,
+            "a survey needs 'entries': a list of questionnaire, rating and input entries");
+      continue;
+    }
+    int k = 0;
+    for (const YAML::Node& entry : *entries) ReadSurveyEntry(entry, *object, ++k, arabic);
+    paths.push_back(object->Path() + "#SurveySetter");
+  }
+  Set(root.GetComponent<Component>(), "surveySetters", paths);
+}
+
+void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number,
+                                   bool arabic) {
+  const char* kinds = "questionnaire, rating, input";
+  if (!node.IsMap() || node.size() != 1) {
+    Error(node, std::string("expected one survey entry like '- rating: {question: ...}' (kinds: ") +
+                    kinds + "), got " + Shown(node));
+    return;
+  }
+  const YAML::Node kindNode = node.begin()->first;
+  const YAML::Node value = node.begin()->second;
+  const std::string kind = yamlv::ScalarText(kindNode);
+  if (kind != "questionnaire" && kind != "rating" && kind != "input") {
+    Error(kindNode, "unknown survey entry '" + kind + "' (kinds: " + kinds + ")");
+    return;
+  }
+  GameObject* object = scene_.CreateObject("Entry " + std::to_string(number) + " " + kind, &survey);
+  if (kind == "questionnaire") {
+    Add(*object, "QuestionnaireSetter", kindNode);
+    if (!value.IsNull() && !(value.IsMap() && value.size() == 0))
+      Error(value,
+            "a questionnaire entry takes no keys ({}): the scene's questionnaire panel "
+            "carries its question and answers");
+  } else if (kind == "input") {
+    Add(*object, "InputSetter", kindNode);
+    if (!value.IsNull() && !(value.IsMap() && value.size() == 0))
+      Error(value,
+            "an input entry takes no keys ({}): the scene's input panel carries its "
+            "question");
+  } else {
+    Add(*object, "MainSurvey", kindNode);
+    Add(*object, "FiveStarsSetter", kindNode);
+    ForEachKey(value, "a rating entry", {"question"},
+               [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
+                 AddCaseText(*object, v, TextBox{}, arabic);
+               });
   }
 }
 

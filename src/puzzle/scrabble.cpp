@@ -70,6 +70,7 @@ void ScrabbleSetter::SetContent() {
     }
     if (!background.empty() && copy->background) copy->background->picture = background;
     copy->autoArrangeLetters = autoArrangeLetters;
+    copy->rightToLeft = rightToLeft;
   }
   panel->gameObject()->SetActive(true);
   panel->ActivateInstantiatedScrabble(true);
@@ -85,6 +86,7 @@ void ScrabbleSetter::Describe(TypeBuilder& t) {
   t.Field("LowerText", &ScrabbleSetter::LowerText);
   t.Field("background", &ScrabbleSetter::background);
   t.Field("autoArrangeLetters", &ScrabbleSetter::autoArrangeLetters);
+  t.Field("rightToLeft", &ScrabbleSetter::rightToLeft);
 }
 
 // --- ScrabblePanel
@@ -154,6 +156,7 @@ void WordView::StartGame() {
     return;
   }
   model->SetWordLength();
+  if (rightToLeft) MirrorSlots(std::min<size_t>(SplitLetters(model->Word).size(), kMaxLetters));
   if (model->WordLength <= kMaxLetters) {
     SetPuzzleLetters();
     SetScrabbleText();
@@ -169,6 +172,19 @@ void WordView::StartGame() {
   SetActive(WinPanel.get(), false);
   for (auto& piece : UILetterPieces)
     if (auto* view = ViewOf<LetterPieceView>(piece)) view->EnableLetterPieces();
+}
+
+void WordView::MirrorSlots(size_t n) {
+  auto mirror = [n](std::vector<Ref<Text>>& texts) {
+    const size_t count = std::min(n, texts.size());
+    for (size_t i = 0; i < count / 2; ++i) {
+      GameObject* a = ObjectOf(texts[i]);
+      GameObject* b = ObjectOf(texts[count - 1 - i]);
+      if (a && b) std::swap(a->rect.anchoredPosition.x, b->rect.anchoredPosition.x);
+    }
+  };
+  mirror(UIPuzzleLetters);
+  mirror(UiEmptyLetters);
 }
 
 void WordView::SetPuzzleLetters() {
@@ -311,6 +327,7 @@ void WordView::Describe(TypeBuilder& t) {
   t.Field("WinPanel", &WordView::WinPanel);
   t.Field("letterArrangement", &WordView::letterArrangement);
   t.Field("autoArrangeLetters", &WordView::autoArrangeLetters);
+  t.Field("rightToLeft", &WordView::rightToLeft);
   t.Field("Words", &WordView::Words);
   t.Field("UIPuzzleLetters", &WordView::UIPuzzleLetters);
   t.Field("UILetterPieces", &WordView::UILetterPieces);

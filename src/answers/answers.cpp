@@ -31,10 +31,10 @@ void FiveStarsPanel::Describe(TypeBuilder&) {}
 
 void RegisterAnswersComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<FreeTextSetter>("FreeTextSetter");
-  r.Add<FreeTextPanel>("FreeTextPanel");
-  r.Add<FiveStarsSetter>("FiveStarsSetter");
-  r.Add<FiveStarsPanel>("FiveStarsPanel");
+  r.Add<FreeTextSetter>();
+  r.Add<FreeTextPanel>();
+  r.Add<FiveStarsSetter>();
+  r.Add<FiveStarsPanel>();
 }
 
 }  // namespace cp

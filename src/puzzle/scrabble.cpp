@@ -9,6 +9,7 @@
 #include "flow/go_manager.h"
 #include "flow/scene_helpers.h"
 #include "flow/ui_activator.h"
+#include "loader/case_kind.h"
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -400,6 +401,8 @@ void LetterHolderView::Describe(TypeBuilder& t) {
 
 // --- registration
 
+void RegisterPuzzleCaseKind();  // case_kind.cpp
+
 void RegisterPuzzleComponents() {
   ComponentRegistry& r = Registry();
   r.Add<ScrabbleSetter>();
@@ -411,6 +414,7 @@ void RegisterPuzzleComponents() {
   r.Add<CheckCollision>();
   r.Add<LetterPiecesArrangement>();
   r.Add<SetRectanglePosition>();
+  RegisterPuzzleCaseKind();
 }
 
 }  // namespace cp

@@ -132,8 +132,9 @@ TEST_F(EndScreensTest, TheEndScreensTopBarFillsUpToItsMaximum) {
   EXPECT_EQ(bar->maxValue, 2);
   // The subchapter button's slider stood at 0 (its list was left before it
   // rose): the bar rises at the base speed, one unit a second.
+  const float before = bar->value;
   Run(1.0f);
-  EXPECT_NEAR(bar->value, 1, 0.1f);
+  EXPECT_NEAR(bar->value, before + 1, 0.05f);
   Run(1.5f);
   EXPECT_EQ(bar->value, 2);
 }

@@ -41,8 +41,8 @@ class CourseScreensTest : public EngineTest {
       std::string s;
       const char* levels[] = {"low", "mid", "high"};
       for (int i = 0; i < 3; ++i) {
-        s += "          - {text: \"" + name + " " + levels[i] + "\", image: " +
-             Pic("badge-" + std::to_string(i + 1));
+        s += "          - {text: \"" + name + " " + levels[i] +
+             "\", image: " + Pic("badge-" + std::to_string(i + 1));
         if (chapter) s += ", trophy: " + Pic("trophy");
         s += "}\n";
       }
@@ -73,8 +73,8 @@ class CourseScreensTest : public EngineTest {
 
   // Loads the default scene with the course; the fade cover lifts.
   void Load(const std::vector<ChapterSpec>& chapters) {
-    const std::string course = WriteFile(dataDir.path() / "course" / "course.yaml",
-                                         CourseText(chapters));
+    const std::string course =
+        WriteFile(dataDir.path() / "course" / "course.yaml", CourseText(chapters));
     auto errors = LoadSceneFiles(scene(), SourceDir() + "/content/scene.yaml", course);
     ASSERT_TRUE(errors.empty()) << errors.front();
     Run(0.5f);

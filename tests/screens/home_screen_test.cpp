@@ -14,7 +14,8 @@
 namespace cp {
 namespace {
 
-constexpr const char* kChapterTemplate = "/Canvas/Home/Scroll/Chapters/List/TemplateHolder/Template";
+constexpr const char* kChapterTemplate =
+    "/Canvas/Home/Scroll/Chapters/List/TemplateHolder/Template";
 constexpr const char* kSubChapterTemplate =
     "/Canvas/Home/Scroll/SubChapters/List/TemplateHolder/Template";
 

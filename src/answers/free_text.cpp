@@ -7,6 +7,7 @@
 #include "flow/ui_activator.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -17,6 +18,12 @@ FreeTextPanel::FreeTextPanel() : secret(CP_SETTING_FREE_TEXT_SECRET) {}
 
 void FreeTextPanel::OnUpdate() {
   FollowFocus(freeTextInput.get(), originalInputText);
+  // The field writes its text as typed into its text object on every change;
+  // an Arabic one is shaped once after each change.
+  InputField* field = freeTextInput.get();
+  Text* shown = field ? field->textComponent.get() : nullptr;
+  if (!shown || shown->text != field->text || !ContainsArabic(field->text)) return;
+  shown->text = CorrectArabicWrapped(field->text, kLatinDigits, *shown);
 }
 
 void FreeTextPanel::GetFirstPlaceholderText() {

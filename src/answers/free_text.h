@@ -36,7 +36,8 @@ class FreeTextPanel : public Component {
   Ref<InputField> freeTextInput;   // configured: the answer field, with a placeholder
   FreeTextContent selectedAnswer;  // the record built last
 
-  // The placeholder is empty while the field has the focus.
+  // The placeholder is empty while the field has the focus; a typed Arabic
+  // answer is shown shaped (the answer itself stays as typed).
   void OnUpdate() override;
   // Validate: an empty field is refused with a log line; otherwise the answer is posted.
   void OnClick();

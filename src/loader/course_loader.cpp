@@ -594,13 +594,6 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 
 namespace {
 constexpr const char* kSpeakers[] = {"left", "right", "middle"};
-
-bool HasArabicLetters(const std::string& text) {
-  // UTF-8 lead bytes 0xD8..0xDB start the code points U+0600..U+06FF.
-  for (unsigned char c : text)
-    if (c >= 0xD8 && c <= 0xDB) return true;
-  return false;
-}
 }  // namespace
 
 void CourseReader::ReadDialog(const YAML::Node& value, GameObject& object, Component* setter,
@@ -702,7 +695,7 @@ void CourseReader::ReadDialog(const YAML::Node& value, GameObject& object, Compo
       continue;
     }
     layOut(translationBox);
-    ui->text = HasArabicLetters(secondText)
+    ui->text = ContainsArabic(secondText)
                    ? CorrectArabicWrapped(secondText, arabic ? kArabicDigits : kLatinDigits, *ui)
                    : secondText;
     Component* translation = Add(*bubble, "DialogTranslationSetter", b);

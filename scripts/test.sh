@@ -6,4 +6,68 @@ bash scripts/setup.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+# --- PostgreSQL for the server's tests ---------------------------------------
+# A throwaway cluster in a temporary folder, run by an unprivileged user and
+# reached only through a Unix socket in that folder; stopped and removed on
+# exit. When PostgreSQL cannot be installed or started, the tests that need it
+# are told why (CP_TEST_PG_UNAVAILABLE) and skip themselves.
+pg_dir=""
+pg_bin=""
+pg_user=""
+pg_run() { if [ -n "$pg_user" ]; then runuser -u "$pg_user" -- "$@"; else "$@"; fi; }
+pg_stop() {
+  if [ -n "$pg_dir" ]; then
+    pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w stop >/dev/null 2>&1 || true
+    rm -rf "$pg_dir"
+  fi
+}
+pg_start() {
+  pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+  if [ -z "$pg_bin" ]; then
+    local sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo -n); fi
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      --no-install-recommends postgresql >/dev/null 2>&1 || true
+    pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+  fi
+  if [ -z "$pg_bin" ]; then
+    export CP_TEST_PG_UNAVAILABLE="the postgresql package could not be installed"
+    return
+  fi
+  if [ "$(id -u)" -eq 0 ]; then  # PostgreSQL refuses to run as root
+    pg_user=cptest
+    id -u "$pg_user" >/dev/null 2>&1 || useradd -m "$pg_user"
+  fi
+  pg_dir=$(mktemp -d)
+  [ -z "$pg_user" ] || chown "$pg_user" "$pg_dir"
+  local port=$((40000 + RANDOM % 20000))
+  if pg_run "$pg_bin/initdb" -D "$pg_dir/data" -A trust -U postgres >"$pg_dir/initdb.log" 2>&1 &&
+    pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -o "-k $pg_dir -p $port -c listen_addresses=''" \
+      -l "$pg_dir/log" -w start >/dev/null; then
+    export CP_TEST_PG_HOST="$pg_dir" CP_TEST_PG_PORT="$port"
+    echo "test: PostgreSQL cluster in $pg_dir, port $port"
+  else
+    export CP_TEST_PG_UNAVAILABLE="the throwaway cluster did not start (see its log above)"
+    cat "$pg_dir/initdb.log" "$pg_dir/log" 2>/dev/null | tail -n 20 || true
+  fi
+}
+trap pg_stop EXIT
+pg_start
+# -----------------------------------------------------------------------------
+
+ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 300)
+# The login keeps the learner's password in the desktop's credential store:
+# the tests run in a private D-Bus session with an unlocked keyring of their
+# own, so that the real store is exercised. Where the session tools are
+# missing they run without one (the password is then not kept, and the tests
+# check that instead).
+if command -v dbus-run-session >/dev/null && command -v dbus-daemon >/dev/null &&
+  command -v gnome-keyring-daemon >/dev/null; then
+  dbus-run-session -- sh -c \
+    'printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || true; exec ctest "$@"' \
+    sh "${ctest_args[@]}"
+else
+  echo "test: no D-Bus session tools; the credential-store tests run without a keyring"
+  ctest "${ctest_args[@]}"
+fi

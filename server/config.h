@@ -1,0 +1,52 @@
+// The server's settings: defaults, then a config file, then the command line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cp::server {
+
+enum class Role { Content, Account, Training, Results, All };
+
+struct ServerConfig {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  Role role = Role::All;
+  std::string database = "courseserver.db";  // a SQLite file or a postgresql:// string
+  std::string tlsCert, tlsKey;               // both set: HTTPS
+  size_t maxBody = 1 << 20;                  // bytes; larger bodies get 413
+  int readTimeoutS = 10;                     // a client that sends nothing for this long is cut
+  int writeTimeoutS = 10;
+  int keepAliveS = 5;
+  int threads = 8;
+  int dbConnections = 4;        // PostgreSQL only
+  std::string accessLog = "-";  // a file, or "-" for standard error, or "" for none
+  // Failed logins allowed before the delay starts, per account and per address.
+  int accountFreeFailures = 3;
+  int addressFreeFailures = 10;
+  int sessionHours = 8;  // results page
+};
+
+// The settings and what the command line asked for besides them.
+struct ParsedArgs {
+  ServerConfig config;
+  std::vector<std::string> command;  // non-option words ("users", "add", ...)
+  std::vector<std::pair<std::string, std::string>> options;  // other --name value pairs
+  bool help = false;
+};
+
+// Reads `--config FILE` first (when given), then applies the other flags.
+// Returns nothing and sets `error` ("FILE:LINE: reason" or "--flag: reason").
+std::optional<ParsedArgs> ParseArgs(const std::vector<std::string>& args, std::string* error);
+
+// Applies one setting by its name (the flag without its dashes).
+// Returns false with `error` when the name or the value is not allowed.
+bool ApplySetting(ServerConfig& config, const std::string& name, const std::string& value,
+                  std::string* error);
+
+const char* RoleName(Role role);
+std::string UsageText();
+
+}  // namespace cp::server

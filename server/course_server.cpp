@@ -1,0 +1,220 @@
+// Routes, limits and the access log.
+//
+// Form posts are read through a content reader: the library's own form
+// parsing caps URL-encoded bodies at a small fixed size, and a user-data
+// record can be larger; our limit is the configured --max-body, beyond which
+// the reply is 413.
+#include "course_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/reflection.h"
+
+namespace cp::server {
+namespace {
+
+struct AccessLine {
+  std::string time;
+  std::string remote;
+  std::string method;
+  std::string path;
+  int status = 0;
+  int bytesIn = 0;
+  int bytesOut = 0;
+  int ms = 0;
+  std::optional<std::string> requestId;
+  static void Describe(TypeBuilder& t) {
+    t.Field("time", &AccessLine::time);
+    t.Field("remote", &AccessLine::remote);
+    t.Field("method", &AccessLine::method);
+    t.Field("path", &AccessLine::path);
+    t.Field("status", &AccessLine::status);
+    t.Field("bytesIn", &AccessLine::bytesIn);
+    t.Field("bytesOut", &AccessLine::bytesOut);
+    t.Field("ms", &AccessLine::ms);
+    t.Field("requestId", &AccessLine::requestId);
+  }
+};
+
+// When the request on this worker thread started.
+thread_local std::chrono::steady_clock::time_point requestStart;
+
+void Send(httplib::Response& res, const Reply& reply) {
+  res.status = reply.status;
+  for (const auto& [k, v] : reply.headers) res.set_header(k.c_str(), v);
+  res.set_content(reply.body, reply.contentType.c_str());
+}
+
+bool RoleServes(Role configured, Role role) {
+  return configured == Role::All || configured == role;
+}
+
+}  // namespace
+
+CourseServer::CourseServer(const ServerConfig& config, Database& db, Clock clock)
+    : config_(config), db_(db), ctx_{db_, config_, std::move(clock)} {}
+
+CourseServer::~CourseServer() {
+  if (ownLog_ && accessLog_) std::fclose(accessLog_);
+}
+
+bool CourseServer::Bind(std::string* error) {
+  if (!config_.tlsCert.empty()) {
+    auto tls =
+        std::make_unique<httplib::SSLServer>(config_.tlsCert.c_str(), config_.tlsKey.c_str());
+    if (!tls->is_valid()) {
+      *error = "cannot load the TLS certificate " + config_.tlsCert + " and key " + config_.tlsKey;
+      return false;
+    }
+    http_ = std::move(tls);
+  } else {
+    http_ = std::make_unique<httplib::Server>();
+  }
+  if (config_.accessLog == "-") {
+    accessLog_ = stderr;
+  } else if (!config_.accessLog.empty()) {
+    accessLog_ = std::fopen(config_.accessLog.c_str(), "a");
+    if (!accessLog_) {
+      *error = config_.accessLog + ": cannot open the access log";
+      return false;
+    }
+    ownLog_ = true;
+  }
+  Install();
+  if (config_.port == 0) {
+    port_ = http_->bind_to_any_port(config_.host);
+  } else {
+    port_ = http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
+  }
+  if (port_ <= 0) {
+    *error = "cannot listen on " + config_.host + ":" + std::to_string(config_.port);
+    return false;
+  }
+  return true;
+}
+
+void CourseServer::Run() {
+  if (!http_) return;
+  http_->listen_after_bind();
+}
+
+void CourseServer::Stop() {
+  if (http_) http_->stop();
+}
+
+bool CourseServer::running() const {
+  return http_ && http_->is_running();
+}
+
+void CourseServer::WriteAccessLog(const std::string& line) {
+  if (!accessLog_) return;
+  std::lock_guard lock(logMutex_);
+  std::fputs(line.c_str(), accessLog_);
+  std::fputc('\n', accessLog_);
+  std::fflush(accessLog_);
+}
+
+void CourseServer::Install() {
+  httplib::Server& s = *http_;
+  const int threads = config_.threads;
+  s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // One byte more than ours, so that our own check (and its reply) comes first.
+  s.set_payload_max_length(config_.maxBody + 1);
+  s.set_read_timeout(config_.readTimeoutS, 0);
+  s.set_write_timeout(config_.writeTimeoutS, 0);
+  s.set_keep_alive_timeout(config_.keepAliveS);
+  s.set_keep_alive_max_count(100);
+
+  s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    requestStart = std::chrono::steady_clock::now();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    AccessLine line;
+    line.time = TimeText(SystemClockMs());
+    line.remote = req.remote_addr;
+    line.method = req.method;
+    line.path = req.path;  // never the query: it may carry a token
+    line.status = res.status;
+    line.bytesIn = static_cast<int>(req.get_header_value<uint64_t>("Content-Length"));
+    line.bytesOut = static_cast<int>(res.body.size());
+    line.ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - requestStart)
+                                   .count());
+    if (req.has_header("Idempotency-Key")) line.requestId = req.get_header_value("Idempotency-Key");
+    WriteAccessLog(ToJson(line));
+  });
+  s.set_exception_handler(
+      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+        Log::Error("internal error on " + req.path);
+        res.status = 500;
+        res.set_content("internal error", "text/plain; charset=utf-8");
+      });
+
+  s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    const bool ok = db_.With([](SqlConnection& c) { return c.Run("SELECT 1").ok; });
+    Send(res, ok ? Reply{200, "ok"} : Reply{503, "database unavailable"});
+  });
+
+  using Endpoint = Reply (*)(Context&, const FormRequest&);
+  const auto post = [this, &s](const char* path, Endpoint endpoint) {
+    s.Post(path, [this, endpoint](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+      FormRequest form;
+      form.path = req.path;
+      form.remoteAddr = req.remote_addr;
+      if (req.has_header("Idempotency-Key")) {
+        std::string key = req.get_header_value("Idempotency-Key");
+        if (key.empty() || key.size() > 200) {
+          Send(res, Reply{400, "refused: the Idempotency-Key must be 1 to 200 characters"});
+          return;
+        }
+        form.idempotencyKey = std::move(key);
+      }
+      if (req.is_multipart_form_data()) {
+        Send(res, Reply{415, "refused: expected a URL-encoded form"});
+        return;
+      }
+      // A declared length over the limit is refused before reading; the
+      // connection is then closed, as the body is left unread.
+      bool tooLarge = req.get_header_value<uint64_t>("Content-Length") > config_.maxBody;
+      const bool complete = tooLarge || reader([&](const char* data, size_t n) {
+                              if (form.body.size() + n > config_.maxBody) {
+                                tooLarge = true;
+                                return false;
+                              }
+                              form.body.append(data, n);
+                              return true;
+                            });
+      if (tooLarge) {
+        res.set_header("Connection", "close");
+        Send(res, Reply{413, "refused: the body is larger than " + std::to_string(config_.maxBody) +
+                                 " bytes"});
+        return;
+      }
+      if (!complete) {
+        // The client went away or stopped sending: nothing of a partial body is kept.
+        Send(res, Reply{408, "refused: the body did not arrive whole"});
+        return;
+      }
+      if (!DecodeFormBody(form.body, &form.fields)) {
+        // Still kept: nothing a client sends is thrown away.
+        form.fields.clear();
+      }
+      Send(res, endpoint(ctx_, form));
+    });
+  };
+  if (RoleServes(config_.role, Role::Content)) post("/admin/json.php", &PostContent);
+  if (RoleServes(config_.role, Role::Account)) {
+    post("/api/login", &PostLogin);
+    post("/api/get_user_id", &PostGetUserId);
+  }
+  if (RoleServes(config_.role, Role::Training))
+    post("/app_dev.php/api/training_quiz_response", &PostTraining);
+}
+
+}  // namespace cp::server

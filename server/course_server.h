@@ -1,0 +1,51 @@
+// courseserver's HTTP side: the routes of the configured role(s) on one
+// listening socket, the access log, size limits, timeouts and draining stop.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "config.h"
+#include "db.h"
+#include "service.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace cp::server {
+
+class CourseServer {
+ public:
+  CourseServer(const ServerConfig& config, Database& db, Clock clock = SystemClockMs);
+  ~CourseServer();
+  CourseServer(const CourseServer&) = delete;
+  CourseServer& operator=(const CourseServer&) = delete;
+
+  // Binds the listening socket (port 0: any free port). False with `error`.
+  [[nodiscard]] bool Bind(std::string* error);
+  int port() const { return port_; }
+  // Serves until Stop(); requests in flight finish before it returns.
+  void Run();
+  // Stops accepting; callable from any thread.
+  void Stop();
+  bool running() const;
+
+ private:
+  void Install();
+  void WriteAccessLog(const std::string& line);
+
+  ServerConfig config_;
+  Database& db_;
+  Context ctx_;
+  std::unique_ptr<httplib::Server> http_;
+  int port_ = -1;
+  std::mutex logMutex_;
+  FILE* accessLog_ = nullptr;
+  bool ownLog_ = false;
+};
+
+}  // namespace cp::server

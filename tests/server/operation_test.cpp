@@ -1,0 +1,327 @@
+// Running the server: health, size limit, slow clients, roles, settings, the
+// access log, and the real program (admin commands from standard input,
+// draining on SIGTERM).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "server_fixture.h"
+
+namespace cp::server::test {
+namespace {
+
+class OperationTest : public ServerTest {};
+
+// A raw connection to the server, for clients that misbehave.
+class RawSocket {
+ public:
+  explicit RawSocket(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawSocket() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  bool Send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // Everything until the server closes, or until `seconds` pass (then nothing).
+  std::optional<std::string> ReadUntilClosed(int seconds) {
+    std::string all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return all;
+      all.append(buf, n);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+TEST_P(OperationTest, HealthzAnswersWhenReady) {
+  Start();
+  auto res = Client()->Get("/healthz");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, "ok");
+}
+
+TEST_P(OperationTest, ABodyOverTheLimitGets413AndTheServerGoesOn) {
+  ServerConfig c;
+  c.maxBody = 64 * 1024;
+  Start(c);
+  const std::string big(c.maxBody + 1, 'a');
+  auto res = PostForm("/admin/json.php", {{"jsonContent", big}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 413);
+  // A chunked body is held to the same limit.
+  auto chunked = Client()->Post(
+      "/admin/json.php",
+      [&](size_t offset, httplib::DataSink& sink) {
+        if (offset >= big.size()) {
+          sink.done();
+          return true;
+        }
+        sink.write(big.data() + offset, std::min<size_t>(8192, big.size() - offset));
+        return true;
+      },
+      "application/x-www-form-urlencoded");
+  if (chunked) {
+    EXPECT_EQ(chunked->status, 413);
+  }
+  EXPECT_EQ(Count("quarantine") + Count("text_answers"), 0);
+  EXPECT_EQ(Client()->Get("/healthz")->status, 200);
+}
+
+TEST_P(OperationTest, AClientThatStopsSendingIsCutOffAfterTheReadTimeout) {
+  ServerConfig c;
+  c.readTimeoutS = 1;
+  Start(c);
+  RawSocket slow(port);
+  ASSERT_TRUE(slow.connected());
+  ASSERT_TRUE(
+      slow.Send("POST /admin/json.php HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\njsonCon"));
+  // The server closes the connection well before our own bound.
+  auto reply = slow.ReadUntilClosed(15);
+  ASSERT_TRUE(reply.has_value()) << "the server kept a silent client";
+  EXPECT_EQ(Count("quarantine") + Count("text_answers"), 0);
+  // Half a request line does not hold a worker either.
+  RawSocket slower(port);
+  ASSERT_TRUE(slower.Send("GET /hea"));
+  EXPECT_TRUE(slower.ReadUntilClosed(15).has_value());
+  EXPECT_EQ(Client()->Get("/healthz")->status, 200);
+}
+
+TEST_P(OperationTest, ARoleServesOnlyItsOwnEndpoints) {
+  ServerConfig c;
+  c.role = Role::Account;
+  Start(c);
+  EXPECT_EQ(PostForm("/admin/json.php", {{"jsonContent", "{}"}})->status, 404);
+  EXPECT_EQ(PostForm("/app_dev.php/api/training_quiz_response", {})->status, 404);
+  EXPECT_EQ(
+      PostForm("/api/login", {{"login", kEmail}, {"password", kPassword}, {"appName", kApp}})->body,
+      "ok");
+  EXPECT_EQ(Client()->Get("/healthz")->status, 200);
+}
+
+TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
+  ServerConfig c;
+  c.accessLog = dir.str() + "/access.log";
+  Start(c);
+  PostForm("/api/login", {{"login", kEmail}, {"password", kPassword}, {"appName", kApp}}, "k-1");
+  Client()->Get("/healthz?token=abc");
+  StopServer();
+  std::ifstream in(c.accessLog);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(
+      lines[0].find(R"("remote":"127.0.0.1","method":"POST","path":"/api/login","status":200)"),
+      std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find(R"("requestId":"k-1")"), std::string::npos);
+  EXPECT_EQ(lines[0].find("mot de passe"), std::string::npos);
+  EXPECT_EQ(lines[0].find("passe"), std::string::npos);
+  EXPECT_EQ(lines[1].find("abc"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, OperationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
+TEST(ServerConfigTest, FlagsOverrideTheFileAndErrorsNameTheLine) {
+  cp::test::TempDir dir;
+  const std::string file = dir.str() + "/server.conf";
+  std::ofstream(file) << "# settings\nlisten = 0.0.0.0:9000\nrole = content\nmax-body = 4096\n";
+  std::string error;
+  auto parsed = ParseArgs({"--config", file, "--role", "training", "--database=x.db"}, &error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->config.host, "0.0.0.0");
+  EXPECT_EQ(parsed->config.port, 9000);
+  EXPECT_EQ(parsed->config.role, Role::Training);
+  EXPECT_EQ(parsed->config.maxBody, 4096u);
+  EXPECT_EQ(parsed->config.database, "x.db");
+
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"listen = nowhere\n", file + ":1: listen: expected ADDRESS:PORT, found 'nowhere'"},
+      {"\nrole = teacher\n",
+       file + ":2: role: expected content, account, training, results or all, found 'teacher'"},
+      {"threads 4\n", file + ":1: expected 'name = value', found 'threads 4'"},
+      {"colour = blue\n", file + ":1: unknown setting 'colour'"},
+      {"max-body = 10\n",
+       file + ":1: max-body: expected a whole number from 1024 to 1073741824, found '10'"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file) << c.text;
+    EXPECT_FALSE(ParseArgs({"--config", file}, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_FALSE(ParseArgs({"--tls-cert", "a.pem"}, &error));
+  EXPECT_EQ(error, "--tls-cert and --tls-key go together");
+}
+
+// --- the real program
+
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1;  // its standard input and standard error
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+  int in[2], err[2];
+  EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  Child c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    dup2(in[0], 0);
+    dup2(err[1], 2);
+    dup2(err[1], 1);
+    std::vector<char*> argv;
+    std::string exe = COURSESERVER_PATH;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(err[1]);
+  c.in = in[1];
+  c.out = err[0];
+  return c;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadAll(int fd) {
+  std::string all;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, n);
+  return all;
+}
+
+// Reads the child's output until a line starting with `prefix` shows (bounded).
+std::string ReadLineStarting(int fd, const std::string& text) {
+  std::string all;
+  char buf[512];
+  pollfd p{fd, POLLIN, 0};
+  while (all.find(text) == std::string::npos && poll(&p, 1, 10000) > 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    all.append(buf, n);
+  }
+  return all;
+}
+
+TEST(ServerProgramTest, AdminCommandsReadThePasswordFromStandardInput) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db";
+  Child app = Spawn({"apps", "add", "--name", "demo", "--id", "3", "--database", db});
+  ASSERT_EQ(write(app.in, "panel secret\n", 13), 13);
+  close(app.in);
+  EXPECT_EQ(WaitExit(app.pid), 0) << ReadAll(app.out);
+  Child user =
+      Spawn({"users", "add", "--email", "x@example.org", "--app", "demo", "--database", db});
+  ASSERT_EQ(write(user.in, "p4ss w0rd\n", 10), 10);
+  close(user.in);
+  EXPECT_EQ(ReadAll(user.out), "learner x@example.org saved with user id 1\n");
+  EXPECT_EQ(WaitExit(user.pid), 0);
+  Child none = Spawn({"users", "add", "--email", "y@example.org", "--database", db});
+  close(none.in);  // no password given
+  EXPECT_EQ(ReadAll(none.out), "users add: expected the password on standard input\n");
+  EXPECT_EQ(WaitExit(none.pid), 1);
+  Child bad =
+      Spawn({"users", "add", "--email", "z@example.org", "--app", "nope", "--database", db});
+  ASSERT_EQ(write(bad.in, "pw\n", 3), 3);
+  close(bad.in);
+  EXPECT_EQ(ReadAll(bad.out), "users add: unknown application 'nope' (add it with apps add)\n");
+  EXPECT_EQ(WaitExit(bad.pid), 1);
+}
+
+TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db";
+  Child app = Spawn({"apps", "add", "--name", "demo", "--id", "3", "--database", db});
+  ASSERT_EQ(write(app.in, "sec\n", 4), 4);
+  close(app.in);
+  ASSERT_EQ(WaitExit(app.pid), 0);
+  // A free port: bind one, read its number, let it go.
+  int port;
+  {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    close(fd);
+  }
+  Child server = Spawn(
+      {"--database", db, "--listen", "127.0.0.1:" + std::to_string(port), "--access-log", ""});
+  close(server.in);
+  ASSERT_NE(ReadLineStarting(server.out, "courseserver listening").find("listening"),
+            std::string::npos);
+
+  const std::string body =
+      EncodeForm({{"jsonContent",
+                   R"({"secret":"sec","questionId":1,"groupName":null,"selectedAnswer":"fin"})"}});
+  RawSocket inFlight(port);
+  ASSERT_TRUE(inFlight.connected());
+  ASSERT_TRUE(
+      inFlight.Send("POST /admin/json.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                    "application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10)));
+  // The request has reached a worker once the server answers another one.
+  httplib::Client probe("127.0.0.1", port);
+  ASSERT_TRUE(probe.Get("/healthz"));
+  kill(server.pid, SIGTERM);
+  const std::string said = ReadLineStarting(server.out, "stopping");
+  EXPECT_NE(said.find("stopping: requests in flight finish first"), std::string::npos) << said;
+  ASSERT_TRUE(inFlight.Send(body.substr(10)));
+  auto reply = inFlight.ReadUntilClosed(20);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(reply->starts_with("HTTP/1.1 200")) << *reply;
+  EXPECT_TRUE(reply->ends_with("stored")) << *reply;
+  EXPECT_EQ(WaitExit(server.pid), 0);
+  // The answer is in the database.
+  std::string error;
+  auto check = Database::Open(db, 1, &error);
+  ASSERT_TRUE(check);
+  auto r = check->With(
+      [](SqlConnection& c) { return c.Run("SELECT selected_answer FROM text_answers"); });
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0][0], "fin");
+}
+
+}  // namespace
+}  // namespace cp::server::test

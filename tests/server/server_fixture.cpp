@@ -1,0 +1,144 @@
+#include "server_fixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "admin.h"
+#include "crypto.h"
+#include "schema.h"
+
+namespace cp::server::test {
+
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+std::optional<std::string> PostgresTarget(const std::string& dbname, std::string* reason) {
+  const char* host = std::getenv("CP_TEST_PG_HOST");
+  const char* port = std::getenv("CP_TEST_PG_PORT");
+  if (!host || !port || !*host || !*port) {
+    const char* why = std::getenv("CP_TEST_PG_UNAVAILABLE");
+    *reason = std::string("PostgreSQL is not available: ") +
+              (why && *why ? why : "no throwaway cluster was started (scripts/test.sh starts one)");
+    return std::nullopt;
+  }
+  return "postgresql://postgres@/" + dbname + "?host=" + host + "&port=" + port;
+}
+
+TestDatabase::TestDatabase(Backend backend, const std::string& folder) {
+  if (backend == Backend::Sqlite) {
+    target_ = folder + "/courseserver.db";
+    return;
+  }
+  auto admin = PostgresTarget("postgres", &skip_);
+  if (!admin) return;
+  std::random_device rd;
+  dropName_ = "cptest_" + std::to_string(getpid()) + "_" + std::to_string(rd() % 1000000);
+  std::string error;
+  auto db = Database::Open(*admin, 1, &error);
+  if (!db) {
+    skip_ = "PostgreSQL is not reachable: " + error;
+    dropName_.clear();
+    return;
+  }
+  // A database name cannot be a bound parameter; this one is made of digits
+  // and letters chosen here.
+  SqlResult r =
+      db->With([&](SqlConnection& c) { return c.RunScript("CREATE DATABASE " + dropName_); });
+  if (!r) {
+    skip_ = "cannot create a PostgreSQL database: " + r.error;
+    dropName_.clear();
+    return;
+  }
+  target_ = *PostgresTarget(dropName_, &skip_);
+}
+
+TestDatabase::~TestDatabase() {
+  if (dropName_.empty()) return;
+  std::string reason, error;
+  auto admin = PostgresTarget("postgres", &reason);
+  if (!admin) return;
+  if (auto db = Database::Open(*admin, 1, &error))
+    db->With([&](SqlConnection& c) {
+      return c.RunScript("DROP DATABASE IF EXISTS " + dropName_ + " WITH (FORCE)");
+    });
+}
+
+void ServerTest::SetUp() {
+  ASSERT_TRUE(InitCrypto());
+  testDb_ = std::make_unique<TestDatabase>(GetParam(), dir.str());
+  if (!testDb_->skipReason().empty()) GTEST_SKIP() << testDb_->skipReason();
+  std::string error;
+  db_ = Database::Open(testDb_->target(), 4, &error);
+  ASSERT_TRUE(db_) << error;
+  ASSERT_TRUE(Migrate(*db_, &error)) << error;
+  config.accessLog = "";
+  Admin({"apps", "add"}, {{"name", kApp}, {"id", std::to_string(kAppId)}}, kSecret);
+  Admin({"users", "add"}, {{"email", kEmail}, {"app", kApp}}, kPassword);
+}
+
+void ServerTest::TearDown() {
+  StopServer();
+  db_.reset();
+  testDb_.reset();
+}
+
+void ServerTest::Start(ServerConfig c) {
+  c.host = "127.0.0.1";
+  c.port = 0;
+  config = c;
+  server_ = std::make_unique<CourseServer>(config, *db_, [this] { return clock.ms.load(); });
+  std::string error;
+  ASSERT_TRUE(server_->Bind(&error)) << error;
+  port = server_->port();
+  thread_ = std::thread([this] { server_->Run(); });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->running() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  ASSERT_TRUE(server_->running());
+}
+
+void ServerTest::StopServer() {
+  if (!server_) return;
+  server_->Stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+}
+
+std::unique_ptr<httplib::Client> ServerTest::Client() const {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+  client->set_connection_timeout(5, 0);
+  client->set_read_timeout(20, 0);
+  client->set_write_timeout(20, 0);
+  return client;
+}
+
+httplib::Result ServerTest::PostForm(const std::string& path, const FormFields& fields,
+                                     const std::optional<std::string>& key) const {
+  httplib::Headers headers;
+  if (key) headers.emplace("Idempotency-Key", *key);
+  return Client()->Post(path.c_str(), headers, EncodeForm(fields),
+                        "application/x-www-form-urlencoded");
+}
+
+std::string ServerTest::One(const std::string& sql, const std::vector<SqlValue>& params) {
+  SqlResult r = db_->With([&](SqlConnection& c) { return c.Run(sql, params); });
+  EXPECT_TRUE(r.ok) << r.error << " in " << sql;
+  if (r.rows.empty() || r.rows[0].empty()) return "";
+  return r.rows[0][0].value_or("(null)");
+}
+
+int64_t ServerTest::Count(const std::string& table) {
+  return std::stoll(One("SELECT COUNT(*) FROM " + table));
+}
+
+void ServerTest::Admin(const std::vector<std::string>& words,
+                       const std::vector<std::pair<std::string, std::string>>& options,
+                       const std::string& stdinText) {
+  std::istringstream in(stdinText + "\n");
+  std::string message;
+  ASSERT_EQ(RunAdminCommand(*db_, words, options, in, &message), 0) << message;
+}
+
+}  // namespace cp::server::test

@@ -69,6 +69,9 @@ constexpr CaseKind kCaseKinds[] = {
     {"dialog", "DialogPanelSetter", "dialogBubble"},
     // --- quiz kinds
     {"quiz", "QuizPanelSetter", "quizQuestion"},
+    // --- open answers
+    {"freeText", "FreeTextSetter", "freeTextQuestion"},
+    {"rating", "FiveStarsSetter", "ratingQuestion"},
 };
 
 std::string KindNames() {
@@ -100,6 +103,8 @@ class CourseReader {
     boxes_["quizAnswer"] = {{640, 110}, 36, {}, false};
     boxes_["quizDebrief"] = {{1100, 150}, 36, {}, false};
     boxes_["quizExpert"] = {{1100, 420}, 36, {}, false};
+    boxes_["freeTextQuestion"] = {{1500, 200}, 52, {}, true};
+    boxes_["ratingQuestion"] = {{1500, 200}, 52, {}, true};
   }
 
   void ReadDocument(const YAML::Node& root);
@@ -152,6 +157,9 @@ class CourseReader {
   void ReadMultipleChoice(const YAML::Node& value, GameObject& object, Component* setter,
                           const char* what, const std::vector<std::string>& extraKeys, bool arabic,
                           const std::function<void(const std::string&, const YAML::Node&)>& extra);
+  // A free-text or rating case: its question, background, expected rating and id layout.
+  void ReadOpenAnswer(const YAML::Node& value, GameObject& object, Component* setter,
+                      const std::string& kind, const TextBox& box, bool arabic);
   // A dialog case: characters, background and one child object per bubble.
   void ReadDialog(const YAML::Node& value, GameObject& object, Component* setter, bool arabic);
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
@@ -291,7 +299,8 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
   ForEachKey(node, "textBoxes",
              {"title", "picture", "pictureLink", "dialogBubble", "dialogTranslation",
-              "quizQuestion", "quizAnswer", "quizDebrief", "quizExpert"},
+              "quizQuestion", "quizAnswer", "quizDebrief", "quizExpert", "freeTextQuestion",
+              "ratingQuestion"},
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
                TextBox& box = boxes_[kind];
                ForEachKey(
@@ -633,6 +642,10 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
     ReadDialog(value, *object, setter, arabic);
     return;
   }
+  if (kindName == "freeText" || kindName == "rating") {
+    ReadOpenAnswer(value, *object, setter, kindName, *box, arabic);
+    return;
+  }
   if (kindName == "pictureOnly") {
     // `pictureOnly: pics/x.svg` or `pictureOnly: {image: pics/x.svg}`.
     if (value.IsMap()) {
@@ -664,6 +677,48 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
              });
   // Without a text the case keeps the panel's text as it is.
   if (textNode) AddCaseText(*object, *textNode, *box, arabic);
+}
+
+// ---------------------------------------------------------------------------
+// Free-text and rating cases.
+//
+//   - freeText: {question: "...", background: pics/bg.svg, wideIds: false}
+//   - rating: {question: "...", expected: 4, background: pics/bg.svg, wideIds: false}
+//
+// The question is kept, laid out for its panel, in a "Question" text beneath
+// the case and copied into the setter's question field; wideIds selects the
+// wide database id layout (1000 x chapter + 100 x subchapter).
+
+void CourseReader::ReadOpenAnswer(const YAML::Node& value, GameObject& object, Component* setter,
+                                  const std::string& kind, const TextBox& box, bool arabic) {
+  const bool rating = kind == "rating";
+  const std::vector<std::string> keys =
+      rating ? std::vector<std::string>{"question", "expected", "background", "wideIds"}
+             : std::vector<std::string>{"question", "background", "wideIds"};
+  MaybeNode question;
+  if (!ForEachKey(value, rating ? "a rating case" : "a freeText case", keys,
+                  [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                    if (key == "question") {
+                      question.emplace(v);
+                    } else if (key == "background") {
+                      Set(setter, "backgroundImage", v);
+                    } else if (key == "wideIds") {
+                      Set(setter, "extraNumericId", v);
+                    } else {
+                      int stars = 0;
+                      if (!yamlv::ParseInt(v, stars) || stars < 0 || stars > 5)
+                        Error(v, "expected a number of stars from 0 to 5, got " + Shown(v));
+                      else
+                        Set(setter, "correctStarNo", v);
+                    }
+                  }))
+    return;
+  if (!question) {
+    Error(value, std::string(rating ? "a rating" : "a freeText case") + " needs a 'question'");
+    return;
+  }
+  Text* text = AddCaseText(object, *question, box, arabic, "Question");
+  Set(setter, rating ? "questionText" : "question", YAML::Node(text->text));
 }
 
 // ---------------------------------------------------------------------------

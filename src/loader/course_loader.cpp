@@ -297,14 +297,13 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 }
 
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
-  ForEachKey(node, "textBoxes",
-             {"title", "picture", "pictureLink", "dialogBubble", "dialogTranslation",
-              "quizQuestion", "quizAnswer", "quizDebrief", "quizExpert", "freeTextQuestion",
-              "ratingQuestion"},
-             [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
-               TextBox& box = boxes_[kind];
-               ForEachKey(
-                   value, "a text box", {"size", "fontSize", "font", "bold"},
+  ForEachKey(
+      node, "textBoxes",
+      {"title", "picture", "pictureLink", "dialogBubble", "dialogTranslation", "quizQuestion",
+       "quizAnswer", "quizDebrief", "quizExpert", "freeTextQuestion", "ratingQuestion"},
+      [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
+        TextBox& box = boxes_[kind];
+        ForEachKey(value, "a text box", {"size", "fontSize", "font", "bold"},
                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
                      if (key == "size") {
                        if (!yamlv::ParseVec2(v, box.size) || box.size.x <= 0)
@@ -326,7 +325,7 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
                          box.font.path = p.lexically_normal().string();
                      }
                    });
-             });
+      });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,138 @@
+// The demo scene and course's open answers and dialog, played through taps
+// against a local content server, drawn off screen and saved as screenshots
+// (in the build folder's "screenshots"): a dialog with two characters and the
+// translation panel open, a free-text case with Arabic typed, three stars.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "content/course_test_support.h"
+#include "flow/game_data.h"
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/http.h"
+#include "platform/text/arabic_shaper.h"
+#include "renderer.h"
+#include "testkit/engine_fixture.h"
+#include "testkit/http_server.h"
+
+namespace cp {
+namespace {
+
+class DemoAnswersTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    RegisterAllComponents();
+    content.Reply("/admin/json.php", 200, "ok");
+    Servers::SetContent(content.Url(""));
+    auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
+                                       test::SourceDir() + "/content/demo/course.yaml");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    Run(0.5f);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    sdl = SDL_CreateSoftwareRenderer(surface);
+    renderer = std::make_unique<player::Renderer>(sdl);
+  }
+  void TearDown() override {
+    renderer.reset();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+    EngineTest::TearDown();
+  }
+
+  // Chooses a language, then shows case `content` of subchapter `sub` of the first chapter.
+  void StartAt(const std::string& alias, int sub, int content) {
+    test::Tap(scene(), "/Canvas/LanguageSelect/Buttons/" + alias);
+    Run(0.6f);
+    GameData* d = GameData::Instance();
+    d->ChapterIndex = 0;
+    d->SubChapterIndex = sub;
+    d->ContentPanelIndex = content;
+    test::Tap(scene(), "/Canvas/StartPanel/Continue");
+    Frames(2);
+  }
+  void Screenshot(const std::string& name) {
+    Frames(1);
+    renderer->Draw(scene(), true);
+    std::string error;
+    EXPECT_TRUE(renderer->SavePng(std::string(CP_SHOTS_DIR) + "/" + name, error)) << error;
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Engine::Get().Tick(1.0f / 60);
+      Http().Drain(0.005);
+    }
+    return done();
+  }
+  std::string Answer(size_t i) {
+    rapidjson::Document doc;
+    auto taken = content.Requests();
+    if (i >= taken.size()) return "<no post>";
+    doc.Parse(taken[i].form.at(0).second.c_str());
+    return doc.HasParseError() ? "<not JSON>" : doc["selectedAnswer"].GetString();
+  }
+  bool On(const std::string& path) { return test::IsOn(scene(), path); }
+
+  test::TestHttpServer content;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<player::Renderer> renderer;
+};
+
+TEST_F(DemoAnswersTest, DialogWithTwoCharactersAndTheTranslationPanelOpen) {
+  StartAt("fr", 0, 3);
+  ASSERT_TRUE(On("/Canvas/DialogPanel"));
+  EXPECT_TRUE(On("/Canvas/DialogPanel/Left"));
+  EXPECT_TRUE(On("/Canvas/DialogPanel/Right"));
+  test::Tap(scene(), "/Canvas/DialogPanel/Next");
+  test::Tap(scene(), "/Canvas/DialogPanel/Translate");
+  ASSERT_TRUE(On("/Canvas/DialogPanel/Translation"));
+  EXPECT_EQ(test::TextOf(scene(), "/Canvas/DialogPanel/BubbleRight/Text"),
+            "Oui ! On avance par petites étapes, et on peut revenir en arrière.");
+  EXPECT_EQ(test::TextOf(scene(), "/Canvas/DialogPanel/Translation/Text"),
+            "Yes! We move on in small steps, and we can always go back.");
+  Screenshot("dialog-translation.png");
+}
+
+TEST_F(DemoAnswersTest, FreeTextWithArabicTypedIsShownShapedAndPostedAsTyped) {
+  StartAt("ar", 1, 0);
+  ASSERT_TRUE(On("/Canvas/FreeTextPanel"));
+  auto* input = scene().FindPath("/Canvas/FreeTextPanel/Input")->GetComponent<InputField>();
+  const std::string typed = "أريد أن أتعلم العمل في فريق";
+  // A tap gives the field the focus.
+  NotifyPointer(*scene().FindPath("/Canvas/FreeTextPanel/Input"), &PointerHandler::OnPointerClick);
+  ASSERT_TRUE(input->IsFocused());
+  input->InsertText(typed);
+  Frames(1);
+  Text* shown = input->textComponent.get();
+  EXPECT_EQ(shown->text, CorrectArabicWrapped(typed, kLatinDigits, *shown));
+  EXPECT_EQ(test::TextOf(scene(), "/Canvas/FreeTextPanel/Input/Placeholder"), "");
+  Screenshot("free-text-arabic.png");
+
+  test::Tap(scene(), "/Canvas/FreeTextPanel/Validate");
+  ASSERT_TRUE(RunUntil([&] { return content.Requests().size() == 1; }));
+  EXPECT_EQ(Answer(0), typed);  // logical order, as typed
+}
+
+TEST_F(DemoAnswersTest, RatingWithThreeStars) {
+  StartAt("fr", 1, 1);
+  ASSERT_TRUE(On("/Canvas/FiveStarsPanel"));
+  test::Tap(scene(), "/Canvas/FiveStarsPanel/Stars/Star3");
+  Screenshot("rating-three-stars.png");
+  test::Tap(scene(), "/Canvas/FiveStarsPanel/Validate");
+  ASSERT_TRUE(RunUntil([&] { return content.Requests().size() == 1; }));
+  EXPECT_EQ(Answer(0), "3");
+  // The last case of the subchapter: the end-of-subchapter screen follows.
+  ASSERT_TRUE(RunUntil([&] { return On("/Canvas/EndOfSubChapter"); }));
+}
+
+}  // namespace
+}  // namespace cp

@@ -69,6 +69,7 @@ constexpr CaseKind kCaseKinds[] = {
     {"dialog", "DialogPanelSetter", "dialogBubble"},
     // --- quiz kinds
     {"quiz", "QuizPanelSetter", "quizQuestion"},
+    {"responseQuiz", "QuizPanelSetter_V2", "quizQuestion"},
     // --- open answers
     {"freeText", "FreeTextSetter", "freeTextQuestion"},
     {"rating", "FiveStarsSetter", "ratingQuestion"},
@@ -155,7 +156,7 @@ class CourseReader {
   // The multiple-choice layout beneath `object`: the question at child 0,
   // the answers at children 1 to n, then the debrief and expert markers.
   void ReadMultipleChoice(const YAML::Node& value, GameObject& object, Component* setter,
-                          const char* what, const std::vector<std::string>& extraKeys, bool arabic,
+                          const char* what, const std::vector<std::string>& keys, bool arabic,
                           const std::function<void(const std::string&, const YAML::Node&)>& extra);
   // A free-text or rating case: its question, background, expected rating and id layout.
   void ReadOpenAnswer(const YAML::Node& value, GameObject& object, Component* setter,
@@ -526,11 +527,8 @@ Text* CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, 
 
 void CourseReader::ReadMultipleChoice(
     const YAML::Node& value, GameObject& object, Component* setter, const char* what,
-    const std::vector<std::string>& extraKeys, bool arabic,
+    const std::vector<std::string>& keys, bool arabic,
     const std::function<void(const std::string&, const YAML::Node&)>& extra) {
-  std::vector<std::string> keys = {"question", "answers",  "debrief",
-                                   "expert",   "goodText", "badText"};
-  keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
   MaybeNode question, answers, debrief, expert;
   const bool ok = ForEachKey(value, what, keys,
                              [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
@@ -612,8 +610,17 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 
   // --- quiz kinds
   if (kindName == "quiz") {
-    ReadMultipleChoice(value, *object, setter, "a quiz case", {}, arabic,
+    ReadMultipleChoice(value, *object, setter, "a quiz case",
+                       {"question", "answers", "debrief", "expert", "goodText", "badText"}, arabic,
                        [](const std::string&, const YAML::Node&) {});
+    return;
+  }
+  if (kindName == "responseQuiz") {
+    ReadMultipleChoice(value, *object, setter, "a responseQuiz case",
+                       {"question", "answers", "background", "wideId"}, arabic,
+                       [&](const std::string& key, const YAML::Node& v) {
+                         Set(setter, key == "background" ? "backgroundImage" : "extraNumericId", v);
+                       });
     return;
   }
 
@@ -681,19 +688,19 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 // ---------------------------------------------------------------------------
 // Free-text and rating cases.
 //
-//   - freeText: {question: "...", background: pics/bg.svg, wideIds: false}
-//   - rating: {question: "...", expected: 4, background: pics/bg.svg, wideIds: false}
+//   - freeText: {question: "...", background: pics/bg.svg, wideId: false}
+//   - rating: {question: "...", expected: 4, background: pics/bg.svg, wideId: false}
 //
 // The question is kept, laid out for its panel, in a "Question" text beneath
-// the case and copied into the setter's question field; wideIds selects the
+// the case and copied into the setter's question field; wideId selects the
 // wide database id layout (1000 x chapter + 100 x subchapter).
 
 void CourseReader::ReadOpenAnswer(const YAML::Node& value, GameObject& object, Component* setter,
                                   const std::string& kind, const TextBox& box, bool arabic) {
   const bool rating = kind == "rating";
   const std::vector<std::string> keys =
-      rating ? std::vector<std::string>{"question", "expected", "background", "wideIds"}
-             : std::vector<std::string>{"question", "background", "wideIds"};
+      rating ? std::vector<std::string>{"question", "expected", "background", "wideId"}
+             : std::vector<std::string>{"question", "background", "wideId"};
   MaybeNode question;
   if (!ForEachKey(value, rating ? "a rating case" : "a freeText case", keys,
                   [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
@@ -701,7 +708,7 @@ void CourseReader::ReadOpenAnswer(const YAML::Node& value, GameObject& object, C
                       question.emplace(v);
                     } else if (key == "background") {
                       Set(setter, "backgroundImage", v);
-                    } else if (key == "wideIds") {
+                    } else if (key == "wideId") {
                       Set(setter, "extraNumericId", v);
                     } else {
                       int stars = 0;

@@ -61,7 +61,7 @@ TEST_F(AnswersCourseTest, FreeTextAndRatingExpandIntoTheirSettersNumberedForTheS
       "              - title: T\n"
       "              - freeText: {question: \"Qu'en pensez-vous ?\", background: ../pics/bg.svg}\n"
       "              - rating: {question: Notez, expected: 4}\n"
-      "              - rating: {question: Encore, wideIds: true}\n"));
+      "              - rating: {question: Encore, wideId: true}\n"));
   ASSERT_TRUE(errors.empty()) << errors.front();
   scene().FindPath("/Course xx")->SetActive(true);
   const std::string sub = "/Course xx/Chapter 1/Subchapter 1/";
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "11: expected a number of stars from 0 to 5, got '6'"},
         ErrorCase{"ExpectedOnAFreeText", "              - freeText: {question: Q, expected: 2}\n",
                   "11: unknown key 'expected' in a freeText case (keys: question, background, "
-                  "wideIds)"},
+                  "wideId)"},
         ErrorCase{"MissingBackground",
                   "              - rating: {question: Q, background: ../pics/none.svg}\n",
                   "11: picture file not found"}),

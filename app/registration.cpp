@@ -10,8 +10,10 @@
 #include "puzzle/register.h"
 #include "quiz/register.h"
 #include "rewards/register.h"
+#include "scene3d/register.h"
 #include "screens/register.h"
 #include "survey/register.h"
+#include "tutorial/register.h"
 
 namespace cp {
 
@@ -28,6 +30,8 @@ void RegisterAllComponents() {
   RegisterSurveyComponents();
   RegisterAccountComponents();
   RegisterLanguageComponents();
+  RegisterScene3dComponents();
+  RegisterTutorialComponents();
 }
 
 }  // namespace cp

@@ -1,5 +1,6 @@
 #include "account/register.h"
 
+#include "account/download_obb.h"
 #include "account/login_panel.h"
 #include "account/password_panel.h"
 #include "platform/reflection.h"
@@ -13,6 +14,7 @@ void RegisterAccountComponents() {
   r.Add<SetPasswordText>("SetPasswordText");
   r.Add<PasswordMask>("PasswordMask");
   r.Add<OpenHtmlPage>("OpenHtmlPage");
+  r.Add<DownloadObb>("DownloadObb");
 }
 
 }  // namespace cp

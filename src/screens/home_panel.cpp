@@ -9,6 +9,7 @@
 #include "progress/set_content_for_database.h"
 #include "rewards/chapter_badge_setter.h"
 #include "screens/scroll_view_component.h"
+#include "tutorial/set_tutorial_content.h"
 
 namespace cp {
 
@@ -73,7 +74,9 @@ bool HomePanel::AreChaptersCompleted() {
 }
 
 void HomePanel::ResetAllCasesFromKeybook() {
-  // FIXME: walks the tutorial cases' keys with the tutorial issue.
+  // The tutorial registry walks its own cases' keys.
+  if (SetTutorialContent* tutorial = SetTutorialContent::Instance())
+    tutorial->ResetAllCasesFromKeybook();
 }
 
 void HomePanel::ResetAllKeybook() {

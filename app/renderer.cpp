@@ -85,6 +85,8 @@ struct Renderer::TextBlock {
   int texW = 0;      // texture width (a little wider, for slanted glyphs)
   // End of the last line in block pixels, for the caret.
   float caretX = 0, caretY = 0, caretH = 0;
+  int lines = 0;
+  float firstLineLeft = 0;
   uint64_t lastUsed = 0;
 };
 
@@ -175,6 +177,7 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
         h.Add(slider->NormalizedValue());
       } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
         h.Add(field->text), h.Add(static_cast<uint64_t>(field->IsFocused()));
+        h.Add(static_cast<uint64_t>(field->CaretPosition()));
       }
     }
   }
@@ -210,7 +213,7 @@ bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing)
   caretTexts_.clear();
   for (const Visual& v : visuals_)
     if (auto* field = v.object->GetComponent<InputField>(); field && field->IsFocused())
-      if (Text* t = field->textComponent.get()) caretTexts_.push_back(t);
+      if (Text* t = field->textComponent.get()) caretTexts_.push_back({t, field});
 
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawColor(sdl_, kBars.r, kBars.g, kBars.b, kBars.a);
@@ -289,8 +292,10 @@ void Renderer::DrawVisual(const Visual& v) {
                    v.rect.w,
                    text->align,
                    text->valign};
-      bool caret = std::find(caretTexts_.begin(), caretTexts_.end(), text) != caretTexts_.end();
-      DrawText(text, p, v, caret);
+      const InputField* field = nullptr;
+      for (const auto& [t, f] : caretTexts_)
+        if (t == text) field = f;
+      DrawText(text, p, v, field != nullptr, CaretPrefix(field, text->text));
     } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
       // A field without its own text object shows its text itself.
       if (!field->textComponent && !field->placeholder) {
@@ -300,7 +305,7 @@ void Renderer::DrawVisual(const Visual& v) {
         Visual inset = v;
         inset.rect.x += 12;
         inset.rect.w -= 24;
-        DrawText(field, p, inset, field->IsFocused());
+        DrawText(field, p, inset, field->IsFocused(), CaretPrefix(field, field->text));
       }
     }
   }
@@ -466,6 +471,8 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   if (!lines.empty()) {
     const LaidLine& last = lines.back();
     block.caretX = (width - last.width) * alignX + last.width;
+    block.lines = static_cast<int>(lines.size());
+    block.firstLineLeft = (width - lines.front().width) * alignX;
     block.caretY = static_cast<float>(metrics.back().top);
     block.caretH = static_cast<float>(metrics.back().height);
   }
@@ -517,7 +524,23 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   return block;
 }
 
-void Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret) {
+const std::string* Renderer::CaretPrefix(const InputField* field, const std::string& shown) {
+  // Only where the text shown is the field's own (a shaped copy has other
+  // positions), and the caret is not at the end.
+  if (!field || shown != field->text) return nullptr;
+  size_t seen = 0, i = 0;
+  for (; i < shown.size(); ++i) {
+    if ((static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) continue;
+    if (seen == field->CaretPosition()) break;
+    ++seen;
+  }
+  if (i >= shown.size()) return nullptr;
+  caretPrefix_.assign(shown, 0, i);
+  return &caretPrefix_;
+}
+
+void Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+                        const std::string* caretPrefix) {
   if (params.text.empty() && !caret) return;
   const TextBlock& block = RenderText(key, params);
   PixelRect r = view_.ToOutput(v.rect);
@@ -537,6 +560,17 @@ void Renderer::DrawText(const void* key, const TextParams& params, const Visual&
   }
   if (caret) {
     float cx = block.h > 0 ? x + block.caretX : r.x + r.w * ax;
+    // Inside a one-line text the caret stands after the typed prefix.
+    if (caretPrefix && block.lines == 1) {
+      float prefixW = 0;
+      for (const ScriptRun& run : SplitScriptRuns(*caretPrefix)) {
+        int w = 0, h = 0;
+        if (TTF_Font* f = FontFor(params.font, params.base, run.arabic);
+            f && !run.text.empty() && TTF_SizeUTF8(f, run.text.c_str(), &w, &h) == 0)
+          prefixW += static_cast<float>(w);
+      }
+      cx = x + block.firstLineLeft + prefixW;
+    }
     float cy = block.h > 0 ? y + block.caretY : static_cast<float>(y);
     float ch = block.h > 0 ? block.caretH : blockH;
     int cw = std::max(1, static_cast<int>(std::lround(2 * view_.scale())));

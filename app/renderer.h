@@ -60,7 +60,11 @@ class Renderer {
   void DrawVisual(const Visual& v);
   void DrawImage(const Image& image, const Visual& v);
   void DrawSlider(const Slider& slider, const Visual& v);
-  void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret);
+  void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+                const std::string* caretPrefix = nullptr);
+  // The field's text before its caret, when the caret is inside the shown
+  // text; null when it is at the end (or the text shown is not the field's).
+  const std::string* CaretPrefix(const InputField* field, const std::string& shown);
   const TextBlock& RenderText(const void* key, const TextParams& params);
   SDL_Texture* PictureTexture(const std::string& path, int w, int h, int& texW, int& texH);
   TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
@@ -81,8 +85,9 @@ class Renderer {
   std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
   std::unordered_map<const void*, TextBlock*> texts_;
   std::map<std::tuple<std::string, int, int>, Picture*> pictures_;
-  std::map<std::string, bool> missingPictures_;        // logged once each
-  std::vector<const Text*> caretTexts_;                // texts of focused input fields
+  std::map<std::string, bool> missingPictures_;                        // logged once each
+  std::vector<std::pair<const Text*, const InputField*>> caretTexts_;  // focused fields' texts
+  std::string caretPrefix_;
   std::vector<std::pair<const Image*, Color>> tints_;  // this frame's button tints
 };
 

@@ -333,6 +333,21 @@ TEST_F(RenderTest, ASliderFillsToItsValueAndAFocusedFieldShowsACaret) {
   input->Focus();
   renderer->Draw(scene());
   EXPECT_GE(DarkPixels({105, 205, 10, 40}, 120), 8);  // the caret at the text's start
+  // Typed text: the caret follows it, and moves back with the field's caret.
+  text->size = 90;
+  input->InsertText("--");
+  renderer->Draw(scene());
+  int afterText = 0;
+  for (int x = 200; x > 106; --x)
+    if (DarkPixels({x, 205, 1, 40}, 120) > 0) {
+      afterText = x;  // the caret, right of the typed dashes
+      break;
+    }
+  ASSERT_GT(afterText, 115);
+  input->MoveCaretToStart();
+  renderer->Draw(scene());
+  EXPECT_EQ(DarkPixels({afterText, 205, 1, 40}, 120), 0);
+  EXPECT_GE(DarkPixels({105, 205, 4, 40}, 120), 8);
 }
 
 TEST_F(RenderTest, AScreenshotIsAPngWithTheSamePixels) {

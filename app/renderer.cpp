@@ -34,10 +34,12 @@ Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
 
-float AlignFactor(const std::string& a, const char* low, const char* high) {
-  if (a == low) return 0;
-  if (a == high) return 1;
-  return 0.5f;
+// Where a line sits in the free space: 0 at the start, 1 at the end.
+float AlignFactor(TextAlign a) {
+  return a == TextAlign::Left ? 0 : a == TextAlign::Right ? 1 : 0.5f;
+}
+float AlignFactor(TextVAlign a) {
+  return a == TextVAlign::Top ? 0 : a == TextVAlign::Bottom ? 1 : 0.5f;
 }
 
 bool IsSvg(const std::string& path) {
@@ -72,8 +74,8 @@ struct Renderer::TextParams {
   bool rich = false;
   bool wrap = true;
   float width = 0;  // canvas units: the rectangle's width
-  std::string align = "center";
-  std::string valign = "middle";
+  TextAlign align = TextAlign::Center;
+  TextVAlign valign = TextVAlign::Middle;
   friend bool operator==(const TextParams&, const TextParams&) = default;
 };
 
@@ -170,7 +172,8 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
         h.Add(static_cast<uint64_t>(image->preserveAspect));
       } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
         h.Add(text->text), h.Add(text->font.path), h.Add(static_cast<float>(text->size));
-        h.Add(text->color), h.Add(text->align), h.Add(text->valign);
+        h.Add(text->color);
+        h.Add(static_cast<uint64_t>(text->align)), h.Add(static_cast<uint64_t>(text->valign));
         h.Add(static_cast<uint64_t>(text->wrap | text->bold << 1 | text->italic << 2 |
                                     text->richText << 3));
       } else if (auto* slider = dynamic_cast<const Slider*>(c.get())) {
@@ -299,9 +302,14 @@ void Renderer::DrawVisual(const Visual& v) {
     } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
       // A field without its own text object shows its text itself.
       if (!field->textComponent && !field->placeholder) {
-        TextParams p{field->text, "",      TextStyle{false, false, {0.1f, 0.1f, 0.1f, 1}, 32},
-                     false,       false,   v.rect.w,
-                     "left",      "middle"};
+        TextParams p{field->text,
+                     "",
+                     TextStyle{false, false, {0.1f, 0.1f, 0.1f, 1}, 32},
+                     false,
+                     false,
+                     v.rect.w,
+                     TextAlign::Left,
+                     TextVAlign::Middle};
         Visual inset = v;
         inset.rect.x += 12;
         inset.rect.w -= 24;
@@ -467,7 +475,7 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   }
   block.w = width;
   block.h = y;
-  float alignX = AlignFactor(params.align, "left", "right");
+  float alignX = AlignFactor(params.align);
   if (!lines.empty()) {
     const LaidLine& last = lines.back();
     block.caretX = (width - last.width) * alignX + last.width;
@@ -544,8 +552,8 @@ void Renderer::DrawText(const void* key, const TextParams& params, const Visual&
   if (params.text.empty() && !caret) return;
   const TextBlock& block = RenderText(key, params);
   PixelRect r = view_.ToOutput(v.rect);
-  float ax = AlignFactor(params.align, "left", "right");
-  float ay = AlignFactor(params.valign, "top", "bottom");
+  float ax = AlignFactor(params.align);
+  float ay = AlignFactor(params.valign);
   float blockH = static_cast<float>(block.h);
   if (blockH <= 0) {
     TTF_Font* f = FontFor(params.font, params.base);

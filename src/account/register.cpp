@@ -9,12 +9,12 @@ namespace cp {
 
 void RegisterAccountComponents() {
   auto& r = Registry();
-  r.Add<LoginPanel>("LoginPanel");
-  r.Add<PasswordPanel>("PasswordPanel");
-  r.Add<SetPasswordText>("SetPasswordText");
-  r.Add<PasswordMask>("PasswordMask");
-  r.Add<OpenHtmlPage>("OpenHtmlPage");
-  r.Add<DownloadObb>("DownloadObb");
+  r.Add<LoginPanel>();
+  r.Add<PasswordPanel>();
+  r.Add<SetPasswordText>();
+  r.Add<PasswordMask>();
+  r.Add<OpenHtmlPage>();
+  r.Add<DownloadObb>();
 }
 
 }  // namespace cp

@@ -9,16 +9,16 @@ namespace cp {
 
 void RegisterAnswersComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<FreeTextSetter>("FreeTextSetter");
-  r.Add<FreeTextPanel>("FreeTextPanel");
-  r.Add<FreeTextValiderButton>("FreeTextValiderButton");
-  r.Add<FiveStarsSetter>("FiveStarsSetter");
-  r.Add<FiveStarsPanel>("FiveStarsPanel");
-  r.Add<StarComponent>("StarComponent");
-  r.Add<ValiderButtonFiveStars>("ValiderButtonFiveStars");
-  r.Add<ResetStarsButton>("ResetStarsButton");
-  r.Add<GroupPanel>("GroupPanel");
-  r.Add<GroupValiderButton>("GroupValiderButton");
+  r.Add<FreeTextSetter>();
+  r.Add<FreeTextPanel>();
+  r.Add<FreeTextValiderButton>();
+  r.Add<FiveStarsSetter>();
+  r.Add<FiveStarsPanel>();
+  r.Add<StarComponent>();
+  r.Add<ValiderButtonFiveStars>();
+  r.Add<ResetStarsButton>();
+  r.Add<GroupPanel>();
+  r.Add<GroupValiderButton>();
 }
 
 }  // namespace cp

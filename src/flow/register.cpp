@@ -11,24 +11,24 @@ namespace cp {
 
 void RegisterFlowComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<ContentSetter>("ContentSetter");
-  r.Add<MainSetter>("MainSetter");
-  r.Add<ChapterSetter>("ChapterSetter");
-  r.Add<SubChapterSetter>("SubChapterSetter");
-  r.Add<GameManager>("GameManager");
-  r.Add<EnableNextContentPanel>("EnableNextContentPanel");
-  r.Add<EnableLastPanel>("EnableLastPanel");
-  r.Add<UIActivator>("UIActivator");
-  r.Add<GOManager>("GOManager");
-  r.Add<ActivateDeactivateManager>("ActivateDeactivateManager");
-  r.Add<EventBasedActions>("EventBasedActions");
-  r.Add<ScrabbleInstantiator>("ScrabbleInstantiator");
-  r.Add<SetScreenResolution>("SetScreenResolution");
-  r.Add<GamePanelsActivator>("GamePanelsActivator");
-  r.Add<LoadExample>("LoadExample");
-  r.Add<ChangeBackground>("ChangeBackground");
-  r.Add<AnimationComponent>("AnimationComponent");
-  r.Add<GoToIdle>("GoToIdle");
+  r.Add<ContentSetter>();
+  r.Add<MainSetter>();
+  r.Add<ChapterSetter>();
+  r.Add<SubChapterSetter>();
+  r.Add<GameManager>();
+  r.Add<EnableNextContentPanel>();
+  r.Add<EnableLastPanel>();
+  r.Add<UIActivator>();
+  r.Add<GOManager>();
+  r.Add<ActivateDeactivateManager>();
+  r.Add<EventBasedActions>();
+  r.Add<ScrabbleInstantiator>();
+  r.Add<SetScreenResolution>();
+  r.Add<GamePanelsActivator>();
+  r.Add<LoadExample>();
+  r.Add<ChangeBackground>();
+  r.Add<AnimationComponent>();
+  r.Add<GoToIdle>();
 }
 
 }  // namespace cp

@@ -824,7 +824,7 @@ void CourseReader::ReadDialog(const YAML::Node& value, GameObject& object, Compo
     }
     GameObject* bubble = scene_.CreateObject("Bubble " + std::to_string(++number), &object);
     Component* bubbleSetter = Add(*bubble, "DialogBubbleSetter", b);
-    Set(bubbleSetter, "characterType", YAML::Node(characterType));
+    Set(bubbleSetter, "characterType", YAML::Node(speakerName));
     // The bubble's line is the UI text of the bubble object itself. With a
     // second line, that text holds the second line (the translation setter
     // keeps it as the native line when the case is created) and the course

@@ -492,6 +492,13 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
       if (!node.IsScalar()) return fail("a text");
       *static_cast<std::string*>(value) = node.Scalar();
       return true;
+    case Kind::Enum: {
+      const EnumInfo& names = *type.enumInfo;
+      const EnumInfo::Entry* entry = node.IsScalar() ? names.Find(node.Scalar()) : nullptr;
+      if (!entry) return fail(names.NameList());
+      names.set(value, entry->value);
+      return true;
+    }
     case Kind::Color:
       if (!yamlv::ParseColor(node, *static_cast<Color*>(value)))
         return fail("a colour like #RRGGBB");

@@ -385,15 +385,15 @@ void LetterHolderView::Describe(TypeBuilder& t) {
 
 void RegisterPuzzleComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<ScrabbleSetter>("ScrabbleSetter");
-  r.Add<ScrabblePanel>("ScrabblePanel");
-  r.Add<WordView>("WordView");
-  r.Add<PuzzleLetterView>("PuzzleLetterView");
-  r.Add<LetterPieceView>("LetterPieceView");
-  r.Add<LetterHolderView>("LetterHolderView");
-  r.Add<CheckCollision>("CheckCollision");
-  r.Add<LetterPiecesArrangement>("LetterPiecesArrangement");
-  r.Add<SetRectanglePosition>("SetRectanglePosition");
+  r.Add<ScrabbleSetter>();
+  r.Add<ScrabblePanel>();
+  r.Add<WordView>();
+  r.Add<PuzzleLetterView>();
+  r.Add<LetterPieceView>();
+  r.Add<LetterHolderView>();
+  r.Add<CheckCollision>();
+  r.Add<LetterPiecesArrangement>();
+  r.Add<SetRectanglePosition>();
 }
 
 }  // namespace cp

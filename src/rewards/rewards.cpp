@@ -23,8 +23,8 @@ void TrophyPanel::Describe(TypeBuilder&) {}
 
 void RegisterRewardsComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<ChapterBadgeSetter>("ChapterBadgeSetter");
-  r.Add<TrophyPanel>("TrophyPanel");
+  r.Add<ChapterBadgeSetter>();
+  r.Add<TrophyPanel>();
 }
 
 }  // namespace cp

@@ -113,7 +113,7 @@ void CameraTeleportation::Describe(TypeBuilder& t) {
 }
 
 void RegisterScene3dComponents() {
-  Registry().Add<CameraTeleportation>("CameraTeleportation");
+  Registry().Add<CameraTeleportation>();
 }
 
 }  // namespace cp

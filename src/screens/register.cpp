@@ -9,19 +9,19 @@ namespace cp {
 void RegisterScreensComponents() {
   auto& r = Registry();
   if (r.Find("HomePanel")) return;
-  r.Add<HomePanel>("HomePanel");
-  r.Add<SubChapterPanel>("SubChapterPanel");
-  r.Add<ChapterButton>("ChapterButton");
-  r.Add<SubChapterButton>("SubChapterButton");
-  r.Add<ScrollViewComponent>("ScrollViewComponent");
-  r.Add<SliderBackground>("SliderBackground");
-  r.Add<EndOfSubChapterPanel>("EndOfSubChapterPanel");
-  r.Add<EndOfChapterPanel>("EndOfChapterPanel");
-  r.Add<FadePanel>("FadePanel");
-  r.Add<TopBar>("TopBar");
-  r.Add<MainMenuPanel>("MainMenuPanel");
-  r.Add<SlidingMainMenuPanel>("SlidingMainMenuPanel");
-  r.Add<ButtonsPanel>("ButtonsPanel");
+  r.Add<HomePanel>();
+  r.Add<SubChapterPanel>();
+  r.Add<ChapterButton>();
+  r.Add<SubChapterButton>();
+  r.Add<ScrollViewComponent>();
+  r.Add<SliderBackground>();
+  r.Add<EndOfSubChapterPanel>();
+  r.Add<EndOfChapterPanel>();
+  r.Add<FadePanel>();
+  r.Add<TopBar>();
+  r.Add<MainMenuPanel>();
+  r.Add<SlidingMainMenuPanel>();
+  r.Add<ButtonsPanel>();
 }
 
 }  // namespace cp

@@ -8,14 +8,14 @@ namespace cp {
 
 void RegisterSurveyComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<MainSurvey>("MainSurvey");
-  r.Add<QuestionnaireSetter>("QuestionnaireSetter");
-  r.Add<InputSetter>("InputSetter");
-  r.Add<SurveySetter>("SurveySetter");
-  r.Add<SurveyManager>("SurveyManager");
-  r.Add<QuestionnairePanel>("QuestionnairePanel");
-  r.Add<SurveyAnswer>("SurveyAnswer");
-  r.Add<InputPanel>("InputPanel");
+  r.Add<MainSurvey>();
+  r.Add<QuestionnaireSetter>();
+  r.Add<InputSetter>();
+  r.Add<SurveySetter>();
+  r.Add<SurveyManager>();
+  r.Add<QuestionnairePanel>();
+  r.Add<SurveyAnswer>();
+  r.Add<InputPanel>();
 }
 
 }  // namespace cp

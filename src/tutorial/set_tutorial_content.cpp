@@ -184,12 +184,12 @@ void TutorialHomeButton::Describe(TypeBuilder& t) {
 
 void RegisterTutorialComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<SetTutorialContent>("SetTutorialContent");
-  r.Add<TutorialHomeButton>("TutorialHomeButton");
-  r.Add<TutorialBackgroundSetter>("TutorialBackgroundSetter");
-  r.Add<TutorialInfoPanel>("TutorialInfoPanel");
-  r.Add<TutorialInfoTextSetter>("TutorialInfoTextSetter");
-  r.Add<TutorialMainTextSetter>("TutorialMainTextSetter");
+  r.Add<SetTutorialContent>();
+  r.Add<TutorialHomeButton>();
+  r.Add<TutorialBackgroundSetter>();
+  r.Add<TutorialInfoPanel>();
+  r.Add<TutorialInfoTextSetter>();
+  r.Add<TutorialMainTextSetter>();
 }
 
 }  // namespace cp

@@ -121,7 +121,11 @@ std::string UsageText() {
          "  --help                   show this text\n"
          "\n"
          "Without --script the player runs until its window is closed; with --offscreen and\n"
-         "no script it draws one frame (see --screenshot) and exits.\n";
+         "no script it draws one frame (see --screenshot) and exits.\n"
+         "\n"
+         "Exit status: 0 on success, 1 when the content or a script step fails, 2 for a wrong\n"
+         "command line, 3 when the learner's progress could not be saved (the data folder\n"
+         "cannot be written; a notice says so on screen).\n";
 }
 
 }  // namespace cp::player

@@ -115,7 +115,9 @@ bool Player::Start() {
 
   if (!options_.dataDir.empty()) DataFolder::SetPath(options_.dataDir);
   // One player per data folder: a second one would tear the first one's files.
-  if (std::string busy; !DataFolder::Lock(busy)) return fail(busy);
+  // A folder that cannot be written lets the learner play, with a notice.
+  if (std::string message; DataFolder::Lock(message) == DataFolder::LockResult::InUse)
+    return fail(message);
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
@@ -207,6 +209,9 @@ bool Player::OpenOffscreen() {
 // Quitting.
 
 namespace {
+// Exit status of a run whose progress could not be saved.
+constexpr int kExitNotSaved = 3;
+
 // Seconds of real time the player waits at quit for posts in flight.
 constexpr double kQuitWaitForPosts = 2.0;
 
@@ -215,7 +220,19 @@ constexpr double kQuitWaitForPosts = 2.0;
 void WaitForPostsInFlight() {
   Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
 }
+
+// The run's exit status once it ends as `code`: a run that could not save
+// the learner's progress does not end as a success.
+int WithSaveProblem(int code) {
+  return code == 0 && !DataFolder::WriteProblem().empty() ? kExitNotSaved : code;
+}
 }  // namespace
+
+void Player::ShowSaveProblem() {
+  const std::string& problem = DataFolder::WriteProblem();
+  if (problem.empty() || !renderer_) return;
+  renderer_->SetNotice("Attention : votre progression n'est pas enregistrée.\n" + problem);
+}
 
 // ---------------------------------------------------------------------------
 // Scripted play.
@@ -226,6 +243,7 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
     error = "no scene";
     return false;
   }
+  ShowSaveProblem();
   input_.Sync(*scene);
   renderer_->Draw(*scene, true, input_.focusRing());
   bool ok = renderer_->SavePng(path, error);
@@ -263,7 +281,7 @@ int Player::RunScripted() {
   }
   if (options_.printTree && engine.scene()) std::cout << DescribeTree(*engine.scene());
   WaitForPostsInFlight();
-  return code;
+  return WithSaveProblem(code);
 }
 
 // ---------------------------------------------------------------------------
@@ -422,6 +440,7 @@ void Player::Update() {
 void Player::Draw() {
   Scene* scene = Engine::Get().scene();
   if (!scene) return;
+  ShowSaveProblem();
   input_.Sync(*scene);
   if (renderer_->Draw(*scene, redraw_, input_.focusRing())) SDL_RenderPresent(sdl_);
   redraw_ = false;
@@ -439,7 +458,7 @@ int Player::Finish() {
   if (options_.printTree && Engine::Get().scene())
     std::cout << DescribeTree(*Engine::Get().scene());
   WaitForPostsInFlight();
-  return code;
+  return WithSaveProblem(code);
 }
 
 }  // namespace cp::player

@@ -73,6 +73,8 @@ class Player {
   void ToggleFullscreen();
   Vec2 ToCanvas(int windowX, int windowY) const;
   bool Screenshot(const std::string& path, std::string& error);
+  // Puts the data folder's write problem, if any, on screen.
+  void ShowSaveProblem();
 
   Options options_;
   std::unique_ptr<LogCapture> log_;  // scripted play reads the lines back

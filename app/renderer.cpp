@@ -201,7 +201,7 @@ bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing)
         if (const Image* image = button->TintedImage())
           tints_.emplace_back(image, button->TransitionTint());
   const Visual* ring = focusRing ? FindVisual(visuals_, focusRing) : nullptr;
-  uint64_t fp = Fingerprint(scene);
+  uint64_t fp = Fingerprint(scene) ^ std::hash<std::string>{}(notice_);
   if (ring) {
     Hasher h{fp};
     h.Add(ring->rect);
@@ -225,8 +225,27 @@ bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing)
   for (const Visual& v : visuals_) DrawVisual(v);
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (ring) DrawFocusRing(ring->rect);
+  DrawNotice(scene);
   if (frame_ % 120 == 0) Evict();
   return true;
+}
+
+void Renderer::SetNotice(std::string text) {
+  notice_ = std::move(text);
+}
+
+void Renderer::DrawNotice(const Scene& scene) {
+  if (notice_.empty()) return;
+  constexpr float kBandHeight = 120;
+  constexpr float kMargin = 32;
+  const Rect band{0, 0, scene.canvasSize.x, kBandHeight};
+  FillRect(band, {0.62f, 0.11f, 0.11f, 0.95f}, 1);
+  Visual v;
+  v.rect = {kMargin, 0, scene.canvasSize.x - 2 * kMargin, kBandHeight};
+  v.clip = band;
+  TextParams p{notice_,  "",      TextStyle{true, false, {1, 1, 1, 1}, 30}, false, true, v.rect.w,
+               "center", "middle"};
+  DrawText(&notice_, p, v, false);
 }
 
 void Renderer::SetClip(const Rect& clip) {

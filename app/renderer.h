@@ -43,6 +43,10 @@ class Renderer {
   // focus ring around it. The caller presents.
   bool Draw(const Scene& scene, bool force = false, const GameObject* focusRing = nullptr);
 
+  // A notice drawn in a band across the top, in front of the scene (empty:
+  // none). The player uses it to say that progress is not being saved.
+  void SetNotice(std::string text);
+
   // The canvas mapping of the last frame drawn.
   const CanvasView& view() const { return view_; }
   // Saves what the renderer's target holds as PNG (creating folders).
@@ -74,6 +78,7 @@ class Renderer {
   Color TintedColor(const Image& image) const;
   void SetClip(const Rect& clip);
   void Evict();
+  void DrawNotice(const Scene& scene);
 
   SDL_Renderer* sdl_;
   CanvasView view_;
@@ -89,6 +94,7 @@ class Renderer {
   std::vector<std::pair<const Text*, const InputField*>> caretTexts_;  // focused fields' texts
   std::string caretPrefix_;
   std::vector<std::pair<const Image*, Color>> tints_;  // this frame's button tints
+  std::string notice_;
 };
 
 }  // namespace cp::player

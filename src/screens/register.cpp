@@ -2,7 +2,6 @@
 
 #include "platform/reflection.h"
 #include "screens/screens.h"
-#include "screens/slider_background.h"
 
 namespace cp {
 
@@ -14,14 +13,31 @@ void RegisterScreensComponents() {
   r.Add<ChapterButton>();
   r.Add<SubChapterButton>();
   r.Add<ScrollViewComponent>();
+  r.Add<ScrollViewButton>();
+  r.Add<BackButtonScrollView>();
+  r.Add<ContentContainer>();
   r.Add<SliderBackground>();
+  r.Add<SliderComponent>();
+  r.Add<TopBar>();
   r.Add<EndOfSubChapterPanel>();
   r.Add<EndOfChapterPanel>();
+  r.Add<EndOfSubChapterButton>();
+  r.Add<EndOfChapterButton>();
+  r.Add<EndGamePanel>();
   r.Add<FadePanel>();
-  r.Add<TopBar>();
+  r.Add<MainMenuButton>();
+  r.Add<JouerButton>();
+  r.Add<ReglesButton>();
+  r.Add<TropheesButton>();
   r.Add<MainMenuPanel>();
-  r.Add<SlidingMainMenuPanel>();
+  r.Add<HomeButton>();
   r.Add<ButtonsPanel>();
+  r.Add<SlidingMainMenuPanel>();
+  r.Add<SlidingMainMenuButton>();
+  r.Add<MainMenuButton_deprecated>();
+  r.Add<MainMenuPanel_deprecated>();
+  r.Add<Fade>();
+  r.Add<NexButton_TutorialContentPanel>();
 }
 
 }  // namespace cp

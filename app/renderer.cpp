@@ -243,8 +243,14 @@ void Renderer::DrawNotice(const Scene& scene) {
   Visual v;
   v.rect = {kMargin, 0, scene.canvasSize.x - 2 * kMargin, kBandHeight};
   v.clip = band;
-  TextParams p{notice_,  "",      TextStyle{true, false, {1, 1, 1, 1}, 30}, false, true, v.rect.w,
-               "center", "middle"};
+  TextParams p{notice_,
+               "",
+               TextStyle{true, false, {1, 1, 1, 1}, 30},
+               false,
+               true,
+               v.rect.w,
+               TextAlign::Center,
+               TextVAlign::Middle};
   DrawText(&notice_, p, v, false);
 }
 

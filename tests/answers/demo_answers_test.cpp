@@ -13,6 +13,7 @@
 
 #include "content/course_test_support.h"
 #include "flow/game_data.h"
+#include "flow/game_manager.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -47,16 +48,19 @@ class DemoAnswersTest : public test::EngineTest {
     EngineTest::TearDown();
   }
 
-  // Chooses a language, then shows case `content` of subchapter `sub` of the first chapter.
-  void StartAt(const std::string& alias, int sub, int content) {
+  // Chooses a language, continues to the home screen, then shows case
+  // `content` of subchapter `sub` of chapter `chapter`.
+  void StartAt(const std::string& alias, int chapter, int sub, int content) {
     test::Tap(scene(), "/Canvas/LanguageSelect/Buttons/" + alias);
     Run(0.6f);
+    test::Tap(scene(), "/Canvas/StartPanel/Continue");
+    Run(0.25f);
     GameData* d = GameData::Instance();
-    d->ChapterIndex = 0;
+    d->ChapterIndex = chapter;
     d->SubChapterIndex = sub;
     d->ContentPanelIndex = content;
-    test::Tap(scene(), "/Canvas/StartPanel/Continue");
-    Frames(2);
+    GameManager::Instance()->ActivateCasePanel(0.2f);
+    Run(0.25f);
   }
   void Screenshot(const std::string& name) {
     Frames(1);
@@ -88,7 +92,7 @@ class DemoAnswersTest : public test::EngineTest {
 };
 
 TEST_F(DemoAnswersTest, DialogWithTwoCharactersAndTheTranslationPanelOpen) {
-  StartAt("fr", 0, 3);
+  StartAt("fr", 0, 0, 3);
   ASSERT_TRUE(On("/Canvas/DialogPanel"));
   EXPECT_TRUE(On("/Canvas/DialogPanel/Left"));
   EXPECT_TRUE(On("/Canvas/DialogPanel/Right"));
@@ -103,7 +107,7 @@ TEST_F(DemoAnswersTest, DialogWithTwoCharactersAndTheTranslationPanelOpen) {
 }
 
 TEST_F(DemoAnswersTest, FreeTextWithArabicTypedIsShownShapedAndPostedAsTyped) {
-  StartAt("ar", 1, 0);
+  StartAt("ar", 2, 1, 3);
   ASSERT_TRUE(On("/Canvas/FreeTextPanel"));
   auto* input = scene().FindPath("/Canvas/FreeTextPanel/Input")->GetComponent<InputField>();
   const std::string typed = "أريد أن أتعلم العمل في فريق";
@@ -123,7 +127,7 @@ TEST_F(DemoAnswersTest, FreeTextWithArabicTypedIsShownShapedAndPostedAsTyped) {
 }
 
 TEST_F(DemoAnswersTest, RatingWithThreeStars) {
-  StartAt("fr", 1, 1);
+  StartAt("fr", 2, 1, 4);
   ASSERT_TRUE(On("/Canvas/FiveStarsPanel"));
   test::Tap(scene(), "/Canvas/FiveStarsPanel/Stars/Star3");
   Screenshot("rating-three-stars.png");

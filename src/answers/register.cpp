@@ -1,5 +1,6 @@
 #include "answers/register.h"
 
+#include "answers/case_kinds.h"
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
 #include "answers/group_panel.h"
@@ -19,6 +20,7 @@ void RegisterAnswersComponents() {
   r.Add<ResetStarsButton>();
   r.Add<GroupPanel>();
   r.Add<GroupValiderButton>();
+  RegisterAnswersCaseKinds();
 }
 
 }  // namespace cp

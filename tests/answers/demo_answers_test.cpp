@@ -1,15 +1,12 @@
 // The demo scene and course's open answers and dialog, played through taps
-// against a local content server, drawn off screen and saved as screenshots
-// (in the build folder's "screenshots"): a dialog with two characters and the
+// against a local content server: a dialog with two characters and the
 // translation panel open, a free-text case with Arabic typed, three stars.
-#include <SDL.h>
+// (The tour script saves the same screens as screenshots.)
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 
 #include "content/course_test_support.h"
 #include "flow/game_data.h"
@@ -18,7 +15,6 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/text/arabic_shaper.h"
-#include "renderer.h"
 #include "testkit/engine_fixture.h"
 #include "testkit/http_server.h"
 
@@ -29,7 +25,6 @@ class DemoAnswersTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     RegisterAllComponents();
     content.Reply("/admin/json.php", 200, "ok");
     Servers::SetContent(content.Url(""));
@@ -37,15 +32,6 @@ class DemoAnswersTest : public test::EngineTest {
                                        test::SourceDir() + "/content/demo/course.yaml");
     ASSERT_TRUE(errors.empty()) << errors.front();
     Run(0.5f);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    renderer = std::make_unique<player::Renderer>(sdl);
-  }
-  void TearDown() override {
-    renderer.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
-    EngineTest::TearDown();
   }
 
   // Chooses a language, continues to the home screen, then shows case
@@ -61,12 +47,6 @@ class DemoAnswersTest : public test::EngineTest {
     d->ContentPanelIndex = content;
     GameManager::Instance()->ActivateCasePanel(0.2f);
     Run(0.25f);
-  }
-  void Screenshot(const std::string& name) {
-    Frames(1);
-    renderer->Draw(scene(), true);
-    std::string error;
-    EXPECT_TRUE(renderer->SavePng(std::string(CP_SHOTS_DIR) + "/" + name, error)) << error;
   }
   bool RunUntil(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -86,9 +66,6 @@ class DemoAnswersTest : public test::EngineTest {
   bool On(const std::string& path) { return test::IsOn(scene(), path); }
 
   test::TestHttpServer content;
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  std::unique_ptr<player::Renderer> renderer;
 };
 
 TEST_F(DemoAnswersTest, DialogWithTwoCharactersAndTheTranslationPanelOpen) {
@@ -103,7 +80,6 @@ TEST_F(DemoAnswersTest, DialogWithTwoCharactersAndTheTranslationPanelOpen) {
             "Oui ! On avance par petites étapes, et on peut revenir en arrière.");
   EXPECT_EQ(test::TextOf(scene(), "/Canvas/DialogPanel/Translation/Text"),
             "Yes! We move on in small steps, and we can always go back.");
-  Screenshot("dialog-translation.png");
 }
 
 TEST_F(DemoAnswersTest, FreeTextWithArabicTypedIsShownShapedAndPostedAsTyped) {
@@ -119,7 +95,6 @@ TEST_F(DemoAnswersTest, FreeTextWithArabicTypedIsShownShapedAndPostedAsTyped) {
   Text* shown = input->textComponent.get();
   EXPECT_EQ(shown->text, CorrectArabicWrapped(typed, kLatinDigits, *shown));
   EXPECT_EQ(test::TextOf(scene(), "/Canvas/FreeTextPanel/Input/Placeholder"), "");
-  Screenshot("free-text-arabic.png");
 
   test::Tap(scene(), "/Canvas/FreeTextPanel/Validate");
   ASSERT_TRUE(RunUntil([&] { return content.Requests().size() == 1; }));
@@ -130,7 +105,6 @@ TEST_F(DemoAnswersTest, RatingWithThreeStars) {
   StartAt("fr", 2, 1, 4);
   ASSERT_TRUE(On("/Canvas/FiveStarsPanel"));
   test::Tap(scene(), "/Canvas/FiveStarsPanel/Stars/Star3");
-  Screenshot("rating-three-stars.png");
   test::Tap(scene(), "/Canvas/FiveStarsPanel/Validate");
   ASSERT_TRUE(RunUntil([&] { return content.Requests().size() == 1; }));
   EXPECT_EQ(Answer(0), "3");

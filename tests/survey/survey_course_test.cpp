@@ -96,15 +96,6 @@ class DemoSurveyTest : public test::EngineTest {
     Servers::SetTraining(server.Url(""));
     server.Reply("/app_dev.php/api/training_quiz_response", 200, "ok");
   }
-  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Http().Drain(0.01);
-      Frames(1);
-    }
-    return true;
-  }
   test::TestHttpServer server;
 };
 
@@ -123,7 +114,7 @@ TEST_F(DemoSurveyTest, TheSurveyRunsFromTheStartPanelToItsEnd) {
   test::Tap(scene(), "/Canvas/SurveyInput/Card/Send");
   EXPECT_TRUE(test::IsOn(scene(), "/Canvas/SurveyEnd"));
   EXPECT_EQ(Prefs().GetInt("SURVEY_PASSED"), 1);
-  ASSERT_TRUE(RunUntil([&] { return server.Requests().size() == 2; }));
+  ASSERT_TRUE(test::RunUntil([&] { return server.Requests().size() == 2; }));
   auto requests = server.Requests();
   EXPECT_EQ(requests[0].form[3].second, "1");  // the questionnaire panel's question id
   EXPECT_EQ(requests[0].form[5].second, LoginPanel::EncryptData("Pas vraiment"));

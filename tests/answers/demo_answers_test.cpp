@@ -8,7 +8,11 @@
 #include <chrono>
 #include <functional>
 
+#include "answers/five_stars.h"
+#include "answers/free_text.h"
 #include "content/course_test_support.h"
+#include "dialog/dialog_panel.h"
+#include "flow/content_tree.h"
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
 #include "platform/app.h"
@@ -34,19 +38,31 @@ class DemoAnswersTest : public test::EngineTest {
     Run(0.5f);
   }
 
-  // Chooses a language, continues to the home screen, then shows case
-  // `content` of subchapter `sub` of chapter `chapter`.
-  void StartAt(const std::string& alias, int chapter, int sub, int content) {
+  // Chooses a language, continues to the home screen, then shows the first
+  // case of kind `Setter` in the course (first chapter, subchapter and case order).
+  template <class Setter>
+  void StartAtFirst(const std::string& alias) {
     test::Tap(scene(), "/Canvas/LanguageSelect/Buttons/" + alias);
     Run(0.6f);
     test::Tap(scene(), "/Canvas/StartPanel/Continue");
     Run(0.25f);
-    GameData* d = GameData::Instance();
-    d->ChapterIndex = chapter;
-    d->SubChapterIndex = sub;
-    d->ContentPanelIndex = content;
-    GameManager::Instance()->ActivateCasePanel(0.2f);
-    Run(0.25f);
+    MainSetter* tree = GameManager::Instance()->GetMainSetter();
+    ASSERT_NE(tree, nullptr);
+    for (int c = 0; c < static_cast<int>(tree->chapterSetters.size()); ++c)
+      for (int s = 0; s < static_cast<int>(tree->chapterSetters[c]->subChapters.size()); ++s) {
+        SubChapterSetter* sub = tree->SubChapterAt(c, s);
+        for (int k = 0; k < static_cast<int>(sub->contentPanels.size()); ++k) {
+          if (!sub->ContentAt(k)->gameObject()->GetComponent<Setter>()) continue;
+          GameData* d = GameData::Instance();
+          d->ChapterIndex = c;
+          d->SubChapterIndex = s;
+          d->ContentPanelIndex = k;
+          GameManager::Instance()->ActivateCasePanel(0.2f);
+          Run(0.25f);
+          return;
+        }
+      }
+    FAIL() << "no such case in the demo course";
   }
   bool RunUntil(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -69,7 +85,7 @@ class DemoAnswersTest : public test::EngineTest {
 };
 
 TEST_F(DemoAnswersTest, DialogWithTwoCharactersAndTheTranslationPanelOpen) {
-  StartAt("fr", 0, 0, 3);
+  StartAtFirst<DialogPanelSetter>("fr");
   ASSERT_TRUE(On("/Canvas/DialogPanel"));
   EXPECT_TRUE(On("/Canvas/DialogPanel/Left"));
   EXPECT_TRUE(On("/Canvas/DialogPanel/Right"));
@@ -83,7 +99,7 @@ TEST_F(DemoAnswersTest, DialogWithTwoCharactersAndTheTranslationPanelOpen) {
 }
 
 TEST_F(DemoAnswersTest, FreeTextWithArabicTypedIsShownShapedAndPostedAsTyped) {
-  StartAt("ar", 2, 1, 3);
+  StartAtFirst<FreeTextSetter>("ar");
   ASSERT_TRUE(On("/Canvas/FreeTextPanel"));
   auto* input = scene().FindPath("/Canvas/FreeTextPanel/Input")->GetComponent<InputField>();
   const std::string typed = "أريد أن أتعلم العمل في فريق";
@@ -102,7 +118,7 @@ TEST_F(DemoAnswersTest, FreeTextWithArabicTypedIsShownShapedAndPostedAsTyped) {
 }
 
 TEST_F(DemoAnswersTest, RatingWithThreeStars) {
-  StartAt("fr", 2, 1, 4);
+  StartAtFirst<FiveStarsSetter>("fr");
   ASSERT_TRUE(On("/Canvas/FiveStarsPanel"));
   test::Tap(scene(), "/Canvas/FiveStarsPanel/Stars/Star3");
   test::Tap(scene(), "/Canvas/FiveStarsPanel/Validate");

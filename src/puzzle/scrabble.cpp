@@ -12,6 +12,7 @@
 #include "loader/case_kind.h"
 #include "platform/app.h"
 #include "platform/log.h"
+#include "platform/process_values.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "puzzle/letter_layout.h"
@@ -397,6 +398,10 @@ void RegisterPuzzleComponents() {
   r.Add<SetRectanglePosition>();
   CaseKinds().Add<ScrabbleSetter, ScrabblePanel>(
       {.registryField = "scrabblePanel", .switchedOffAt = 1300});
+
+  ProcessValues& values = ProcessWideValues();
+  values.Add("SetRectanglePosition.index", ValueLifetime::Run, SetRectanglePosition::index, 0);
+  values.Add("WordView.wordsIndex", ValueLifetime::Run, WordView::wordsIndex, 0);
 }
 
 }  // namespace cp

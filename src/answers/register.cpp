@@ -4,6 +4,7 @@
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
 #include "answers/group_panel.h"
+#include "platform/process_values.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -21,6 +22,16 @@ void RegisterAnswersComponents() {
   r.Add<GroupPanel>();
   r.Add<GroupValiderButton>();
   RegisterAnswersCaseKinds();
+
+  ProcessValues& values = ProcessWideValues();
+  // The learner's group name lives for the run and is never stored.
+  values.Add("GroupPanel.GroupName", ValueLifetime::Run, GroupPanel::GroupName,
+             std::optional<std::string>());
+  // 0 outside the numbering step of a subchapter.
+  values.Add("FreeTextSetter.idForDatabase", ValueLifetime::Scene, FreeTextSetter::idForDatabase,
+             0);
+  values.Add("FiveStarsSetter.idForDatabase", ValueLifetime::Scene, FiveStarsSetter::idForDatabase,
+             0);
 }
 
 }  // namespace cp

@@ -106,7 +106,8 @@ std::string UsageText() {
          DefaultCoursePath() +
          ";\n"
          "                           an empty value loads none)\n"
-         "  --data-dir DIR           persistent data folder (default: the platform's)\n"
+         "  --data-dir DIR           persistent data folder (default: the platform's); each\n"
+         "                           course keeps its files in a folder of its own in it\n"
          "  --content-server URL     content server base address\n"
          "  --account-server URL     account server base address\n"
          "  --training-server URL    training server base address\n"

@@ -15,6 +15,7 @@
 #include "platform/reflection.h"
 #include "script.h"
 
+#include "loader/course_loader.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
 #include "registration.h"
@@ -114,6 +115,9 @@ bool Player::Start() {
   }
 
   if (!options_.dataDir.empty()) DataFolder::SetPath(options_.dataDir);
+  // Each course keeps its files in a folder of its own beneath the data folder.
+  if (!options_.course.empty())
+    DataFolder::SetPath(DataFolder::Path() + "/" + CourseFolderName(options_.course));
   // One player per data folder: a second one would tear the first one's files.
   // A folder that cannot be written lets the learner play, with a notice.
   if (std::string message; DataFolder::Lock(message) == DataFolder::LockResult::InUse)

@@ -71,6 +71,8 @@ class Player {
   bool OpenOffscreen();
   void HandleEvent(const SDL_Event& e);
   void ToggleFullscreen();
+  // --start: the language chosen, then straight to the case.
+  [[nodiscard]] bool OpenAt(const StartAt& at, const std::string& alias, std::string& why);
   Vec2 ToCanvas(int windowX, int windowY) const;
   bool Screenshot(const std::string& path, std::string& error);
   // Puts the data folder's write problem, if any, on screen.
@@ -85,6 +87,7 @@ class Player {
   std::unique_ptr<Renderer> renderer_;
   PointerInput input_;
   Script script_;
+  std::string scriptDataDir_;  // a script's temporary data folder, removed at the end
   bool sdlStarted_ = false;
   bool running_ = true;
   bool redraw_ = true;

@@ -23,9 +23,11 @@ void RegisterAllComponents() {
   RegisterProgressComponents();
   RegisterScreensComponents();
   RegisterRewardsComponents();
+  // The course file's kinds are listed in messages in registration order:
+  // the title, picture and dialog kinds first, then the quizzes.
+  RegisterDialogComponents();
   RegisterQuizComponents();
   RegisterAnswersComponents();
-  RegisterDialogComponents();
   RegisterPuzzleComponents();
   RegisterSurveyComponents();
   RegisterAccountComponents();

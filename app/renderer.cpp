@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/log.h"
+#include "platform/text/fonts.h"
 #include "platform/ui/view.h"
 #include "script_runs.h"
 
@@ -124,7 +125,7 @@ Renderer::~Renderer() {
 TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, bool arabic) {
   int px = std::max(1, static_cast<int>(std::lround(style.size * view_.scale())));
   bool defaultFont = path.empty();
-  std::string file = defaultFont ? (style.bold ? kDefaultBoldFont : kDefaultFont) : path;
+  std::string file = defaultFont ? DefaultFontPath(style.bold) : path;
   // The default family has a bold file; other fonts get a synthesized bold.
   int ttfStyle =
       (style.italic ? TTF_STYLE_ITALIC : 0) | (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
@@ -134,7 +135,7 @@ TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, boo
   TTF_Font* font = TTF_OpenFont(file.c_str(), px);
   if (!font && !defaultFont) {
     Log::Warning("font " + file + " cannot be opened; using the default font");
-    font = TTF_OpenFont(kDefaultFont, px);
+    font = TTF_OpenFont(DefaultFontPath().c_str(), px);
   }
   if (!font) {
     Log::Error(std::string("font cannot be opened: ") + TTF_GetError());

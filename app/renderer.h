@@ -24,11 +24,6 @@
 
 namespace cp::player {
 
-// The default fonts (fonts-dejavu-core); they cover the Arabic presentation forms.
-inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* kDefaultBoldFont =
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 class Renderer {
  public:
   // `renderer` stays the caller's; fonts and textures made here are freed here.

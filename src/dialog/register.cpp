@@ -1,5 +1,6 @@
 #include "dialog/register.h"
 
+#include "dialog/case_kinds.h"
 #include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "dialog/translation_panel.h"
@@ -37,6 +38,7 @@ void RegisterDialogComponents() {
   r.Add<TutorialIntroTextSetter>();
   r.Add<TranslationPanel>();
   r.Add<TranslationButton>();
+  RegisterDialogCaseKinds();
 }
 
 }  // namespace cp

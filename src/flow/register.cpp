@@ -6,8 +6,27 @@
 #include "flow/presentation.h"
 #include "flow/scene_helpers.h"
 #include "flow/ui_activator.h"
+#include "loader/case_kind.h"
+#include "platform/scene.h"
 
 namespace cp {
+namespace {
+
+// The course loader lays a case's text out like the shared panel's text:
+// the panel is the one the scene's registry refers to.
+Component* PanelInScene(Scene& scene, const CaseKind& kind) {
+  UIActivator* registry = nullptr;
+  for (auto& root : scene.roots()) {
+    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
+      registry = o.GetComponent<UIActivator>();
+      return registry == nullptr;
+    });
+    if (registry) break;
+  }
+  return registry ? registry->CasePanel(kind) : nullptr;
+}
+
+}  // namespace
 
 void RegisterFlowComponents() {
   ComponentRegistry& r = Registry();
@@ -29,6 +48,7 @@ void RegisterFlowComponents() {
   r.Add<ChangeBackground>();
   r.Add<AnimationComponent>();
   r.Add<GoToIdle>();
+  CaseKinds().SetPanelLookup(PanelInScene);
 }
 
 }  // namespace cp

@@ -196,6 +196,9 @@ bool SceneLoader::Finish() {
   } catch (const std::exception& e) {
     impl_->Error("scene", 0, std::string("cannot resolve references: ") + e.what());
   }
+  auto steps = std::move(afterReferences_);
+  afterReferences_.clear();
+  for (auto& step : steps) step();
   return errors_.empty();
 }
 

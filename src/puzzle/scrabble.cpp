@@ -9,6 +9,7 @@
 #include "flow/go_manager.h"
 #include "flow/scene_helpers.h"
 #include "flow/ui_activator.h"
+#include "loader/case_kind.h"
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -394,6 +395,8 @@ void RegisterPuzzleComponents() {
   r.Add<CheckCollision>();
   r.Add<LetterPiecesArrangement>();
   r.Add<SetRectanglePosition>();
+  CaseKinds().Add<ScrabbleSetter, ScrabblePanel>(
+      {.registryField = "scrabblePanel", .switchedOffAt = 1300});
 }
 
 }  // namespace cp

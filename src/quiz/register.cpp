@@ -1,5 +1,6 @@
 #include "quiz/register.h"
 
+#include "quiz/case_kinds.h"
 #include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
 #include "quiz/quiz_setters.h"
@@ -28,6 +29,8 @@ void RegisterQuizComponents() {
   r.Add<QuizDebrief>();
   r.Add<MainQuizSetter>();
   r.Add<ExpertSetter>();
+
+  RegisterQuizCaseKinds();
 }
 
 }  // namespace cp

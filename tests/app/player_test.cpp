@@ -266,6 +266,24 @@ TEST_F(PlayerTest, F11TogglesFullscreenInARealWindow) {
   EXPECT_NE(log.find("fullscreen: off"), std::string::npos) << log;
 }
 
+// --start opens straight at a case of a language; a case that is not there
+// is named with what there is.
+TEST_F(PlayerTest, StartOpensAtTheCaseOfTheLanguage) {
+  std::string script = WriteScript(
+      "expect-active /Canvas/DessinPanel\n"
+      "expect-inactive /Canvas/StartPanel\n"
+      "expect-log opened at 2/1/3 in ar\n");
+  RunResult r = Run("--offscreen --start 2/1/3 --language ar --script '" + script + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = Run("--offscreen --start 2/1/9 --language fr");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("--start 2/1/9: subchapter 2/1 has"), std::string::npos) << r.err;
+  r = Run("--offscreen --start=1/1/1 --language=xx");
+  EXPECT_NE(r.err.find("--language xx: the course has no such language (languages: fr, en, ar)"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {
   std::string script = WriteScript(
       "tap /Canvas/Language/French\n"

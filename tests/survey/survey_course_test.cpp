@@ -1,11 +1,18 @@
 // Surveys in course files: the trees the loader builds and its messages.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
+#include "account/login_panel.h"
 #include "answers/five_stars.h"
 #include "content/course_test_support.h"
 #include "flow/content_tree.h"
+#include "platform/app.h"
+#include "platform/preferences.h"
 #include "survey/survey_setter.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/http_server.h"
 
 namespace cp {
 namespace {
@@ -69,6 +76,52 @@ TEST_F(SurveyCourseTest, MistakesAreNamed) {
     EXPECT_NE(errors.front().find(inError), std::string::npos) << errors.front();
     EXPECT_NE(errors.front().find("course.yaml:8"), std::string::npos) << errors.front();
   }
+}
+
+}  // namespace
+}  // namespace cp
+
+namespace cp {
+namespace {
+
+// The demo: the survey offered on the start panel, entry by entry, to its end.
+class DemoSurveyTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterAllComponents();
+    auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
+                                       test::SourceDir() + "/content/demo/course.yaml");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    Servers::SetTraining(server.Url(""));
+    server.Reply("/app_dev.php/api/training_quiz_response", 200, "ok");
+  }
+  test::TestHttpServer server;
+};
+
+TEST_F(DemoSurveyTest, TheSurveyRunsFromTheStartPanelToItsEnd) {
+  Run(0.5f);
+  test::Tap(scene(), "/Canvas/LanguageSelect/Buttons/fr");
+  Run(1);
+  test::Tap(scene(), "/Canvas/StartPanel/SurveyButton");
+  test::Tap(scene(), "/Canvas/SurveyStart/Card/Begin");
+  Run(1.05f);
+  test::Tap(scene(), "/Canvas/SurveyQuestionnaire/Card/A2");
+  Run(1.05f);
+  test::Tap(scene(), "/Canvas/SurveyRating/Card/Confirm");
+  Run(1.05f);
+  scene().FindPath("/Canvas/SurveyInput/Card/Field")->GetComponent<InputField>()->SetText("Rien");
+  test::Tap(scene(), "/Canvas/SurveyInput/Card/Send");
+  EXPECT_TRUE(test::IsOn(scene(), "/Canvas/SurveyEnd"));
+  EXPECT_EQ(Prefs().GetInt("SURVEY_PASSED"), 1);
+  ASSERT_TRUE(test::RunUntil([&] { return server.Requests().size() == 2; }));
+  auto requests = server.Requests();
+  EXPECT_EQ(requests[0].form[3].second, "1");  // the questionnaire panel's question id
+  EXPECT_EQ(requests[0].form[5].second, LoginPanel::EncryptData("Pas vraiment"));
+  EXPECT_EQ(requests[1].form[3].second, "3");
+  EXPECT_EQ(requests[1].form[5].second, LoginPanel::EncryptData("Rien"));
+  test::Tap(scene(), "/Canvas/SurveyEnd/Continue");
+  EXPECT_TRUE(test::IsOn(scene(), "/Canvas/StartPanel"));
 }
 
 }  // namespace

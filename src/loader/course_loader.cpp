@@ -429,31 +429,6 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
   Language lang(node);
-<<<<<<< HEAD
-  MaybeNode chapters;
-  bool ok =
-      ForEachKey(node, "a language", {"alias", "label", "changeLanguageText", "arabic", "chapters"},
-                 [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                   if (key == "alias") {
-                     if (ReadText(value, lang.alias) && lang.alias.empty())
-                       Error(value, "a language alias must not be empty");
-                     else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
-                       Error(value, "language alias " + ShownName(lang.alias) +
-                                        " cannot be part of a file name (no '/', '\\', '..', "
-                                        "'#' or control characters)");
-                     else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                       Error(value, "language alias '" + lang.alias + "' given twice");
-                   } else if (key == "label") {
-                     lang.label.emplace(value);
-                   } else if (key == "changeLanguageText") {
-                     lang.changeLanguageText.emplace(value);
-                   } else if (key == "arabic") {
-                     ReadBool(value, lang.arabic);
-                   } else {
-                     chapters.emplace(value);
-                   }
-                 });
-=======
   MaybeNode chapters, surveys;
   bool ok = ForEachKey(node, "a language",
                        {"alias", "label", "changeLanguageText", "arabic", "chapters", "surveys"},
@@ -461,6 +436,10 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                          if (key == "alias") {
                            if (ReadText(value, lang.alias) && lang.alias.empty())
                              Error(value, "a language alias must not be empty");
+                           else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
+                             Error(value, "language alias " + ShownName(lang.alias) +
+                                              " cannot be part of a file name (no '/', '\\', "
+                                              "'..', '#' or control characters)");
                            else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
                              Error(value, "language alias '" + lang.alias + "' given twice");
                          } else if (key == "label") {
@@ -475,7 +454,6 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                            chapters.emplace(value);
                          }
                        });
->>>>>>> main
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");

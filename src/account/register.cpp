@@ -3,6 +3,7 @@
 #include "account/download_obb.h"
 #include "account/login_panel.h"
 #include "account/password_panel.h"
+#include "platform/process_values.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -15,6 +16,9 @@ void RegisterAccountComponents() {
   r.Add<PasswordMask>();
   r.Add<OpenHtmlPage>();
   r.Add<DownloadObb>();
+
+  ProcessWideValues().Add("LoginPanel.UserId", ValueLifetime::Run, LoginPanel::UserId,
+                          std::string());
 }
 
 }  // namespace cp

@@ -5,6 +5,7 @@
 #include "account/password_panel.h"
 #include "platform/process_values.h"
 #include "platform/reflection.h"
+#include "platform/settings.h"
 
 namespace cp {
 
@@ -17,6 +18,8 @@ void RegisterAccountComponents() {
   r.Add<OpenHtmlPage>();
   r.Add<DownloadObb>();
 
+  ProcessWideValues().Add("PasswordPanel.accessPassword", ValueLifetime::Run,
+                          [] { PasswordPanel::SetAccessPassword(CP_SETTING_ACCESS_PASSWORD); });
   ProcessWideValues().Add("LoginPanel.UserId", ValueLifetime::Run, LoginPanel::UserId,
                           std::string());
 }

@@ -192,8 +192,11 @@ void RegisterTutorialComponents() {
   r.Add<TutorialInfoTextSetter>();
   r.Add<TutorialMainTextSetter>();
 
-  ProcessWideValues().Add("SetTutorialContent.gameStarted", ValueLifetime::Run,
-                          SetTutorialContent::gameStarted, false);
+  ProcessValues& values = ProcessWideValues();
+  values.Add("SetTutorialContent.gameStarted", ValueLifetime::Run, SetTutorialContent::gameStarted,
+             false);
+  values.Add("SetTutorialContent.Instance", ValueLifetime::Scene, InstanceSlot(),
+             Ref<SetTutorialContent>());
 }
 
 }  // namespace cp

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,7 +95,7 @@ class Outbox {
   struct Entry;
   struct Server;
   void Load();
-  void Save();
+  uint64_t Save();  // hands the list to the worker; returns the write's number
   void Start(Entry& entry, Server& server);
   void Finished(Entry& entry, Server& server);
 

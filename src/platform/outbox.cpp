@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -391,6 +392,18 @@ void Outbox::Drain(double seconds, const std::function<void()>& eachSlice) {
 
 size_t Outbox::Pending() const {
   return entries_.size();
+}
+
+double Outbox::NextDue(double now) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& server : servers_) {
+    if (server->inFlight) return now;
+    const bool waiting = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) {
+      return e->origin == server->origin && e->secretsKnown;
+    });
+    if (waiting) next = std::min(next, std::max(now, server->nextAttempt));
+  }
+  return next;
 }
 
 bool Outbox::InFlight() const {

@@ -85,6 +85,10 @@ class Outbox {
   // Posts not yet taken by a server (in flight included).
   [[nodiscard]] size_t Pending() const;
   [[nodiscard]] bool InFlight() const;
+  // The engine time of the next thing to do: `now` while a post is in flight
+  // or can go, the next attempt at a resting server, infinity when nothing
+  // waits (the player sleeps until then).
+  [[nodiscard]] double NextDue(double now) const;
 
   Outbox();
   ~Outbox();

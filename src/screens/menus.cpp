@@ -143,17 +143,18 @@ void SlidingMainMenuButton::Describe(TypeBuilder& t) {
 
 void SlidingMainMenuButton::OnCreate() {
   uiActivator = GOManager::Instance()->GetUiActivator();
-  if (!uiActivator) return;
-  dialogPanel = uiActivator->dialogPanel;
-  if (!dialogPanel) return;
-  translationPanel = dialogPanel->translationPanel;
-  if (dialogPanel->previousPanelButton) previousBubbleButton = dialogPanel->previousPanelButton;
+  if (uiActivator) dialogPanel = uiActivator->dialogPanel;
+  if (dialogPanel) {
+    translationPanel = dialogPanel->translationPanel;
+    previousBubbleButton = dialogPanel->previousPanelButton;
+  }
 }
 
 void SlidingMainMenuButton::OnClick() {
   if (!uiActivator) uiActivator = GOManager::Instance()->GetUiActivator();
   if (uiActivator && uiActivator->slidingMainMenuPanel)
     uiActivator->slidingMainMenuPanel->SlideMenu();
+  // The dialog's translation panel and back control move out of the menu's way.
   if (translationPanel && translationPanel->gameObject()->activeInHierarchy() &&
       translationPanel->enableAnimation)
     translationPanel->StartSlide();

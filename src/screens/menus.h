@@ -27,8 +27,8 @@ namespace cp {
 class Animator;
 class Button;
 class DialogPanel;
-class PreviousBubbleButton;
 class TranslationPanel;
+class PreviousBubbleButton;
 class UIActivator;
 
 // Runs ActivateObjects and then DeactivateObjects of the ActivateDeactivateManager
@@ -107,16 +107,14 @@ class SlidingMainMenuPanel : public Component {
 class SlidingMainMenuButton : public Component {
  public:
   void OnCreate() override;
-  // Slides the side menu, and the dialog's translation panel and back control
-  // out of its way while they are on screen.
   void OnClick();
   static void Describe(TypeBuilder& t);
 
  private:
   Ref<UIActivator> uiActivator;
   Ref<DialogPanel> dialogPanel;
-  Ref<TranslationPanel> translationPanel;
-  Ref<PreviousBubbleButton> previousBubbleButton;
+  Ref<TranslationPanel> translationPanel;          // the dialog panel's
+  Ref<PreviousBubbleButton> previousBubbleButton;  // on the dialog panel's back control
 };
 
 class MainMenuButton_deprecated : public Component {

@@ -119,12 +119,8 @@ void DialogPanelSetter::SetBubbles() {
 }
 
 void DialogPanelSetter::SetContent() {
-  UIActivator* registry = Registry();
-  DialogPanel* panel = registry ? registry->dialogPanel.get() : nullptr;
-  if (!panel) {
-    Log::Error("DialogPanelSetter " + PathOf(*this) + ": the registry has no dialogPanel");
-    return;
-  }
+  DialogPanel* panel = SharedPanel<DialogPanel>();
+  if (!panel) return;
   SetLocalContent(panel);
   if (panel->translationPanel) SetTranslationText(FirstText(panel->translationPanel->gameObject()));
 }
@@ -152,7 +148,7 @@ DialogBubbleSetter* DialogPanelSetter::CurrentBubbleSetter(const char* operation
 void DialogPanelSetter::EnableBubble(DialogPanel* dialogPanel) {
   DialogBubbleSetter* bubble = CurrentBubbleSetter("EnableBubble");
   if (!bubble) return;
-  const int slotIndex = bubble->characterType;
+  const int slotIndex = static_cast<int>(bubble->characterType);
   if (slotIndex >= DialogBubbles::left && slotIndex <= DialogBubbles::middle) {
     Ref<GameObject>* slotRef = At(dialogPanel->bubbles, slotIndex, "EnableBubble", "bubble slot");
     if (!slotRef) return;

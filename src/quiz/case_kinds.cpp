@@ -8,6 +8,12 @@
 //     "Debrief"         Text + QuizDebrief                   (text box quizDebrief)
 //     "Expert"          RichText + ExpertSetter              (text box quizExpert)
 // (a responseQuiz under QuizPanelSetter_V2, its debrief and expert empty).
+//   - stakeChoice: {question, answers, debrief, expert, bets: [1, 3, 5]}   (super-score)
+//   - stake: {question, answers, debrief, expert, points: 5}             (bet quiz)
+// the same layout under QuizSuperScoreSetter (bettingValues) and
+// QuizMiseQuestionSetter (bettingValue);
+//   - imageQuiz: {question, answers: [{image, text, correct}], container: /path#Container}
+// sets the image setter's questionText, answers and customAnswers;
 //   - sliderQuiz: {question, marks: [{text, at, correct}]}
 // sets the slider setter's questionText and sliderDatas.
 
@@ -108,6 +114,85 @@ void ExpandResponseQuiz(CaseForm& form, const YAML::Node& value) {
                        });
 }
 
+// The learner's bet: the points offered on the bet buttons.
+void ExpandStakeChoice(CaseForm& form, const YAML::Node& value) {
+  ExpandMultipleChoice(
+      form, value, "a stakeChoice case", {"question", "answers", "debrief", "expert", "bets"},
+      [&](const std::string&, const YAML::Node& v) {
+        if (!v.IsSequence() || v.size() == 0)
+          form.Error(v, "expected the points offered, like [1, 3, 5], got " + yamlv::Shown(v));
+        else
+          form.Set("bettingValues", v);
+      });
+}
+
+// The author's stake: the points the question is worth.
+void ExpandStake(CaseForm& form, const YAML::Node& value) {
+  bool hasPoints = false;
+  ExpandMultipleChoice(form, value, "a stake case",
+                       {"question", "answers", "debrief", "expert", "points"},
+                       [&](const std::string&, const YAML::Node& v) {
+                         hasPoints = true;
+                         form.Set("bettingValue", v);
+                       });
+  if (value.IsMap() && !hasPoints) form.Error(value, "a stake case needs its 'points'");
+}
+
+// The question and the pictures of an image case (setter fields only); a
+// `container` is a scene reference to one of the panel's containers.
+void ExpandImageQuiz(CaseForm& form, const YAML::Node& value) {
+  MaybeNode answers;
+  bool hasQuestion = false;
+  if (!form.ForEachKey(value, "an imageQuiz case", {"question", "answers", "container"},
+                       [&](const std::string& key, const YAML::Node& v) {
+                         if (key == "question") {
+                           hasQuestion = true;
+                           form.Set("questionText", form.DisplayText(v));
+                         } else if (key == "container") {
+                           form.Set("customAnswers", v);
+                         } else {
+                           answers.emplace(v);
+                         }
+                       }))
+    return;
+  if (!hasQuestion) form.Error(value, "an imageQuiz case needs a 'question'");
+  if (!answers || !answers->IsSequence() || answers->size() == 0) {
+    form.Error(answers ? *answers : value,
+               "an imageQuiz case needs 'answers': a list like [{image: pic.svg, text: ..., "
+               "correct: true}]");
+    return;
+  }
+  YAML::Node records(YAML::NodeType::Sequence);
+  for (const YAML::Node& answer : *answers) {
+    YAML::Node record(YAML::NodeType::Map);
+    bool valid = answer.IsMap(), hasImage = false;
+    record["isCorrect"] = false;
+    form.ForEachKey(answer, "a picture answer", {"image", "text", "correct"},
+                    [&](const std::string& key, const YAML::Node& v) {
+                      if (key == "image") {
+                        std::string path;
+                        hasImage = true;
+                        valid = form.ReadPicture(v, path) && valid;
+                        record["answerImage"] = v;
+                      } else if (key == "text") {
+                        std::string text;
+                        valid = form.ReadText(v, text) && valid;
+                        record["textForDatabase"] = form.DisplayText(YAML::Node(text));
+                      } else {
+                        bool correct = false;
+                        valid = form.ReadBool(v, correct) && valid;
+                        record["isCorrect"] = correct;
+                      }
+                    });
+    if (answer.IsMap() && !hasImage) {
+      form.Error(answer, "a picture answer needs an 'image'");
+      valid = false;
+    }
+    if (valid) records.push_back(record);
+  }
+  form.Set("answers", records);
+}
+
 // The question and the labelled marks of a slider case (setter fields only).
 void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
   MaybeNode marks;
@@ -144,8 +229,8 @@ void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
                         float at = 0;
                         hasAt = true;
                         if (!yamlv::ParseFloat(v, at) || at < 0 || at > 100) {
-                          form.Error(v, "expected a position from 0 to 100, got " +
-                                            yamlv::Shown(v));
+                          form.Error(v,
+                                     "expected a position from 0 to 100, got " + yamlv::Shown(v));
                           valid = false;
                         }
                         record["visibleAtPercentage"] = at;
@@ -199,18 +284,26 @@ void RegisterQuizCaseKinds() {
                                                         .switchedOffAt = 400,
                                                         .scored = true,
                                                         .resetsBackground = false,
-                                                        .feedbackAndExpert = true});
+                                                        .feedbackAndExpert = true,
+                                                        .courseKey = "stakeChoice",
+                                                        .expand = ExpandStakeChoice,
+                                                        .textBoxes = MultipleChoiceBoxes()});
   kinds.Add<QuizMiseQuestionSetter, QuizPanelMiseQuestion>(
       {.registryField = "quizPanelMiseQuestion",
        .switchedOffAt = 500,
        .scored = true,
        .resetsBackground = false,
-       .feedbackAndExpert = true});
+       .feedbackAndExpert = true,
+       .courseKey = "stake",
+       .expand = ExpandStake,
+       .textBoxes = MultipleChoiceBoxes()});
   kinds.Add<QuizImagesSetter, QuizImagesPanel>({.registryField = "quizImagesPanel",
                                                 .switchedOffAt = 600,
                                                 .scored = true,
                                                 .resetsBackground = false,
-                                                .feedbackAndExpert = true});
+                                                .feedbackAndExpert = true,
+                                                .courseKey = "imageQuiz",
+                                                .expand = ExpandImageQuiz});
   kinds.Add<QuizSliderSetter, QuizSliderPanel>({.registryField = "quizSliderPanel",
                                                 .switchedOffAt = 700,
                                                 .scored = true,

@@ -30,6 +30,10 @@ class Text;
 class UIActivator;
 class QuizPanel;
 class QuizPanel_V2;
+class QuizPanelSuperScore;
+class QuizImagesPanel;
+class QuizImagesAnswersContainer;
+class QuizPanelMiseQuestion;
 class ExpertSetter;
 
 // Members shared by the three setters of the multiple-choice layout.
@@ -101,9 +105,24 @@ class QuizPanelSetter_V2 : public QuizPanelSetter, public ServerQuestionId<QuizP
 
 class QuizImagesSetter : public ContentSetter {
  public:
+  struct QuizImageContent {
+    Picture answerImage;
+    std::string textForDatabase;  // shown under the picture and recorded as the answer
+    bool isCorrect = false;
+    static void Describe(TypeBuilder& t);
+  };
+
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizImagesPanel* panel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  Ref<QuizImagesAnswersContainer>
+      customAnswers;  // a container reserved for this case; may be absent
+  std::string questionText;
+  std::vector<QuizImageContent> answers;  // in slot order
 };
 
 class QuizSliderSetter : public ContentSetter {
@@ -122,18 +141,28 @@ class QuizSliderSetter : public ContentSetter {
   Ref<UIActivator> uiActivator;
 };
 
-class QuizSuperScoreSetter : public ContentSetter {
+class QuizSuperScoreSetter : public ContentSetter, public AuthoredQuestion {
  public:
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanelSuperScore* panel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  std::vector<int> bettingValues;  // the points offered, one per bet button
 };
 
-class QuizMiseQuestionSetter : public ContentSetter {
+class QuizMiseQuestionSetter : public ContentSetter, public AuthoredQuestion {
  public:
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanelMiseQuestion* miseQuestionPanel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  int bettingValue = 2;  // the case's stake in points
 };
 
 // --- markers of an authored case

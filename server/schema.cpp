@@ -129,6 +129,15 @@ CREATE TABLE sessions (
   expires_at {{bigint}} NOT NULL
 );
 )sql"},
+      // The right answer of each question, marked by a teacher on the results page.
+      {2, R"sql(
+CREATE TABLE answer_key (
+  app_id {{bigint}} NOT NULL REFERENCES applications(app_id),
+  question TEXT NOT NULL,
+  answer TEXT NOT NULL,
+  PRIMARY KEY (app_id, question)
+);
+)sql"},
   };
   return list;
 }

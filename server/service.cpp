@@ -32,6 +32,26 @@ const std::string* FormRequest::Field(std::string_view name) const {
   return nullptr;
 }
 
+const std::string* FormRequest::Query(std::string_view name) const {
+  for (const auto& [k, v] : query)
+    if (k == name) return &v;
+  return nullptr;
+}
+
+std::string FormRequest::Cookie(std::string_view name) const {
+  std::string_view rest = cookieHeader;
+  while (!rest.empty()) {
+    const size_t semi = rest.find(';');
+    std::string_view part = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    const size_t eq = part.find('=');
+    if (eq != std::string_view::npos && part.substr(0, eq) == name)
+      return std::string(part.substr(eq + 1));
+  }
+  return {};
+}
+
 namespace {
 
 int HexValue(char c) {

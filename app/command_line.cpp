@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "account/login_panel.h"
+
 #ifndef CP_SOURCE_DIR
 #define CP_SOURCE_DIR "."
 #endif
@@ -57,6 +59,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
       if (!value(out.contentServer)) return false;
     } else if (a == "--account-server") {
       if (!value(out.accountServer)) return false;
+      // The login sends the learner's password to this server.
+      if (std::string why; !CheckAccountServer(out.accountServer, why))
+        return error = "--account-server refused: " + why, false;
     } else if (a == "--training-server") {
       if (!value(out.trainingServer)) return false;
     } else if (a == "--window") {

@@ -114,6 +114,8 @@ bool Player::Start() {
   }
 
   if (!options_.dataDir.empty()) DataFolder::SetPath(options_.dataDir);
+  // One player per data folder: a second one would tear the first one's files.
+  if (std::string busy; !DataFolder::Lock(busy)) return fail(busy);
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);

@@ -8,7 +8,7 @@ packages=(
   libfribidi-dev libfreetype-dev rapidjson-dev libyaml-cpp-dev
   libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dbus-daemon
-  libsodium-dev libpq-dev chromium
+  libsodium-dev libpq-dev gnome-keyring libsecret-tools chromium
 )
 missing=()
 for p in "${packages[@]}"; do

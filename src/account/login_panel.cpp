@@ -1,9 +1,19 @@
+// The login panel: two account requests, the panel's messages, the stored login.
 #include "account/login_panel.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 
+#include "flow/content_tree.h"
+#include "flow/go_manager.h"
+#include "flow/ui_activator.h"
+#include "platform/app.h"
+#include "platform/credentials.h"
 #include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/ui/elements.h"
+#include "progress/set_content_for_database.h"
 
 namespace cp {
 
@@ -18,9 +28,212 @@ int SextetOf(char c) {
   if (c == '/') return 63;
   return -1;
 }
+
+constexpr float kSwitchDelay = 0.4f;
+
+// The host of an "http://host[:port]/..." or "https://..." address, lower case.
+std::string HostOf(const std::string& address, size_t schemeEnd) {
+  std::string rest = address.substr(schemeEnd);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
+  std::string host;
+  if (!rest.empty() && rest[0] == '[') {
+    host = rest.substr(0, rest.find(']') + 1);
+  } else {
+    host = rest.substr(0, rest.find(':'));
+  }
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
+bool IsLoopback(const std::string& host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  // 127.0.0.0/8, written as four decimal numbers.
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    size_t j = host.find('.', i);
+    if (j == std::string::npos) j = host.size();
+    const std::string part = host.substr(i, j - i);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
+      return false;
+    ++parts;
+    i = j + 1;
+  }
+  return parts == 4;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i)
+    if (i >= text.size() ||
+        std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+      return false;
+  return true;
+}
+
 }  // namespace
 
-void LoginPanel::Describe(TypeBuilder&) {}
+bool CheckAccountServer(const std::string& base, std::string& why) {
+  if (StartsWithNoCase(base, "https://")) return true;
+  if (StartsWithNoCase(base, "http://")) {
+    if (IsLoopback(HostOf(base, 7))) return true;
+    why = "the account server " + base +
+          " is not HTTPS: the learner's password would cross the network in the clear "
+          "(plain HTTP is allowed only on the loopback address)";
+    return false;
+  }
+  why = "the account server " + base + " is not an http:// or https:// address";
+  return false;
+}
+
+// --- creation
+
+void LoginPanel::OnCreate() {
+  if (GOManager* locator = GOManager::Instance()) {
+    mainSetter = Ref<MainSetter>(locator->GetMainSetter());
+    uiActivator = Ref<UIActivator>(locator->GetUiActivator());
+  }
+  applicationName = SetContentForDatabase::AppNameFromProduct();
+  totalCaseNo = mainSetter ? static_cast<int>(mainSetter->chapterSetters.size()) : 0;
+  Preferences& prefs = Prefs();
+  if (!prefs.HasKey("FIRST_LOGIN_DATE_SAVED"))
+    prefs.SetString("FIRST_LOGIN_DATE_SAVED", firstLoginDate);
+  else
+    firstLoginDate = prefs.GetString("FIRST_LOGIN_DATE_SAVED");
+}
+
+// --- the login
+
+std::string LoginPanel::LoginEndpoint() {
+  return Servers::Account() + "/api/login";
+}
+
+std::string LoginPanel::UserIdEndpoint() {
+  return Servers::Account() + "/api/get_user_id";
+}
+
+void LoginPanel::Warn(const std::string& message) {
+  if (warningText) warningText->text = message;
+}
+
+void LoginPanel::Login() {
+  if (!emailInput || !passwordInput || emailInput->text.empty() || passwordInput->text.empty()) {
+    Warn(kEmptyFields);
+    return;
+  }
+  StartCoroutine(LoginSequence());
+}
+
+Task LoginPanel::LoginSequence() {
+  url = LoginEndpoint();
+  std::string why;
+  if (!CheckAccountServer(Servers::Account(), why)) {
+    Log::Error("login refused: " + why);
+    Warn(kUnsafeServer);
+    co_return;
+  }
+  if (useEncryption) {
+    Email = EncryptData(emailInput->text);
+    Password = SecretText(EncryptData(passwordInput->text));
+  } else {
+    Email = emailInput->text;
+    Password = SecretText(passwordInput->text);
+  }
+  std::shared_ptr<HttpRequest> request =
+      Http().PostForm(url, {{"login", Email},
+                            {"password", Password.Reveal()},
+                            {"appName", applicationName},
+                            {"totalNoChapters", std::to_string(totalCaseNo)}});
+  co_await WaitUntilDone(request);
+  if (!request->Succeeded()) {
+    Warn(kNoAccess);
+    co_return;
+  }
+  Log::Info("login response: " + request->body);
+  const std::string& reply = request->body;
+  if (reply == "ok") {
+    StartCoroutine(
+        SendCustomData({"login", "password"}, {Email, Password.Reveal()}, UserIdEndpoint()));
+  } else if (reply == "user_not_found") {
+    Warn(kUnknownMail);
+  } else if (reply == "password_incorrect") {
+    Warn(kWrongPassword);
+  } else if (reply == "app_name_not_found") {
+    Warn(kNotRegistered);
+  }
+}
+
+Task LoginPanel::SendCustomData(std::vector<std::string> names, std::vector<std::string> values,
+                                std::string endpoint) {
+  FormFields form;
+  for (size_t i = 0; i < names.size() && i < values.size(); ++i)
+    form.emplace_back(names[i], useEncryption ? EncryptData(values[i]) : values[i]);
+  // The values held the password: they go as soon as the form is built.
+  for (std::string& v : values) WipeString(v);
+  std::shared_ptr<HttpRequest> request = Http().PostForm(endpoint, form);
+  for (auto& field : form) WipeString(field.second);
+  co_await WaitUntilDone(request);
+  if (request->Succeeded()) {
+    Log::Info("Success: " + request->body);
+    UserId = request->body;
+    SetContentForDatabase::Instance()->SetContent();
+    SaveLoginData();
+    Log::Info("UserId: " + UserId);
+  } else {
+    Log::Info("Fail error: " + request->error);
+    Log::Info("Fail content: " + request->body);
+  }
+}
+
+void LoginPanel::SaveLoginData() {
+  Warn(kSuccess);
+  Preferences& prefs = Prefs();
+  prefs.SetInt("LOGGED", 1);
+  prefs.SetString("USER_NAME", Email);
+  prefs.SetString("USER_ID", UserId);
+  if (!StoreSecret("PASS", Password.Reveal()))
+    Log::Warning("login: the password is not kept on this device");
+  StartCoroutine(SwitchPanels());
+}
+
+Task LoginPanel::SwitchPanels() {
+  co_await Wait(kSwitchDelay);
+  UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
+  if (GameObject* panel = registry->GetLoginPanel()) panel->SetActive(false);
+  if (panelToActivate) panelToActivate->SetActive(true);
+}
+
+void LoginPanel::LoadLoginData() {
+  Preferences& prefs = Prefs();
+  Email = DecryptData(prefs.HasKey("USER_NAME") ? prefs.GetString("USER_NAME") : "null");
+  std::optional<std::string> stored = LoadSecret("PASS");
+  Password = SecretText(DecryptData(stored ? *stored : "null"));
+  if (stored) WipeString(*stored);
+}
+
+void LoginPanel::GetCustomData(std::string fromURL) {
+  StartCoroutine(Fetch(std::move(fromURL)));
+}
+
+Task LoginPanel::Fetch(std::string fromURL) {
+  std::shared_ptr<HttpRequest> request = Http().Get(fromURL);
+  co_await WaitUntilDone(request);
+}
+
+void LoginPanel::Describe(TypeBuilder& t) {
+  t.Field("emailInput", &LoginPanel::emailInput);
+  t.Field("passwordInput", &LoginPanel::passwordInput);
+  t.Field("warningText", &LoginPanel::warningText);
+  t.Field("appId", &LoginPanel::appId);
+  t.Field("useEncryption", &LoginPanel::useEncryption);
+  t.Field("firstLoginDate", &LoginPanel::firstLoginDate);
+  t.Field("panelToActivate", &LoginPanel::panelToActivate);
+  t.Method("Login", &LoginPanel::Login);
+  t.Method("LoadLoginData", &LoginPanel::LoadLoginData);
+  t.Method("GetCustomData", &LoginPanel::GetCustomData);
+}
 
 std::string LoginPanel::EncryptData(const std::string& text) {
   std::string out;

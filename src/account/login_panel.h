@@ -1,34 +1,97 @@
-// The login panel's process-wide values and its Base64 helpers.
+// Login with the account server, the stored login data and the Base64 helpers.
 //
-// FIXME: the login itself (the account server requests, the warnings, the
-// stored login data and the access lock) comes with the accounts issue; for
-// now the panel holds the values the exporter and the survey posts read.
+// Index:
+//   LoginPanel            the e-mail and password form, the two account requests, the messages
+//   CheckAccountServer    refuses an account server that would see the password in the clear
+//
+// The login request and the user-id request are interactive: they are posted
+// at once and their replies answer the learner on the panel; they never go
+// through the outbox (which never holds a password).
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "account/secret_text.h"
+#include "platform/http.h"
 #include "platform/object.h"
 #include "platform/reflection.h"
+#include "platform/task.h"
 
 namespace cp {
 
+class InputField;
+class Text;
+class MainSetter;
+class UIActivator;
+
+// Whether the learner's password may be sent to the account server at `base`:
+// over HTTPS, or over plain HTTP only to the loopback address (a server on the
+// same machine). Otherwise returns false with the reason in `why`.
+[[nodiscard]] bool CheckAccountServer(const std::string& base, std::string& why);
+
 class LoginPanel : public Component {
  public:
-  // The learner's user id as the account server sent it; empty until a login
-  // succeeds in this run.
+  // Messages of the panel's message line.
+  static constexpr const char* kEmptyFields = "Veuillez saisir votre mail et mot de passe";
+  static constexpr const char* kNoAccess = "Accès impossible.\nVeuillez vérifier votre inscription";
+  static constexpr const char* kUnknownMail = "Mail inconnu";
+  static constexpr const char* kWrongPassword = "Mot de passe incorrect";
+  static constexpr const char* kNotRegistered = "Vous n'êtes enregistré";
+  static constexpr const char* kSuccess = "Accès réussi";
+  static constexpr const char* kUnsafeServer =
+      "Accès impossible.\nLe serveur de comptes n'est pas sécurisé (HTTPS)";
+
+  Ref<InputField> emailInput;     // configured
+  Ref<InputField> passwordInput;  // configured
+  std::string applicationName;    // product name, "-" and " " as "_", lower case
+  Ref<Text> warningText;          // configured: the message line
+  int appId = 0;                  // configured: the application's id on the server
+  bool useEncryption = false;     // configured: send and store the login Base64-encoded
+  int totalCaseNo = 0;            // chapters of the content tree
+  // The learner's user id as the server sent it; empty until a login succeeds
+  // in this run.
   static inline std::string UserId;
-  // The login and password as last sent (encoded when encryption is on).
-  static inline std::string Email;
-  static inline std::string Password;
-  // The application's id on the account server, read by the survey posts.
-  static inline int appId = 0;
+  // The login and password as last sent by the login request (encoded when
+  // useEncryption is set).
+  std::string Email;
+  SecretText Password;
+  std::string url;                  // the login endpoint of the last request
+  std::string firstLoginDate;       // configured; kept once under "FIRST_LOGIN_DATE_SAVED"
+  Ref<GameObject> panelToActivate;  // configured: shown after a successful login
+
+  void OnCreate() override;
+
+  // The login button: the empty-field message, or the login sequence.
+  void Login();
+  // Email and Password from the stored login data ("null" for a missing one), decoded.
+  void LoadLoginData();
+  int GetAppId() const { return appId; }
+  // An HTTP GET of `fromURL` whose reply is not used.
+  void GetCustomData(std::string fromURL);
 
   // Base64 (RFC 4648 alphabet, padded, no line breaks) of the text's UTF-8 bytes.
   static std::string EncryptData(const std::string& text);
   // The inverse; a text that is not Base64 gives an empty string (logged).
   static std::string DecryptData(const std::string& text);
 
+  static std::string LoginEndpoint();
+  static std::string UserIdEndpoint();
+
   static void Describe(TypeBuilder& t);
+
+ private:
+  Task LoginSequence();
+  // The user-id request: each value Base64-encoded once more with useEncryption.
+  Task SendCustomData(std::vector<std::string> names, std::vector<std::string> values,
+                      std::string endpoint);
+  Task Fetch(std::string fromURL);
+  void SaveLoginData();
+  Task SwitchPanels();
+  void Warn(const std::string& message);
+
+  Ref<MainSetter> mainSetter;
+  Ref<UIActivator> uiActivator;
 };
 
 }  // namespace cp

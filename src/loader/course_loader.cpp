@@ -67,6 +67,8 @@ constexpr CaseKind kCaseKinds[] = {
     {"pictureLink", "DessinPanelSetterBis", "pictureLink"},
     {"pictureOnly", "DessinPanelV2Setter", nullptr},
     {"dialog", "DialogPanelSetter", "dialogBubble"},
+    // --- quiz kinds
+    {"quiz", "QuizPanelSetter", "quizQuestion"},
 };
 
 std::string KindNames() {
@@ -93,6 +95,11 @@ class CourseReader {
     boxes_["pictureLink"] = {{760, 520}, 40, {}, false};
     boxes_["dialogBubble"] = {{620, 200}, 38, {}, false};
     boxes_["dialogTranslation"] = {{1040, 100}, 34, {}, false};
+    // --- quiz kinds
+    boxes_["quizQuestion"] = {{1500, 150}, 44, {}, true};
+    boxes_["quizAnswer"] = {{640, 110}, 36, {}, false};
+    boxes_["quizDebrief"] = {{1100, 150}, 36, {}, false};
+    boxes_["quizExpert"] = {{1100, 420}, 36, {}, false};
   }
 
   void ReadDocument(const YAML::Node& root);
@@ -137,7 +144,14 @@ class CourseReader {
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   // The case's text object beneath `holder`, laid out in the kind's text box.
-  void AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic);
+  Text* AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic,
+                    const char* name = "Text", bool rich = false);
+  // --- quiz kinds
+  // The multiple-choice layout beneath `object`: the question at child 0,
+  // the answers at children 1 to n, then the debrief and expert markers.
+  void ReadMultipleChoice(const YAML::Node& value, GameObject& object, Component* setter,
+                          const char* what, const std::vector<std::string>& extraKeys, bool arabic,
+                          const std::function<void(const std::string&, const YAML::Node&)>& extra);
   // A dialog case: characters, background and one child object per bubble.
   void ReadDialog(const YAML::Node& value, GameObject& object, Component* setter, bool arabic);
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
@@ -275,11 +289,13 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 }
 
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
-  ForEachKey(
-      node, "textBoxes", {"title", "picture", "pictureLink", "dialogBubble", "dialogTranslation"},
-      [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
-        TextBox& box = boxes_[kind];
-        ForEachKey(value, "a text box", {"size", "fontSize", "font", "bold"},
+  ForEachKey(node, "textBoxes",
+             {"title", "picture", "pictureLink", "dialogBubble", "dialogTranslation",
+              "quizQuestion", "quizAnswer", "quizDebrief", "quizExpert"},
+             [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
+               TextBox& box = boxes_[kind];
+               ForEachKey(
+                   value, "a text box", {"size", "fontSize", "font", "bold"},
                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
                      if (key == "size") {
                        if (!yamlv::ParseVec2(v, box.size) || box.size.x <= 0)
@@ -301,7 +317,7 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
                          box.font.path = p.lexically_normal().string();
                      }
                    });
-      });
+             });
 }
 
 // ---------------------------------------------------------------------------
@@ -484,17 +500,84 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
 // ---------------------------------------------------------------------------
 // Cases.
 
-void CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box,
-                               bool arabic) {
+Text* CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box,
+                                bool arabic, const char* name, bool rich) {
   std::string text;
   ReadText(textNode, text);
-  GameObject* object = scene_.CreateObject("Text", &holder);
+  GameObject* object = scene_.CreateObject(name, &holder);
   object->rect.sizeDelta = box.size;
-  auto* ui = object->AddComponent<Text>();
+  Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->size = box.fontSize;
   ui->font = box.font;
   ui->bold = box.bold;
   ui->text = arabic ? CorrectArabicWrapped(text, kArabicDigits, *ui) : text;
+  return ui;
+}
+
+// --- quiz kinds
+
+void CourseReader::ReadMultipleChoice(
+    const YAML::Node& value, GameObject& object, Component* setter, const char* what,
+    const std::vector<std::string>& extraKeys, bool arabic,
+    const std::function<void(const std::string&, const YAML::Node&)>& extra) {
+  std::vector<std::string> keys = {"question", "answers",  "debrief",
+                                   "expert",   "goodText", "badText"};
+  keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
+  MaybeNode question, answers, debrief, expert;
+  const bool ok = ForEachKey(value, what, keys,
+                             [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                               if (key == "question")
+                                 question.emplace(v);
+                               else if (key == "answers")
+                                 answers.emplace(v);
+                               else if (key == "debrief")
+                                 debrief.emplace(v);
+                               else if (key == "expert")
+                                 expert.emplace(v);
+                               else if (key == "goodText")
+                                 Set(setter, "goodAnswerText", DisplayText(v, arabic));
+                               else if (key == "badText")
+                                 Set(setter, "badAnswerText", DisplayText(v, arabic));
+                               else
+                                 extra(key, v);
+                             });
+  if (!ok) return;
+  if (!question) Error(value, std::string(what) + " needs a 'question'");
+  Text* q = AddCaseText(object, question ? *question : YAML::Node(), boxes_["quizQuestion"], arabic,
+                        "Question");
+  Add(*q->gameObject(), "QuizQuestionSetter", question ? *question : value);
+  if (!answers || !answers->IsSequence() || answers->size() == 0) {
+    Error(answers ? *answers : value,
+          std::string(what) +
+              " needs 'answers': a list like [{text: ..., correct: true}, {text: ...}]");
+  } else {
+    int n = 0;
+    for (const YAML::Node& answer : *answers) {
+      ++n;
+      MaybeNode text;
+      bool correct = false;
+      ForEachKey(answer, "an answer", {"text", "correct"},
+                 [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                   if (key == "text")
+                     text.emplace(v);
+                   else
+                     ReadBool(v, correct);
+                 });
+      if (answer.IsMap() && !text) Error(answer, "an answer needs a 'text'");
+      Text* a = AddCaseText(object, text ? *text : YAML::Node(), boxes_["quizAnswer"], arabic,
+                            ("Answer " + std::to_string(n)).c_str());
+      Component* marker = Add(*a->gameObject(), "QuizAnswerSetter", answer);
+      Set(marker, "isCorrect", YAML::Node(correct));
+    }
+  }
+  // Debrief and expert are always there (empty when not given), so that every
+  // case fills its panel completely.
+  Text* d = AddCaseText(object, debrief ? *debrief : YAML::Node(), boxes_["quizDebrief"], arabic,
+                        "Debrief");
+  Add(*d->gameObject(), "QuizDebrief", debrief ? *debrief : value);
+  Text* e = AddCaseText(object, expert ? *expert : YAML::Node(), boxes_["quizExpert"], arabic,
+                        "Expert", true);
+  Add(*e->gameObject(), "ExpertSetter", expert ? *expert : value);
 }
 
 void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic) {
@@ -518,6 +601,13 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   Component* setter = Add(*object, kind->setter, kindNode);
   if (!setter) return;
   const TextBox* box = kind->box ? &boxes_[kind->box] : nullptr;
+
+  // --- quiz kinds
+  if (kindName == "quiz") {
+    ReadMultipleChoice(value, *object, setter, "a quiz case", {}, arabic,
+                       [](const std::string&, const YAML::Node&) {});
+    return;
+  }
 
   if (kindName == "title") {
     // `title: "text"` or `title: {text: "..."}`; an empty title shows the

@@ -1,6 +1,12 @@
 #include "platform/app.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <random>
+#include <vector>
+
+#include "platform/log.h"
 
 #include "platform/engine.h"
 #include "platform/scene.h"
@@ -14,6 +20,7 @@ struct AppState {
   bool quit = false;
   App::Resolution resolution;
   std::function<void(const App::Resolution&)> resolutionHandler;
+  std::function<void(const std::string&)> openUrlHandler;
   std::mt19937_64 random{std::random_device{}()};
   std::string content = CP_SETTING_CONTENT_SERVER;
   std::string account = CP_SETTING_ACCOUNT_SERVER;
@@ -57,6 +64,26 @@ Resolution RequestedResolution() {
 }
 void SetResolutionHandler(std::function<void(const Resolution&)> handler) {
   State().resolutionHandler = std::move(handler);
+}
+void OpenURL(const std::string& url) {
+  if (State().openUrlHandler) {
+    State().openUrlHandler(url);
+    return;
+  }
+  // Browsers started before that have exited are collected, so none stays a zombie.
+  static std::vector<pid_t> started;
+  std::erase_if(started, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
+  std::string program = "xdg-open";
+  std::string address = url;
+  char* argv[] = {program.data(), address.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+    Log::Error("OpenURL: cannot start xdg-open for " + url);
+  else
+    started.push_back(pid);
+}
+void SetOpenUrlHandler(std::function<void(const std::string&)> handler) {
+  State().openUrlHandler = std::move(handler);
 }
 }  // namespace App
 

@@ -31,6 +31,11 @@ struct Resolution {
 };
 Resolution RequestedResolution();
 void SetResolutionHandler(std::function<void(const Resolution&)> handler);
+
+// Opens an address in the desktop's default browser (xdg-open, started
+// without a shell). A handler replaces that (tests, other platforms).
+void OpenURL(const std::string& url);
+void SetOpenUrlHandler(std::function<void(const std::string&)> handler);
 }  // namespace App
 
 namespace Random {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/log.h"
@@ -46,6 +47,42 @@ const std::string& Path() {
 void SetPath(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   Folder() = std::move(path);
+}
+
+bool Lock(std::string& error) {
+  static int heldFd = -1;
+  static std::string heldFolder;
+  const std::string folder = Folder();
+  if (heldFd >= 0 && heldFolder == folder) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string lockPath = folder + "/.lock";
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot use the data folder " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    error = busy ? "the data folder " + folder + " is in use by another player"
+                 : "cannot lock the data folder " + folder + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (heldFd >= 0) ::close(heldFd);
+  heldFd = fd;
+  heldFolder = folder;
+  // Only the holder of the lock may write here, so every temporary file is
+  // a leftover of a crash.
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    const size_t infix = file.rfind(kTempInfix);
+    if (infix == std::string::npos || file.size() != infix + std::strlen(kTempInfix) + 16) continue;
+    std::error_code ignored;
+    if (std::filesystem::remove(entry.path(), ignored))
+      Log::Info("removed the temporary file " + entry.path().string() + " left by an earlier run");
+  }
+  return true;
 }
 
 bool Exists(const std::string& name) {
@@ -148,13 +185,9 @@ bool Delete(const std::string& name) {
 }
 
 std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix) {
-  std::error_code ec;
-  std::string aside = name + suffix;
-  for (int n = 1; std::filesystem::exists(Full(aside), ec); ++n)
-    aside = name + "." + std::to_string(n) + suffix;
-  std::filesystem::rename(Full(name), Full(aside), ec);
-  if (ec) return std::nullopt;
-  return aside;
+  std::optional<std::string> moved = MoveAsidePath(Full(name), suffix);
+  if (!moved) return std::nullopt;
+  return moved->substr(Folder().size());
 }
 
 void SetAsideUnreadable(const std::string& name) {
@@ -166,3 +199,17 @@ void SetAsideUnreadable(const std::string& name) {
 }
 
 }  // namespace cp::DataFolder
+
+namespace cp {
+
+std::optional<std::string> MoveAsidePath(const std::string& path, const std::string& suffix) {
+  std::error_code ec;
+  std::string aside = path + suffix;
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
+    aside = path + "." + std::to_string(n) + suffix;
+  std::filesystem::rename(path, aside, ec);
+  if (ec) return std::nullopt;
+  return aside;
+}
+
+}  // namespace cp

@@ -7,6 +7,10 @@
 
 namespace cp {
 
+// Renames the file at `path` to path + suffix, or to path + ".N" + suffix
+// when an older copy holds that name. Returns the new path, or nothing.
+std::optional<std::string> MoveAsidePath(const std::string& path, const std::string& suffix);
+
 // Who may read a file the data folder writes.
 enum class FileAccess { Default, OwnerOnly };
 
@@ -15,6 +19,13 @@ namespace DataFolder {
 // ~/.local/share/courseplay. The player's --data-dir and tests set it.
 const std::string& Path();
 void SetPath(std::string path);
+
+// Takes the folder for this process: an exclusive lock on its ".lock" file,
+// held until the process ends, so two players never share one folder. Then
+// removes temporary files a crash left behind. Returns false, with `error`
+// one line naming the folder, when another process holds it (or the folder
+// cannot be created).
+[[nodiscard]] bool Lock(std::string& error);
 
 bool Exists(const std::string& name);
 // The whole file as text, or nothing when it cannot be read.

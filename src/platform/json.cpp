@@ -1,7 +1,6 @@
 // JSON records through the reflection description, with RapidJSON.
 //
 // Index:
-//   UTF-8 checks        IsValidUtf8, SanitizeUtf8
 //   Writing             StringOutput, AppendQuoted, JsonWriter, WriteValue, WriteJson
 //   Reading             ReadValue, ReadJson
 //
@@ -9,6 +8,8 @@
 // string: members in declaration order, no spaces. The reader parses into a
 // RapidJSON document and copies what the description declares.
 #include "platform/json.h"
+
+#include "platform/text/utf8.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/writer.h>
@@ -25,82 +26,6 @@
 #include <string>
 
 namespace cp {
-
-// ---------------------------------------------------------------------------
-// UTF-8 checks
-
-namespace {
-
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes
-// there do not form one. Follows the table of well-formed byte sequences
-// (no overlong forms, no surrogates, nothing above U+10FFFF).
-size_t SequenceLength(std::string_view text, size_t i, size_t* validPrefix) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char b = byte(i);
-  *validPrefix = 1;
-  if (b < 0x80) return 1;
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-  } else if (b == 0xE0) {
-    need = 2, lo = 0xA0;
-  } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-    need = 2;
-  } else if (b == 0xED) {
-    need = 2, hi = 0x9F;
-  } else if (b == 0xF0) {
-    need = 3, lo = 0x90;
-  } else if (b >= 0xF1 && b <= 0xF3) {
-    need = 3;
-  } else if (b == 0xF4) {
-    need = 3, hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (size_t k = 1; k <= need; ++k) {
-    if (i + k >= text.size()) return 0;
-    unsigned char c = byte(i + k);
-    bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-    if (!ok) return 0;
-    *validPrefix = k + 1;
-  }
-  return need + 1;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t prefix;
-    size_t n = SequenceLength(text, i, &prefix);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string SanitizeUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    size_t prefix;
-    size_t n = SequenceLength(text, i, &prefix);
-    if (n > 0) {
-      out.append(text.substr(i, n));
-      i += n;
-    } else {
-      // One replacement character for each maximal ill-formed subpart.
-      out.append("\xEF\xBF\xBD");
-      i += prefix;
-    }
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -202,7 +127,7 @@ void AppendQuoted(StringOutput& out, std::string_view text) {
     }
     if (what == kMultiByte) {
       size_t prefix;
-      if (size_t n = SequenceLength(text, i, &prefix)) {
+      if (size_t n = Utf8SequenceLength(text, i, prefix)) {
         i += n;
         continue;
       }

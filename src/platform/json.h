@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/reflection.h"
+#include "platform/text/utf8.h"  // SanitizeUtf8 for callers of the writer
 
 namespace cp {
 
@@ -32,8 +33,5 @@ template <class T>
   out = std::move(fresh);
   return true;
 }
-
-// Replaces invalid UTF-8 sequences by U+FFFD.
-std::string SanitizeUtf8(std::string_view text);
 
 }  // namespace cp

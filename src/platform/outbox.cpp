@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/record_file.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -303,14 +304,10 @@ void Outbox::Finished(Entry& entry, Server& server) {
 // Load, Save
 
 void Outbox::Load() {
-  if (!DataFolder::Exists(kFileName)) return;
-  std::optional<std::string> text = DataFolder::ReadAllText(kFileName);
-  std::vector<StoredEntry> stored;
-  if (!text || !FromJson(*text, stored)) {
-    DataFolder::SetAsideUnreadable(kFileName);
-    return;
-  }
-  for (StoredEntry& s : stored) {
+  std::optional<std::vector<StoredEntry>> stored =
+      LoadRecordFile<std::vector<StoredEntry>>(kFileName);
+  if (!stored) return;
+  for (StoredEntry& s : *stored) {
     if (s.id.empty() || s.url.empty()) {
       Log::Warning("outbox: " + DataFolder::Path() + kFileName +
                    " holds an entry without id or url; it is skipped");

@@ -11,8 +11,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -160,6 +162,37 @@ class SqlitePreferences : public Preferences {
   Statement set_, get_, delete_, deleteAll_;
 };
 
+// True for an empty database or one whose only table is ours, with our columns.
+bool HoldsOnlyOurTable(sqlite3* db) {
+  sqlite3_stmt* tables = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                         "'sqlite_%'",
+                         -1, &tables, nullptr) != SQLITE_OK)
+    return false;
+  int count = 0;
+  bool ours = true;
+  while (sqlite3_step(tables) == SQLITE_ROW) {
+    ++count;
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
+    ours = ours && name && std::string(name) == "preferences";
+  }
+  sqlite3_finalize(tables);
+  if (count == 0) return true;
+  if (!ours || count != 1) return false;
+  sqlite3_stmt* columns = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('preferences')", -1, &columns,
+                         nullptr) != SQLITE_OK)
+    return false;
+  std::vector<std::string> names;
+  while (sqlite3_step(columns) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+    names.emplace_back(name ? name : "");
+  }
+  sqlite3_finalize(columns);
+  return names == std::vector<std::string>{"key", "value"};
+}
+
 // Opens the file and makes sure it holds (or can hold) the table. Returns
 // null with `corrupt` set when the file exists but is not a readable store.
 sqlite3* OpenDatabase(const std::string& path, bool& corrupt) {
@@ -195,6 +228,13 @@ sqlite3* OpenDatabase(const std::string& path, bool& corrupt) {
     sqlite3_close_v2(db);
     return nullptr;
   }
+  // A database of another program (or a table of another shape) is not a
+  // store: every later statement on it would fail for good.
+  if (!HoldsOnlyOurTable(db)) {
+    corrupt = true;
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
   char* error = nullptr;
   if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
     int code = sqlite3_errcode(db);
@@ -208,16 +248,16 @@ sqlite3* OpenDatabase(const std::string& path, bool& corrupt) {
   return db;
 }
 
-// Moves the file (and SQLite's side files of it) to path + ".corrupt".
-bool MoveAsideDatabase(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::rename(path, path + ".corrupt", ec);
-  if (ec) return false;
+// Moves the file to path + ".corrupt" (numbered when an older copy holds
+// that name) and drops SQLite's side files of it. Returns the new path.
+std::optional<std::string> MoveAsideDatabase(const std::string& path) {
+  std::optional<std::string> aside = MoveAsidePath(path, ".corrupt");
+  if (!aside) return std::nullopt;
   for (const char* side : {"-journal", "-wal", "-shm"}) {
     std::error_code ignored;
     std::filesystem::remove(path + side, ignored);
   }
-  return true;
+  return aside;
 }
 
 std::unique_ptr<Preferences> OpenInMemory(const std::string& path) {
@@ -237,12 +277,16 @@ std::unique_ptr<Preferences>& Current() {
 }  // namespace
 
 std::unique_ptr<Preferences> OpenSqlitePreferences(const std::string& databasePath) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(databasePath, ec) &&
+      std::filesystem::file_size(databasePath, ec) == 0 && !ec)
+    Log::Info("preferences: " + databasePath + " is empty; starting a fresh store");
   bool corrupt = false;
   sqlite3* db = OpenDatabase(databasePath, corrupt);
   if (!db && corrupt) {
-    if (MoveAsideDatabase(databasePath)) {
+    if (std::optional<std::string> aside = MoveAsideDatabase(databasePath)) {
       Log::Warning("preferences: " + databasePath + " is not a readable store; moved aside to " +
-                   databasePath + ".corrupt and starting a fresh store");
+                   *aside + " and starting a fresh store");
       db = OpenDatabase(databasePath, corrupt);
     } else {
       Log::Error("preferences: " + databasePath +

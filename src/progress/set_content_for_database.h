@@ -19,7 +19,7 @@
 #include "platform/object.h"
 #include "platform/reflection.h"
 #include "platform/task.h"
-#include "progress/record_file.h"
+#include "platform/record_file.h"
 
 namespace cp {
 

@@ -2,30 +2,173 @@
 
 #include <string>
 
+#include "dialog/picture_panels.h"
+#include "flow/go_manager.h"
+#include "flow/ui_activator.h"
 #include "platform/log.h"
 #include "platform/ui/elements.h"
+#include "progress/score_manager.h"
+#include "quiz/quiz_panels.h"
+#include "quiz/top_bar_calls.h"
+#include "screens/buttons_panel.h"
 
 namespace cp {
+namespace {
+
+std::string PathOf(const Component& c) {
+  return c.gameObject() ? c.gameObject()->Path() : std::string("<detached>");
+}
+
+// The UI text on the first `Marker` on or beneath `object`, inactive ones included.
+template <class Marker>
+Text* MarkedText(const GameObject& object) {
+  Marker* marker = object.GetComponentInChildren<Marker>(IncludeInactive::Yes);
+  return marker ? marker->template GetComponent<Text>() : nullptr;
+}
+
+void HideButtonsPanel(UIActivator* registry) {
+  if (registry && registry->buttonsPanel) registry->buttonsPanel->gameObject()->SetActive(false);
+}
+
+}  // namespace
+
+// --- AuthoredQuestion
+
+void AuthoredQuestion::FindAuthoredContent(const Component& setter) {
+  const GameObject& object = *setter.gameObject();
+  questionSetter = MarkedText<QuizQuestionSetter>(object);
+  expertSetter = Ref<ExpertSetter>();
+  debriefSetter = Ref<Text>();
+  // Beneath the setter: its own object does not hold them.
+  for (const auto& child : object.children()) {
+    if (!expertSetter)
+      expertSetter = child->GetComponentInChildren<ExpertSetter>(IncludeInactive::Yes);
+    if (!debriefSetter) debriefSetter = MarkedText<QuizDebrief>(*child);
+  }
+  const size_t n = object.GetComponentsInChildren<QuizAnswerSetter>(IncludeInactive::Yes).size();
+  answersSetter.assign(n, Ref<Text>());
+  for (size_t i = 0; i < n; ++i) {
+    GameObject* child = object.GetChild(static_cast<int>(i) + 1);
+    if (!child) {
+      Log::Error(PathOf(setter) + ": answer " + std::to_string(i + 1) + " of " + std::to_string(n) +
+                 " is not at child " + std::to_string(i + 1));
+      continue;
+    }
+    answersSetter[i] = MarkedText<QuizAnswerSetter>(*child);
+  }
+}
+
+std::string AuthoredQuestion::QuestionText() const {
+  return questionSetter ? questionSetter->text : std::string();
+}
+
+void AuthoredQuestion::DisableAllButtons(QuizPanel* quizPanel) {
+  if (!quizPanel) return;
+  for (const auto& answer : quizPanel->answers)
+    if (answer) answer->SetActive(false);
+}
+
+bool AuthoredQuestion::ShowAnswers(QuizPanel* quizPanel, const Component& setter) {
+  if (answersSetter.size() > quizPanel->answers.size()) {
+    Log::Error(PathOf(setter) + ": " + std::to_string(answersSetter.size()) +
+               " answers, but the panel " + PathOf(*quizPanel) + " has only " +
+               std::to_string(quizPanel->answers.size()) + " answer objects");
+    return false;
+  }
+  for (size_t i = 0; i < answersSetter.size(); ++i) {
+    GameObject* object = quizPanel->answers[i].get();
+    Text* authored = answersSetter[i].get();
+    if (!object || !authored) {
+      Log::Error(PathOf(setter) + ": answer " + std::to_string(i + 1) +
+                 " has no text or no answer object on the panel");
+      return false;
+    }
+    object->SetActive(true);
+    if (Text* shown = object->GetComponentInChildren<Text>(IncludeInactive::Yes))
+      shown->text = authored->text;
+    auto* flag = authored->GetComponent<QuizAnswerSetter>();
+    if (auto* answer = object->GetComponent<QuizAnswer>())
+      answer->isCorrect = flag && flag->isCorrect;
+  }
+  return true;
+}
+
+bool AuthoredQuestion::ShowDebriefAndExpert(QuizPanel* quizPanel, const Component& setter) {
+  Text* good = quizPanel->goodPanel
+                   ? quizPanel->goodPanel->GetComponentInChildren<Text>(IncludeInactive::Yes)
+                   : nullptr;
+  if (!debriefSetter || !good) {
+    Log::Error(PathOf(setter) + ": no debrief text in the case, or no text on the good panel");
+    return false;
+  }
+  good->text = debriefSetter->text;
+  auto* expert =
+      quizPanel->expertPanel ? quizPanel->expertPanel->GetComponent<ExpertPanel>() : nullptr;
+  RichText* authored =
+      expertSetter
+          ? expertSetter->gameObject()->GetComponentInChildren<RichText>(IncludeInactive::Yes)
+          : nullptr;
+  if (!authored || !expert || !expert->expertText) {
+    Log::Error(PathOf(setter) + ": no expert text in the case, or no expert panel text");
+    return false;
+  }
+  expert->expertText->text = authored->text;
+  return true;
+}
 
 // --- QuizPanelSetter
 
 void QuizPanelSetter::OnCreate() {
-  SetReferences();
   isQuiz = true;
+  SetReferences();
 }
 
-// FIXME: taking the question and answer texts from the case's children comes
-// with the quiz issue.
-void QuizPanelSetter::SetReferences() {}
+void QuizPanelSetter::SetReferences() {
+  uiActivator = GOManager::Instance()->GetUiActivator();
+  FindAuthoredContent(*this);
+}
 
 void QuizPanelSetter::SetContent() {
-  LogNotPlayableYet();
+  UIActivator* registry = UIActivator::Instance();
+  if (!registry->quizPanel) {
+    Log::Error(PathOf(*this) + ": the scene has no multiple-choice quiz panel");
+    return;
+  }
+  SetLocalContent(registry->quizPanel.get());
+}
+
+void QuizPanelSetter::SetLocalContent(QuizPanel* quizPanel) {
+  if (!uiActivator) uiActivator = UIActivator::Instance();
+  HideButtonsPanel(uiActivator.get());
+  DisableAllButtons(quizPanel);
+  if (quizPanel->question) quizPanel->question->text = QuestionText();
+  if (!ShowAnswers(quizPanel, *this)) return;
+  if (!ShowDebriefAndExpert(quizPanel, *this)) return;
+  ScoreManager::ScoreAddon = 2;
+  SetTopBarTexts(quizPanel->topBar.get());
+  quizPanel->ResetAnswersColors();
+  quizPanel->ResetAnswersSprites();
+  quizPanel->DisablePanels();
+  quizPanel->SetFirstQuestionBool();
+  auto bubble = [](const Ref<GameObject>& o) {
+    return o ? o->GetComponent<IntermiedaryQuizPanel>() : nullptr;
+  };
+  if (!bubble(quizPanel->intermediaryPanel) || !bubble(quizPanel->failPanel)) {
+    Log::Error(PathOf(*this) + ": the panel " + PathOf(*quizPanel) +
+               " needs an intermediary and a fail panel with an IntermiedaryQuizPanel");
+    return;
+  }
+  quizPanel->SetIntermediaryGoodAnswerText(goodAnswerText);
+  quizPanel->SetIntermediaryBadAnswerText(badAnswerText);
+  quizPanel->gameObject()->SetActive(true);
 }
 
 void QuizPanelSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
-  t.Field("questionSetter", &QuizPanelSetter::questionSetter);
-  t.Field("answersSetter", &QuizPanelSetter::answersSetter);
+  DescribeAuthored<QuizPanelSetter>(t);
+  t.Field("goodAnswerText", &QuizPanelSetter::goodAnswerText);
+  t.Field("badAnswerText", &QuizPanelSetter::badAnswerText);
+  t.Field("pointsText", &QuizPanelSetter::pointsText);
 }
 
 // --- QuizPanelSetter_V2

@@ -1,20 +1,24 @@
 // The quiz cases of the content tree.
 //
 // Index:
+//   AuthoredQuestion        the authored question, answers, debrief and expert text
+//                           of a multiple-choice case, found beneath the setter
 //   QuizPanelSetter         multiple-choice quiz (scored)
 //   QuizPanelSetter_V2      multiple-choice quiz with server responses (not scored here,
 //                           numbered for the server)
 //   QuizImagesSetter, QuizSliderSetter, QuizSuperScoreSetter, QuizMiseQuestionSetter
 //                           the other scored quiz kinds
-//   QuizAnswerSetter        one authored answer
-//   ExpertSetter            the expert's explanation of a quiz
+//   QuizQuestionSetter, QuizAnswerSetter, QuizDebrief, ExpertSetter, MainQuizSetter
+//                           markers of an authored case
 //
-// The scored kinds mark themselves as quizzes in their creation step, which is
-// what the subchapter counts for its quiz number and maximum score.
-// FIXME: filling and showing the quiz panels comes with the quiz issue; until
-// then SetContent() logs that the case kind cannot be played yet.
+// The authored layout of a multiple-choice case: the question at child 0, the
+// n answers at children 1 to n in display order, the debrief and expert
+// markers after them. The scored kinds mark themselves as quizzes in their
+// creation step, which is what the subchapter counts for its quiz number and
+// maximum score.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "flow/content_tree.h"
@@ -22,19 +26,62 @@
 namespace cp {
 
 class Text;
+class UIActivator;
+class QuizPanel;
+class ExpertSetter;
 
-class QuizPanelSetter : public ContentSetter {
+// Members shared by the three setters of the multiple-choice layout.
+class AuthoredQuestion {
  public:
-  Ref<Text> questionSetter;              // the question text
+  Ref<Text> questionSetter;              // the text on the QuizQuestionSetter beneath the setter
+  Ref<ExpertSetter> expertSetter;        // may be absent
   std::vector<Ref<Text>> answersSetter;  // the answer texts in order
+  Ref<Text> debriefSetter;               // the text on the QuizDebrief; may be absent
 
+  // Hides every answer object of the panel.
+  void DisableAllButtons(QuizPanel* quizPanel);
+  // Whether an expert marker was found.
+  [[nodiscard]] bool CheckForExpert() const { return static_cast<bool>(expertSetter); }
+
+ protected:
+  // Finds the question, expert, debrief and answers beneath `setter`.
+  void FindAuthoredContent(const Component& setter);
+  // Shows the case's answers on the panel with their texts and flags; false
+  // (logged) when the panel has fewer answer objects than the case answers.
+  bool ShowAnswers(QuizPanel* quizPanel, const Component& setter);
+  // The debrief on the good panel and the expert text on the expert panel;
+  // false (logged) when the case or the panel lacks one of them.
+  bool ShowDebriefAndExpert(QuizPanel* quizPanel, const Component& setter);
+  std::string QuestionText() const;
+
+  template <class Self>
+  static void DescribeAuthored(TypeBuilder& t) {
+    t.Field("questionSetter", static_cast<Ref<Text> Self::*>(&AuthoredQuestion::questionSetter));
+    t.Field("expertSetter",
+            static_cast<Ref<ExpertSetter> Self::*>(&AuthoredQuestion::expertSetter));
+    t.Field("answersSetter",
+            static_cast<std::vector<Ref<Text>> Self::*>(&AuthoredQuestion::answersSetter));
+    t.Field("debriefSetter", static_cast<Ref<Text> Self::*>(&AuthoredQuestion::debriefSetter));
+  }
+};
+
+class QuizPanelSetter : public ContentSetter, public AuthoredQuestion {
+ public:
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanel* quizPanel);
   static void Describe(TypeBuilder& t);
 
  protected:
   // The reference set-up shared with the V2 quiz.
   void SetReferences();
+
+  Ref<UIActivator> uiActivator;
+
+ private:
+  std::string goodAnswerText;  // the intermediary bubble's text
+  std::string badAnswerText;   // the fail bubble's text
+  std::string pointsText;      // not used
 };
 
 class QuizPanelSetter_V2 : public QuizPanelSetter, public ServerQuestionId<QuizPanelSetter_V2> {
@@ -73,15 +120,32 @@ class QuizMiseQuestionSetter : public ContentSetter {
   static void Describe(TypeBuilder& t);
 };
 
+// --- markers of an authored case
+
+class QuizQuestionSetter : public Component {
+ public:
+  static void Describe(TypeBuilder&) {}
+};
+
 class QuizAnswerSetter : public Component {
  public:
   bool isCorrect = false;
   static void Describe(TypeBuilder& t);
 };
 
+class QuizDebrief : public Component {
+ public:
+  static void Describe(TypeBuilder&) {}
+};
+
 class ExpertSetter : public Component {
  public:
   static void Describe(TypeBuilder& t);
+};
+
+class MainQuizSetter : public Component {
+ public:
+  static void Describe(TypeBuilder&) {}
 };
 
 }  // namespace cp

@@ -19,7 +19,12 @@ void RegisterQuizComponents() {
   r.Add<QuizSliderSetter>("QuizSliderSetter");
   r.Add<QuizSuperScoreSetter>("QuizSuperScoreSetter");
   r.Add<QuizMiseQuestionSetter>("QuizMiseQuestionSetter");
+  r.Add<QuizAnswer>("QuizAnswer");
+  r.Add<IntermiedaryQuizPanel>("IntermiedaryQuizPanel");
+  r.Add<QuizQuestionSetter>("QuizQuestionSetter");
   r.Add<QuizAnswerSetter>("QuizAnswerSetter");
+  r.Add<QuizDebrief>("QuizDebrief");
+  r.Add<MainQuizSetter>("MainQuizSetter");
   r.Add<ExpertSetter>("ExpertSetter");
 }
 

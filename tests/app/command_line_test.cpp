@@ -30,7 +30,7 @@ TEST(CommandLineTest, EveryOptionIsRead) {
                                 "--content-server",
                                 "http://c",
                                 "--account-server",
-                                "http://a",
+                                "https://a",
                                 "--training-server",
                                 "http://t",
                                 "--window",
@@ -51,7 +51,7 @@ TEST(CommandLineTest, EveryOptionIsRead) {
   EXPECT_EQ(o.course, "");
   EXPECT_EQ(o.dataDir, "/tmp/d");
   EXPECT_EQ(o.contentServer, "http://c");
-  EXPECT_EQ(o.accountServer, "http://a");
+  EXPECT_EQ(o.accountServer, "https://a");
   EXPECT_EQ(o.trainingServer, "http://t");
   EXPECT_EQ(o.windowWidth, 800);
   EXPECT_EQ(o.windowHeight, 600);
@@ -76,6 +76,8 @@ TEST(CommandLineTest, MistakesAreNamed) {
       {{"--window", "axb"}, "--window needs WIDTHxHEIGHT"},
       {{"--seed", "-3"}, "--seed needs a whole number"},
       {{"--seed", "12abc"}, "--seed needs a whole number"},
+      {{"--account-server", "http://accounts.example.org"}, "is not HTTPS"},
+      {{"--account-server", "ftp://127.0.0.1"}, "not an http:// or https:// address"},
   };
   for (const Case& c : cases) {
     Options o;

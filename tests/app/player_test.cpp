@@ -74,6 +74,17 @@ bool Near(Rgb a, Rgb b, int tolerance = 6) {
          std::abs(a.b - b.b) <= tolerance;
 }
 
+TEST_F(PlayerTest, ASecondPlayerOnTheSameDataFolderRefusesToStartInOneLine) {
+  // This test process plays the first player: it holds the folder.
+  const std::string folder = dir.str() + "/data";
+  DataFolder::SetPath(folder);
+  std::string error;
+  ASSERT_TRUE(DataFolder::Lock(error)) << error;
+  RunResult r = Run(FixtureArgs());
+  EXPECT_NE(r.code, 0);
+  EXPECT_EQ(r.err, "courseplay: the data folder " + folder + " is in use by another player\n");
+}
+
 TEST_F(PlayerTest, ScriptedPlayTapsTheLanguageButtonAndSavesScreenshots) {
   RunResult r = Run(FixtureArgs() + " --script '" + Fixture("demo.txt") + "' --screenshot end.png");
   ASSERT_EQ(r.code, 0) << r.err;

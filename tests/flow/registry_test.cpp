@@ -222,11 +222,11 @@ TEST_F(RegistryTest, ScreenResolutionAndSceneLoading) {
   EXPECT_EQ(scene().name(), "example");
 }
 
-TEST_F(RegistryTest, StubCasesSayTheyCannotBePlayedYet) {
+TEST_F(RegistryTest, AQuizCaseWithoutItsAuthoredTextsSaysSo) {
   auto* quiz = scene().CreateObject("quiz")->AddComponent<QuizPanelSetter>();
   scene().Start();
   quiz->SetContent();
-  EXPECT_TRUE(log.Contains("QuizPanelSetter at /quiz: this case kind is not playable yet"));
+  EXPECT_TRUE(log.Contains("/quiz: no debrief text in the case, or no text on the good panel"));
   EXPECT_TRUE(quiz->GetIsQuiz());
 }
 

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 
 #include "platform/files.h"
 #include "testkit/engine_fixture.h"
@@ -151,6 +153,105 @@ TEST_F(FilesTest, MoveAsideKeepsOlderCopies) {
   EXPECT_EQ(DataFolder::ReadAllText("/p.json.1.corrupt"), "second");
   EXPECT_EQ(DataFolder::ReadAllText("/p.json.2.corrupt"), "third");
   EXPECT_EQ(DataFolder::MoveAside("/missing.json", ".corrupt"), std::nullopt);
+}
+
+// Runs `body` in a child process and returns its exit status (-1 when killed).
+int InChild(const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    Log::SetStderr(false);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FilesTest, ASecondProcessOnTheSameFolderIsRefusedWithTheFolderNamed) {
+  // The first player is a child that takes the folder and waits.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    Log::SetStderr(false);
+    std::string error;
+    if (!DataFolder::Lock(error)) ::_exit(1);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  std::string error;
+  EXPECT_FALSE(DataFolder::Lock(error));
+  EXPECT_EQ(error, "the data folder " + dataDir.str() + " is in use by another player");
+  // Another folder is free meanwhile; this one once the first player is gone.
+  EXPECT_EQ(InChild([] {
+              test::TempDir other;
+              DataFolder::SetPath(other.str());
+              std::string childError;
+              return DataFolder::Lock(childError) ? 0 : 1;
+            }),
+            0);
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  EXPECT_TRUE(DataFolder::Lock(error)) << error;
+}
+
+TEST_F(FilesTest, TakingTheFolderRemovesOnlyTheTemporariesACrashLeft) {
+  std::ofstream(dataDir.path() / "ChapterDatafr.json.tmp.0123456789abcdef") << "half";
+  std::ofstream(dataDir.path() / "Outbox.json.tmp.fedcba9876543210") << "half";
+  std::ofstream(dataDir.path() / "notes.tmp") << "not ours";
+  std::ofstream(dataDir.path() / "ChapterDatafr.json") << "[]";
+  std::string error;
+  ASSERT_TRUE(DataFolder::Lock(error)) << error;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{".lock", "ChapterDatafr.json", "notes.tmp"}));
+  EXPECT_TRUE(log.Contains("removed the temporary file " + dataDir.str() +
+                           "/Outbox.json.tmp.fedcba9876543210 left by an earlier run"));
+}
+
+TEST_F(FilesTest, PlantedSymbolicLinksAreNeverFollowed) {
+  test::TempDir outside;
+  const fs::path victim = outside.path() / "victim.txt";
+  std::ofstream(victim) << "precious";
+  // The old fixed temporary name, and the target itself, as links elsewhere.
+  fs::create_symlink(victim, dataDir.path() / "ChapterDatafr.json.tmp");
+  fs::create_symlink(victim, dataDir.path() / "GameProgressDatafr.json");
+  ASSERT_TRUE(DataFolder::WriteAllText("/ChapterDatafr.json", "[1]"));
+  ASSERT_TRUE(DataFolder::WriteAllText("/GameProgressDatafr.json", "{}"));
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "precious");
+  EXPECT_FALSE(fs::is_symlink(dataDir.path() / "GameProgressDatafr.json"));
+  EXPECT_EQ(DataFolder::ReadAllText("/GameProgressDatafr.json"), "{}");
+  EXPECT_EQ(DataFolder::ReadAllText("/ChapterDatafr.json"), "[1]");
+}
+
+TEST_F(FilesTest, KillingAWriterAtRandomPointsLeavesTheOldOrTheNewFile) {
+  // Two versions of a record, large enough that a write takes a while.
+  const std::string versions[2] = {"[" + std::string(200000, 'a') + "]",
+                                   "[" + std::string(150000, 'b') + "]"};
+  ASSERT_TRUE(DataFolder::WriteAllText("/ChapterDatafr.json", versions[0]));
+  std::mt19937 random(1224);
+  for (int round = 0; round < 300; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Log::SetStderr(false);
+      for (int i = 0;; ++i) (void)DataFolder::WriteAllText("/ChapterDatafr.json", versions[i % 2]);
+    }
+    ::usleep(std::uniform_int_distribution<int>(0, 3000)(random));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::optional<std::string> text = DataFolder::ReadAllText("/ChapterDatafr.json");
+    ASSERT_TRUE(text.has_value()) << "round " << round;
+    ASSERT_TRUE(*text == versions[0] || *text == versions[1])
+        << "round " << round << ": " << text->size() << " bytes";
+  }
+  // The leftovers of the killed writers go at the next start.
+  std::string error;
+  ASSERT_TRUE(DataFolder::Lock(error)) << error;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{".lock", "ChapterDatafr.json"}));
 }
 
 }  // namespace

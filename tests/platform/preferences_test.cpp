@@ -1,5 +1,6 @@
 // The preferences store on a real SQLite file in a temporary folder.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,57 @@ TEST_F(PreferencesTest, ProcessStoreLivesInTheDataFolder) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/preferences.sqlite"));
   SetPrefs(nullptr);  // the next use opens the file again
   EXPECT_EQ(Prefs().GetString("FIRST_LOGIN_DATE_SAVED"), "2024-01-01");
+}
+
+TEST_F(PreferencesTest, EachDamagedStoreGetsItsOwnNumberedCopy) {
+  for (const char* damage : {"first damaged store", "second damaged store", "third"}) {
+    std::ofstream(DbPath(), std::ios::binary) << std::string(4096, 'Z') << damage;
+    Open()->SetInt("k", 1);
+  }
+  auto text = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_TRUE(text(DbPath() + ".corrupt").ends_with("first damaged store"));
+  EXPECT_TRUE(text(DbPath() + ".1.corrupt").ends_with("second damaged store"));
+  EXPECT_TRUE(text(DbPath() + ".2.corrupt").ends_with("third"));
+  EXPECT_TRUE(log.ContainsPrefix("preferences: " + DbPath() +
+                                 " is not a readable store; moved aside to " + DbPath() +
+                                 ".1.corrupt"));
+}
+
+TEST_F(PreferencesTest, ADatabaseWhoseTablesAreNotOursIsMovedAsideAndAFreshStoreWorks) {
+  const std::vector<std::string> foreign = {
+      "CREATE TABLE contacts (name TEXT, phone TEXT)",
+      "CREATE TABLE preferences (id INTEGER, data BLOB)",
+      "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+      "CREATE TABLE extra (x)",
+  };
+  for (size_t i = 0; i < foreign.size(); ++i) {
+    std::filesystem::remove(DbPath());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, foreign[i].c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    log.Clear();
+    {
+      auto prefs = Open();
+      prefs->SetString("USER_ID", "42");
+    }
+    EXPECT_TRUE(log.ContainsPrefix("preferences: " + DbPath() + " is not a readable store"))
+        << foreign[i];
+    // The next run finds its value: the store is not dead.
+    EXPECT_EQ(Open()->GetString("USER_ID"), "42") << foreign[i];
+  }
+}
+
+TEST_F(PreferencesTest, AnEmptyFileIsAFreshStoreAndSaysSo) {
+  std::ofstream(DbPath(), std::ios::binary).close();
+  auto prefs = Open();
+  EXPECT_TRUE(log.Contains("preferences: " + DbPath() + " is empty; starting a fresh store"));
+  prefs->SetInt("LEFT_CASES", 3);
+  EXPECT_EQ(prefs->GetInt("LEFT_CASES"), 3);
+  EXPECT_FALSE(std::filesystem::exists(DbPath() + ".corrupt"));
 }
 
 }  // namespace

@@ -2,48 +2,69 @@
 
 namespace cp {
 
+namespace {
+
+// Length of the well-formed sequence at text[i] (its code point in `cp`), or
+// 0 when the bytes there do not form one; `prefix` is then the length of the
+// maximal ill-formed subpart to replace.
+size_t SequenceAt(std::string_view text, size_t i, char32_t& cp, size_t& prefix) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  prefix = 1;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1, cp = b & 0x1F;
+  } else if (b == 0xE0) {
+    need = 2, lo = 0xA0, cp = b & 0x0F;
+  } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+    need = 2, cp = b & 0x0F;
+  } else if (b == 0xED) {
+    need = 2, hi = 0x9F, cp = b & 0x0F;
+  } else if (b == 0xF0) {
+    need = 3, lo = 0x90, cp = b & 0x07;
+  } else if (b >= 0xF1 && b <= 0xF3) {
+    need = 3, cp = b & 0x07;
+  } else if (b == 0xF4) {
+    need = 3, hi = 0x8F, cp = b & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t k = 1; k <= need; ++k) {
+    if (i + k >= text.size()) return 0;
+    const unsigned char c = byte(i + k);
+    const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+    if (!ok) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+    prefix = k + 1;
+  }
+  return need + 1;
+}
+
+}  // namespace
+
+size_t Utf8SequenceLength(std::string_view text, size_t i, size_t& subpart) {
+  char32_t cp;
+  return SequenceAt(text, i, cp, subpart);
+}
+
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int extra = 0;
+  for (size_t i = 0; i < s.size();) {
     char32_t cp = 0;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      extra = 3;
+    size_t prefix = 1;
+    if (size_t n = SequenceAt(s, i, cp, prefix)) {
+      out.push_back(cp);
+      i += n;
     } else {
       out.push_back(kReplacementChar);
-      ++i;
-      continue;
+      i += prefix;
     }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(kReplacementChar);
-      ++i;
-      continue;
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are invalid.
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacementChar;
-    out.push_back(cp);
-    i += extra + 1;
   }
   return out;
 }
@@ -70,6 +91,42 @@ std::string EncodeUtf8(std::u32string_view s) {
   std::string out;
   out.reserve(s.size() * 2);
   for (char32_t c : s) AppendUtf8(out, c);
+  return out;
+}
+
+size_t FirstInvalidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    size_t prefix;
+    const size_t n = SequenceAt(text, i, cp, prefix);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  return FirstInvalidUtf8(text) == std::string_view::npos;
+}
+
+std::string SanitizeUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    size_t prefix;
+    if (size_t n = SequenceAt(text, i, cp, prefix)) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += prefix;
+    }
+  }
   return out;
 }
 

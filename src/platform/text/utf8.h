@@ -1,10 +1,12 @@
 // UTF-8 to code points and back: the one decoder of the tree.
 //
-// Decoding never fails: each invalid byte (a stray continuation byte, a
-// truncated sequence, an overlong form, a surrogate, a value past U+10FFFF)
-// becomes U+FFFD, so a damaged text still shows.
+// Every function here reads UTF-8 by the same table of well-formed byte
+// sequences (no overlong forms, no surrogates, nothing past U+10FFFF), and
+// replaces each maximal ill-formed subpart by one U+FFFD, so a damaged text
+// still shows and all readers agree on what it says.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,16 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 [[nodiscard]] std::u32string DecodeUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t codePoint);
 [[nodiscard]] std::string EncodeUtf8(std::u32string_view codePoints);
+
+// Whether the text is well-formed UTF-8.
+[[nodiscard]] bool IsValidUtf8(std::string_view text);
+// The text with each maximal ill-formed subpart replaced by U+FFFD.
+[[nodiscard]] std::string SanitizeUtf8(std::string_view text);
+// Length of the well-formed sequence at text[i], or 0 when none starts
+// there; `subpart` is then the length of the maximal ill-formed subpart that
+// one U+FFFD replaces.
+[[nodiscard]] size_t Utf8SequenceLength(std::string_view text, size_t i, size_t& subpart);
+// Offset of the first ill-formed byte, or npos.
+[[nodiscard]] size_t FirstInvalidUtf8(std::string_view text);
 
 }  // namespace cp

@@ -69,6 +69,7 @@ constexpr CaseKind kCaseKinds[] = {
     {"dialog", "DialogPanelSetter", "dialogBubble"},
     // --- quiz kinds
     {"quiz", "QuizPanelSetter", "quizQuestion"},
+    {"responseQuiz", "QuizPanelSetter_V2", "quizQuestion"},
 };
 
 std::string KindNames() {
@@ -150,7 +151,7 @@ class CourseReader {
   // The multiple-choice layout beneath `object`: the question at child 0,
   // the answers at children 1 to n, then the debrief and expert markers.
   void ReadMultipleChoice(const YAML::Node& value, GameObject& object, Component* setter,
-                          const char* what, const std::vector<std::string>& extraKeys, bool arabic,
+                          const char* what, const std::vector<std::string>& keys, bool arabic,
                           const std::function<void(const std::string&, const YAML::Node&)>& extra);
   // A dialog case: characters, background and one child object per bubble.
   void ReadDialog(const YAML::Node& value, GameObject& object, Component* setter, bool arabic);
@@ -518,11 +519,8 @@ Text* CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, 
 
 void CourseReader::ReadMultipleChoice(
     const YAML::Node& value, GameObject& object, Component* setter, const char* what,
-    const std::vector<std::string>& extraKeys, bool arabic,
+    const std::vector<std::string>& keys, bool arabic,
     const std::function<void(const std::string&, const YAML::Node&)>& extra) {
-  std::vector<std::string> keys = {"question", "answers",  "debrief",
-                                   "expert",   "goodText", "badText"};
-  keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
   MaybeNode question, answers, debrief, expert;
   const bool ok = ForEachKey(value, what, keys,
                              [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
@@ -604,8 +602,17 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 
   // --- quiz kinds
   if (kindName == "quiz") {
-    ReadMultipleChoice(value, *object, setter, "a quiz case", {}, arabic,
+    ReadMultipleChoice(value, *object, setter, "a quiz case",
+                       {"question", "answers", "debrief", "expert", "goodText", "badText"}, arabic,
                        [](const std::string&, const YAML::Node&) {});
+    return;
+  }
+  if (kindName == "responseQuiz") {
+    ReadMultipleChoice(value, *object, setter, "a responseQuiz case",
+                       {"question", "answers", "background", "wideId"}, arabic,
+                       [&](const std::string& key, const YAML::Node& v) {
+                         Set(setter, key == "background" ? "backgroundImage" : "extraNumericId", v);
+                       });
     return;
   }
 

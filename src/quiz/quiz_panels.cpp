@@ -394,9 +394,6 @@ void IntermiedaryQuizPanel::Describe(TypeBuilder& t) {
 
 // --- the other panels
 
-void QuizPanel_V2::Describe(TypeBuilder& t) {
-  t.Base<QuizPanel>();
-}
 void QuizSliderPanel::Describe(TypeBuilder& t) {
   t.Base<QuizPanel>();
 }

@@ -163,11 +163,6 @@ class IntermiedaryQuizPanel : public Component {
 
 // --- the other quiz panels (declared here until each comes with its own file)
 
-class QuizPanel_V2 : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
 class QuizSliderPanel : public QuizPanel {
  public:
   static void Describe(TypeBuilder& t);
@@ -189,3 +184,6 @@ class QuizPanelMiseQuestion : public QuizPanel {
 };
 
 }  // namespace cp
+
+// The variant panels, for the places that reach every quiz panel through this header.
+#include "quiz/quiz_panel_v2.h"

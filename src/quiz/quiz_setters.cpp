@@ -178,12 +178,40 @@ void QuizPanelSetter_V2::OnCreate() {
 }
 
 void QuizPanelSetter_V2::SetContent() {
-  LogNotPlayableYet();
+  UIActivator* registry = UIActivator::Instance();
+  if (!registry->quizPanel_V2) {
+    Log::Error(PathOf(*this) + ": the scene has no response quiz panel");
+    return;
+  }
+  SetLocalContent(registry->quizPanel_V2.get());
+}
+
+void QuizPanelSetter_V2::SetLocalContent(QuizPanel_V2* quizPanel) {
+  if (!uiActivator) uiActivator = UIActivator::Instance();
+  HideButtonsPanel(uiActivator.get());
+  DisableAllButtons(quizPanel);
+  if (quizPanel->question) quizPanel->question->text = QuestionText();
+  if (!ShowAnswers(quizPanel, *this)) return;
+  quizPanel->IdForDataBase = GetId();
+  ScoreManager::ScoreAddon = 2;
+  quizPanel->ResetAnswersColors();
+  quizPanel->ResetAnswersSprites();
+  quizPanel->SetInteractableButtons(true);
+  if (!firstBackgroundSet) {
+    quizPanel->SetFirstBackground();
+    firstBackgroundSet = true;
+  }
+  if (!backgroundImage.empty())
+    quizPanel->ChangeBackground(backgroundImage);
+  else
+    quizPanel->SetDefaultBackground();
+  quizPanel->gameObject()->SetActive(true);
 }
 
 void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
   t.Base<QuizPanelSetter>();
   DescribeServerId<QuizPanelSetter_V2>(t);
+  t.Field("backgroundImage", &QuizPanelSetter_V2::backgroundImage);
 }
 
 // --- the other scored kinds

@@ -28,6 +28,7 @@ namespace cp {
 class Text;
 class UIActivator;
 class QuizPanel;
+class QuizPanel_V2;
 class ExpertSetter;
 
 // Members shared by the three setters of the multiple-choice layout.
@@ -89,7 +90,12 @@ class QuizPanelSetter_V2 : public QuizPanelSetter, public ServerQuestionId<QuizP
   // Only the base's reference set-up: a V2 quiz is not counted as a quiz.
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanel_V2* quizPanel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Picture backgroundImage;  // the case's background; may be empty
+  bool firstBackgroundSet = false;
 };
 
 class QuizImagesSetter : public ContentSetter {

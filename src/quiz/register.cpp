@@ -1,5 +1,6 @@
 #include "quiz/register.h"
 
+#include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
 #include "quiz/quiz_setters.h"
 
@@ -20,6 +21,7 @@ void RegisterQuizComponents() {
   r.Add<QuizSuperScoreSetter>("QuizSuperScoreSetter");
   r.Add<QuizMiseQuestionSetter>("QuizMiseQuestionSetter");
   r.Add<QuizAnswer>("QuizAnswer");
+  r.Add<QuizAnswer_V2>("QuizAnswer_V2");
   r.Add<IntermiedaryQuizPanel>("IntermiedaryQuizPanel");
   r.Add<QuizQuestionSetter>("QuizQuestionSetter");
   r.Add<QuizAnswerSetter>("QuizAnswerSetter");

@@ -74,6 +74,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
       if (!value(out.screenshot)) return false;
     } else if (a == "--offscreen") {
       out.offscreen = true;
+    } else if (a == "--fullscreen") {
+      out.fullscreen = true;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       uint64_t seed = 0;
@@ -112,6 +114,7 @@ std::string UsageText() {
          "  --script FILE            play the steps of a script on the simulated clock, then exit\n"
          "  --screenshot FILE        save a PNG of the last frame before exiting\n"
          "  --offscreen              draw into an off-screen surface; needs no display\n"
+         "  --fullscreen             start the window full screen (F11 toggles it)\n"
          "  --seed N                 fix the random source\n"
          "  --log FILE               also write the log lines to FILE\n"
          "  --print-tree             print the scene's objects and components at the end\n"

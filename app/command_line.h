@@ -17,6 +17,7 @@ struct Options {
   std::string script;
   std::string screenshot;  // saved after the script (or the first frame)
   bool offscreen = false;
+  bool fullscreen = false;  // the window starts full screen (F11 toggles)
   std::optional<uint64_t> seed;
   std::string logFile;
   bool printTree = false;

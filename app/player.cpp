@@ -124,6 +124,7 @@ bool Player::Start() {
 
   if (!(options_.offscreen ? OpenOffscreen() : OpenWindow())) return false;
   renderer_ = std::make_unique<Renderer>(sdl_);
+  input_.onToggleFullscreen = [this] { ToggleFullscreen(); };
 
   RegisterAllComponents();
   std::string scenePath = options_.scene, coursePath = options_.course;
@@ -186,6 +187,7 @@ bool Player::OpenWindow() {
     return false;
   }
   SDL_StartTextInput();
+  if (options_.fullscreen) ToggleFullscreen();
   return true;
 }
 
@@ -224,7 +226,8 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
     error = "no scene";
     return false;
   }
-  renderer_->Draw(*scene, true);
+  input_.Sync(*scene);
+  renderer_->Draw(*scene, true, input_.focusRing());
   bool ok = renderer_->SavePng(path, error);
   if (window_) SDL_RenderPresent(sdl_);
   return ok;
@@ -238,7 +241,10 @@ int Player::RunScripted() {
     auto afterStep = [this] {
       if (!window_) return;
       SDL_PumpEvents();
-      if (Scene* s = Engine::Get().scene(); s && renderer_->Draw(*s)) SDL_RenderPresent(sdl_);
+      Scene* s = Engine::Get().scene();
+      if (!s) return;
+      input_.Sync(*s);
+      if (renderer_->Draw(*s, false, input_.focusRing())) SDL_RenderPresent(sdl_);
     };
     ScriptOutcome outcome = cp::player::RunScript(
         script_, input_, *log_,
@@ -270,6 +276,67 @@ Vec2 Player::ToCanvas(int windowX, int windowY) const {
   float sx = winW > 0 ? static_cast<float>(outW) / winW : 1;
   float sy = winH > 0 ? static_cast<float>(outH) / winH : 1;
   return renderer_->view().ToCanvas({windowX * sx, windowY * sy});
+}
+
+namespace {
+bool KeyOfEvent(SDL_Keycode sym, Key& key) {
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      key = Key::Enter;
+      return true;
+    case SDLK_BACKSPACE:
+      key = Key::Backspace;
+      return true;
+    case SDLK_ESCAPE:
+      key = Key::Escape;
+      return true;
+    case SDLK_TAB:
+      key = Key::Tab;
+      return true;
+    case SDLK_SPACE:
+      key = Key::Space;
+      return true;
+    case SDLK_LEFT:
+      key = Key::Left;
+      return true;
+    case SDLK_RIGHT:
+      key = Key::Right;
+      return true;
+    case SDLK_UP:
+      key = Key::Up;
+      return true;
+    case SDLK_DOWN:
+      key = Key::Down;
+      return true;
+    case SDLK_HOME:
+      key = Key::Home;
+      return true;
+    case SDLK_END:
+      key = Key::End;
+      return true;
+    case SDLK_F11:
+      key = Key::F11;
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+void Player::ToggleFullscreen() {
+  if (!window_) {
+    Log::Info("fullscreen: no window");
+    return;
+  }
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    Log::Warning(std::string("fullscreen cannot be changed: ") + SDL_GetError());
+    return;
+  }
+  full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  Log::Info(full ? "fullscreen: on" : "fullscreen: off");
+  redraw_ = true;
 }
 
 void Player::HandleEvent(const SDL_Event& e) {
@@ -308,21 +375,21 @@ void Player::HandleEvent(const SDL_Event& e) {
       input_.TextInput(*scene, e.text.text);
       break;
     case SDL_KEYDOWN:
-      switch (e.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          input_.KeyPress(*scene, Key::Enter);
-          break;
-        case SDLK_BACKSPACE:
-          input_.KeyPress(*scene, Key::Backspace);
-          break;
-        case SDLK_ESCAPE:
-          input_.KeyPress(*scene, Key::Escape);
-          break;
-        default:
-          break;
+    case SDL_KEYUP: {
+      Key key;
+      if (!KeyOfEvent(e.key.keysym.sym, key)) break;
+      if (e.type == SDL_KEYUP) {
+        input_.KeyUp(*scene, key);
+        break;
       }
+      // A held key repeats only what repeats sensibly: moving and deleting,
+      // never a second activation.
+      if (e.key.repeat &&
+          (key == Key::Enter || key == Key::Space || key == Key::F11 || key == Key::Escape))
+        break;
+      input_.KeyDown(*scene, key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       break;
+    }
     default:
       break;
   }
@@ -355,7 +422,8 @@ void Player::Update() {
 void Player::Draw() {
   Scene* scene = Engine::Get().scene();
   if (!scene) return;
-  if (renderer_->Draw(*scene, redraw_)) SDL_RenderPresent(sdl_);
+  input_.Sync(*scene);
+  if (renderer_->Draw(*scene, redraw_, input_.focusRing())) SDL_RenderPresent(sdl_);
   redraw_ = false;
 }
 

@@ -70,6 +70,7 @@ class Player {
   bool OpenWindow();
   bool OpenOffscreen();
   void HandleEvent(const SDL_Event& e);
+  void ToggleFullscreen();
   Vec2 ToCanvas(int windowX, int windowY) const;
   bool Screenshot(const std::string& path, std::string& error);
 

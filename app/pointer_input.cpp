@@ -1,6 +1,7 @@
 #include "pointer_input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace cp::player {
@@ -44,11 +45,23 @@ bool CatchesPointer(const GameObject& object) {
   return false;
 }
 
+namespace {
+// A picture marked as round catches the pointer only inside the ellipse that
+// fills its rectangle.
+bool InsideShape(const Visual& v, Vec2 p) {
+  auto* image = v.object->GetComponent<Image>();
+  if (!image || image->hitShape != "ellipse" || v.rect.w <= 0 || v.rect.h <= 0) return true;
+  float dx = (p.x - (v.rect.x + v.rect.w / 2)) / (v.rect.w / 2);
+  float dy = (p.y - (v.rect.y + v.rect.h / 2)) / (v.rect.h / 2);
+  return dx * dx + dy * dy <= 1;
+}
+}  // namespace
+
 Hit HitTest(const std::vector<Visual>& visuals, Vec2 p) {
   Hit hit;
   for (auto it = visuals.rbegin(); it != visuals.rend(); ++it) {
     if (!it->rect.Contains(p) || !it->clip.Contains(p)) continue;
-    if (!CatchesPointer(*it->object)) continue;
+    if (!CatchesPointer(*it->object) || !InsideShape(*it, p)) continue;
     hit.caught = it->object;
     break;
   }
@@ -93,6 +106,7 @@ void PointerInput::DragSlider(Vec2 p) {
 void PointerInput::Move(Scene& scene, Vec2 p) {
   Hit hit = HitAt(scene, p);
   SetHovered(hit.target);
+  UpdateButtonLooks();
   if (!down_) return;
   Vec2 delta = p - lastAt_;
   lastAt_ = p;
@@ -120,12 +134,17 @@ void PointerInput::Down(Scene& scene, Vec2 p) {
   downAt_ = lastAt_ = p;
   pressed_ = hit.target;
   scroll_ = hit.scroll;
+  // The pointer takes over from the keyboard: no ring, and the focus goes to
+  // what was pressed.
+  focus_.ShowRing(false);
+  focus_.Set(hit.target);
   slider_ = nullptr;
   clickEligible_ = hit.target != nullptr;
   // A press anywhere else ends the edit of the focused field.
   for (auto& root : scene.roots())
     for (InputField* f : root->GetComponentsInChildren<InputField>())
       if (f->IsFocused() && f->gameObject() != hit.target) f->Unfocus();
+  UpdateButtonLooks();
   GameObject* target = pressed_.get();
   if (!target) return;
   NotifyPointer(*target, &PointerHandler::OnPointerDown);
@@ -153,6 +172,7 @@ void PointerInput::Up(Scene& scene, Vec2 p) {
   if (GameObject* target = pressed.get(); target && eligible && hit.target == target)
     NotifyPointer(*target, &PointerHandler::OnPointerClick);
   SetHovered(HitAt(scene, p).target);
+  UpdateButtonLooks();
 }
 
 void PointerInput::Wheel(Scene& scene, Vec2 p, float dx, float dy) {
@@ -179,20 +199,183 @@ void PointerInput::TextInput(Scene& scene, const std::string& utf8) {
   if (InputField* f = FocusedField(scene)) f->InsertText(utf8);
 }
 
-void PointerInput::KeyPress(Scene& scene, Key key) {
-  InputField* f = FocusedField(scene);
-  if (!f) return;
+// ---------------------------------------------------------------------------
+// Keyboard.
+
+namespace {
+
+struct NamedKey {
+  const char* name;
+  Key key;
+};
+constexpr NamedKey kKeyNames[] = {
+    {"Return", Key::Enter},  {"Enter", Key::Enter}, {"Backspace", Key::Backspace},
+    {"Escape", Key::Escape}, {"Tab", Key::Tab},     {"Space", Key::Space},
+    {"Left", Key::Left},     {"Right", Key::Right}, {"Up", Key::Up},
+    {"Down", Key::Down},     {"Home", Key::Home},   {"End", Key::End},
+    {"F11", Key::F11},
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool KeyFromName(std::string_view name, Key& key) {
+  for (const NamedKey& k : kKeyNames) {
+    if (SameName(name, k.name)) {
+      key = k.key;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* KeyName(Key key) {
+  for (const NamedKey& k : kKeyNames)
+    if (k.key == key) return k.name;
+  return "?";
+}
+
+void PointerInput::Sync(Scene& scene) {
+  CollectVisuals(scene, visuals_);
+  focus_.Sync(visuals_);
+  UpdateButtonLooks();
+}
+
+void PointerInput::UpdateButtonLooks() {
+  GameObject* ring = focusRing();
+  GameObject* hovered = hovered_.get();
+  GameObject* pointerPressed = down_ && !dragging_ ? pressed_.get() : nullptr;
+  GameObject* keyPressed = keyPressed_.get();
+  for (const Visual& v : visuals_) {
+    for (auto& c : v.object->components()) {
+      auto* button = dynamic_cast<Button*>(c.get());
+      if (!button) continue;
+      GameObject* o = v.object;
+      // Pressed while the pointer that pressed it is still over it.
+      bool pressed = (o == pointerPressed && o == hovered) || o == keyPressed;
+      button->SetInputState(o == hovered || o == ring, pressed);
+    }
+  }
+}
+
+void PointerInput::Activate(GameObject& control) {
+  // The same dispatch as a tap: press, release, click.
+  NotifyPointer(control, &PointerHandler::OnPointerDown);
+  NotifyPointer(control, &PointerHandler::OnPointerUp);
+  if (IsTappable(control)) NotifyPointer(control, &PointerHandler::OnPointerClick);
+}
+
+void PointerInput::StepSlider(Slider& slider, int direction) {
+  float span = slider.maxValue - slider.minValue;
+  float step = slider.wholeNumbers ? 1.0f : span / 10.0f;
+  slider.SetValue(slider.value + step * static_cast<float>(direction));
+  // Each step ends like a drag does, so a slider that acts on release acts.
+  if (GameObject* o = slider.gameObject()) NotifyPointer(*o, &PointerHandler::OnPointerUp);
+}
+
+void PointerInput::RunKeyBinding(Key key) {
+  // The front-most object on screen that binds the key.
+  for (auto it = visuals_.rbegin(); it != visuals_.rend(); ++it) {
+    for (auto& c : it->object->components()) {
+      auto* binding = dynamic_cast<KeyBinding*>(c.get());
+      Key bound;
+      if (binding && binding->IsActiveAndEnabled() && KeyFromName(binding->key, bound) &&
+          bound == key) {
+        binding->onPress.Invoke();
+        return;
+      }
+    }
+  }
+}
+
+void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
+  Sync(scene);
+  InputField* field = FocusedField(scene);
+  GameObject* focused = focus_.focused();
   switch (key) {
-    case Key::Enter:
-      f->Submit();
+    case Key::F11:
+      if (onToggleFullscreen) onToggleFullscreen();
+      return;
+    case Key::Tab:
+      if (field) field->Unfocus();
+      focus_.Move(shift);
+      // Tabbing into a field starts its edit, as a tap on it does.
+      if (GameObject* now = focus_.focused())
+        if (auto* next = now->GetComponent<InputField>(); next && next->interactable) next->Focus();
       break;
     case Key::Backspace:
-      f->Backspace();
+      if (field) field->Backspace();
       break;
     case Key::Escape:
-      f->Unfocus();
+      if (field)
+        field->Unfocus();
+      else
+        RunKeyBinding(key);
+      break;
+    case Key::Enter:
+    case Key::Space:
+      if (field) {
+        // Space is typed (text input); Enter ends the edit.
+        if (key == Key::Enter) field->Submit();
+        break;
+      }
+      focus_.ShowRing(true);
+      if (focused && !keyPressed_) {
+        keyPressed_ = focused;
+        keyPressedWith_ = key;
+      }
+      break;
+    case Key::Left:
+    case Key::Right:
+    case Key::Up:
+    case Key::Down:
+    case Key::Home:
+    case Key::End:
+      if (field) {
+        if (key == Key::Left) field->MoveCaret(-1);
+        if (key == Key::Right) field->MoveCaret(1);
+        if (key == Key::Home) field->MoveCaretToStart();
+        if (key == Key::End) field->MoveCaretToEnd();
+        break;
+      }
+      if (Slider* slider = focused ? focused->GetComponent<Slider>() : nullptr;
+          slider && slider->interactable) {
+        focus_.ShowRing(true);
+        int direction = key == Key::Left || key == Key::Down ? -1 : 1;
+        if (key == Key::Home)
+          slider->SetValue(slider->minValue);
+        else if (key == Key::End)
+          slider->SetValue(slider->maxValue);
+        else
+          StepSlider(*slider, direction);
+      }
       break;
   }
+  UpdateButtonLooks();
+}
+
+void PointerInput::KeyUp(Scene& scene, Key key) {
+  if ((key != Key::Enter && key != Key::Space) || key != keyPressedWith_) return;
+  Ref<GameObject> pressed = keyPressed_;
+  keyPressed_ = nullptr;
+  Sync(scene);
+  // Clicked on release, when it is still the focused control.
+  if (GameObject* control = pressed.get(); control && control == focus_.focused())
+    Activate(*control);
+  Sync(scene);
+}
+
+void PointerInput::KeyPress(Scene& scene, Key key, bool shift) {
+  KeyDown(scene, key, shift);
+  KeyUp(scene, key);
 }
 
 }  // namespace cp::player

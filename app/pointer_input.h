@@ -5,12 +5,16 @@
 // Index:
 //   IsTappable, CatchesPointer   what a pointer can reach
 //   Hit, HitTest                 the control under a point, front to back
-//   Key, PointerInput            press/drag/release, hover, wheel, typing
+//   Key, PointerInput            press/drag/release, hover, wheel, typing,
+//                                keyboard focus and activation
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "keyboard_focus.h"
 #include "platform/ui/elements.h"
 #include "visual_tree.h"
 
@@ -39,7 +43,25 @@ struct Hit {
 // Walks `visuals` front to back (the reverse of drawing order).
 [[nodiscard]] Hit HitTest(const std::vector<Visual>& visuals, Vec2 canvasPoint);
 
-enum class Key { Enter, Backspace, Escape };
+enum class Key {
+  Enter,
+  Backspace,
+  Escape,
+  Tab,
+  Space,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  F11,
+};
+
+// The key of a name as scripts and scene bindings write it ("Tab", "Return",
+// "Space", "Left", "F11"; any case); false when there is none.
+[[nodiscard]] bool KeyFromName(std::string_view name, Key& key);
+[[nodiscard]] const char* KeyName(Key key);
 
 class PointerInput {
  public:
@@ -58,7 +80,27 @@ class PointerInput {
 
   // Typing goes to the focused input field, when there is one.
   void TextInput(Scene& scene, const std::string& utf8);
-  void KeyPress(Scene& scene, Key key);
+  // A key goes down and comes up. Enter and Space on a focused control press
+  // it and click it on release, through the same dispatch as a tap; Tab and
+  // Shift+Tab move the focus; the arrows move a focused slider, or the caret
+  // of the field being typed into; Escape ends an edit, or runs the scene's
+  // binding for it; F11 calls onToggleFullscreen.
+  void KeyDown(Scene& scene, Key key, bool shift = false);
+  void KeyUp(Scene& scene, Key key);
+  // Both, as one stroke (scripts).
+  void KeyPress(Scene& scene, Key key, bool shift = false);
+
+  // Brings the keyboard focus and every button's look up to date with what
+  // is on screen; the player calls it before each frame is drawn.
+  void Sync(Scene& scene);
+  // The control that shows the focus ring now, or null.
+  [[nodiscard]] GameObject* focusRing() const {
+    return focus_.ringVisible() ? focus_.focused() : nullptr;
+  }
+  [[nodiscard]] GameObject* focused() const { return focus_.focused(); }
+  [[nodiscard]] const std::vector<GameObject*>& focusOrder() const { return focus_.order(); }
+
+  std::function<void()> onToggleFullscreen;
 
   // The focused input field of the scene, or null.
   [[nodiscard]] static InputField* FocusedField(const Scene& scene);
@@ -66,17 +108,25 @@ class PointerInput {
   GameObject* hovered() const { return hovered_.get(); }
   GameObject* pressed() const { return pressed_.get(); }
   bool isDown() const { return down_; }
+  Vec2 pointerAt() const { return lastAt_; }
 
  private:
   Hit HitAt(Scene& scene, Vec2 p);
   void SetHovered(GameObject* target);
   void DragSlider(Vec2 p);
+  void Activate(GameObject& control);
+  void StepSlider(Slider& slider, int direction);
+  void RunKeyBinding(Key key);
+  void UpdateButtonLooks();
 
   std::vector<Visual> visuals_;
   Ref<GameObject> hovered_;
   Ref<GameObject> pressed_;
   Ref<Slider> slider_;
   Ref<ScrollView> scroll_;
+  Ref<GameObject> keyPressed_;  // pressed with Enter or Space, clicked on release
+  Key keyPressedWith_ = Key::Enter;
+  KeyboardFocus focus_;
   Rect sliderRect_;
   Vec2 downAt_, lastAt_;
   bool down_ = false;

@@ -10,6 +10,7 @@
 
 #include "platform/log.h"
 #include "platform/ui/view.h"
+#include "script_runs.h"
 
 namespace cp::player {
 
@@ -26,6 +27,8 @@ constexpr Color kHandleColor{1, 1, 1, 1};
 constexpr Color kHandleEdge{0.25f, 0.27f, 0.3f, 1};
 // Frames a cached text or picture may stay unused before it is freed.
 constexpr uint64_t kKeepFrames = 600;
+// Marks the font cache key of a font set for Arabic runs (beyond TTF_STYLE_*).
+constexpr int kArabicFontKey = 0x100;
 
 Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -114,14 +117,15 @@ Renderer::~Renderer() {
     if (font) TTF_CloseFont(font);
 }
 
-TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style) {
+TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, bool arabic) {
   int px = std::max(1, static_cast<int>(std::lround(style.size * view_.scale())));
   bool defaultFont = path.empty();
   std::string file = defaultFont ? (style.bold ? kDefaultBoldFont : kDefaultFont) : path;
   // The default family has a bold file; other fonts get a synthesized bold.
   int ttfStyle =
       (style.italic ? TTF_STYLE_ITALIC : 0) | (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
-  auto key = std::make_tuple(file, px, ttfStyle);
+  // Arabic runs get a font object of their own, set for right-to-left Arabic.
+  auto key = std::make_tuple(file, px, ttfStyle | (arabic ? kArabicFontKey : 0));
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   TTF_Font* font = TTF_OpenFont(file.c_str(), px);
   if (!font && !defaultFont) {
@@ -132,9 +136,16 @@ TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style) {
     Log::Error(std::string("font cannot be opened: ") + TTF_GetError());
   } else {
     TTF_SetFontStyle(font, ttfStyle);
-    // Texts arrive in display order (Arabic is shaped and reordered before
-    // it reaches a Text), so every line is laid out left to right.
-    TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+    // Texts arrive in display order, laid out left to right; the Arabic runs
+    // cut from them come back in logical order (script_runs.h) and are laid
+    // out right to left with the Arabic script, so that the font places the
+    // marks and forms the ligatures.
+    if (arabic) {
+      TTF_SetFontDirection(font, TTF_DIRECTION_RTL);
+      TTF_SetFontScriptName(font, "Arab");
+    } else {
+      TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+    }
     TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
   }
   fonts_[key] = font;
@@ -153,7 +164,7 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
     h.Add(v.rect), h.Add(v.alpha), h.Add(v.clip);
     for (auto& c : v.object->components()) {
       if (auto* image = dynamic_cast<const Image*>(c.get())) {
-        h.Add(image->picture.path), h.Add(image->color);
+        h.Add(image->picture.path), h.Add(TintedColor(*image));
         h.Add(static_cast<uint64_t>(image->preserveAspect));
       } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
         h.Add(text->text), h.Add(text->font.path), h.Add(static_cast<float>(text->size));
@@ -170,12 +181,26 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
   return h.h;
 }
 
-bool Renderer::Draw(const Scene& scene, bool force) {
+bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing) {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(sdl_, &outW, &outH);
   view_ = CanvasView(scene.canvasSize, {static_cast<float>(outW), static_cast<float>(outH)});
   CollectVisuals(scene, visuals_);
+  // The buttons' transition tints, for the pictures they tint.
+  tints_.clear();
+  for (const Visual& v : visuals_)
+    for (auto& c : v.object->components())
+      if (auto* button = dynamic_cast<const Button*>(c.get());
+          button && button->IsActiveAndEnabled())
+        if (const Image* image = button->TintedImage())
+          tints_.emplace_back(image, button->TransitionTint());
+  const Visual* ring = focusRing ? FindVisual(visuals_, focusRing) : nullptr;
   uint64_t fp = Fingerprint(scene);
+  if (ring) {
+    Hasher h{fp};
+    h.Add(ring->rect);
+    fp = h.h;
+  }
   if (!force && drawnOnce_ && fp == lastFingerprint_) return false;
   lastFingerprint_ = fp;
   drawnOnce_ = true;
@@ -193,6 +218,7 @@ bool Renderer::Draw(const Scene& scene, bool force) {
   FillRect({0, 0, scene.canvasSize.x, scene.canvasSize.y}, kCanvasBackground, 1);
   for (const Visual& v : visuals_) DrawVisual(v);
   SDL_RenderSetClipRect(sdl_, nullptr);
+  if (ring) DrawFocusRing(ring->rect);
   if (frame_ % 120 == 0) Evict();
   return true;
 }
@@ -218,6 +244,32 @@ void Renderer::FillRect(const Rect& r, Color c, float alpha) {
   SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
   SDL_Rect sr{p.x, p.y, p.w, p.h};
   SDL_RenderFillRect(sdl_, &sr);
+}
+
+Color Renderer::TintedColor(const Image& image) const {
+  Color c = image.color;
+  for (const auto& [tinted, tint] : tints_) {
+    if (tinted != &image) continue;
+    c = {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a};
+  }
+  return c;
+}
+
+void Renderer::DrawFocusRing(const Rect& r) {
+  // A dark edge around a bright band, so the ring shows on light and dark
+  // pictures alike.
+  constexpr Color kRingEdge{0.07f, 0.09f, 0.15f, 1};
+  constexpr Color kRing{1.0f, 0.72f, 0.0f, 1};
+  auto frame = [&](float inset, float width, Color c) {
+    Rect o{r.x - inset, r.y - inset, r.w + 2 * inset, r.h + 2 * inset};
+    FillRect({o.x, o.y, o.w, width}, c, 1);
+    FillRect({o.x, o.y + o.h - width, o.w, width}, c, 1);
+    FillRect({o.x, o.y + width, width, o.h - 2 * width}, c, 1);
+    FillRect({o.x + o.w - width, o.y + width, width, o.h - 2 * width}, c, 1);
+  };
+  frame(14, 4, kRingEdge);
+  frame(10, 7, kRing);
+  frame(3, 3, kRingEdge);
 }
 
 void Renderer::DrawVisual(const Visual& v) {
@@ -297,19 +349,20 @@ SDL_Texture* Renderer::PictureTexture(const std::string& path, int w, int h, int
 }
 
 void Renderer::DrawImage(const Image& image, const Visual& v) {
-  float alpha = image.color.a * v.alpha;
+  const Color color = TintedColor(image);
+  float alpha = color.a * v.alpha;
   if (alpha <= 0) return;
   PixelRect p = view_.ToOutput(v.rect);
   if (p.w <= 0 || p.h <= 0) return;
   if (image.picture.empty()) {
-    FillRect(v.rect, image.color, v.alpha);
+    FillRect(v.rect, color, v.alpha);
     return;
   }
   int tw = 0, th = 0;
   SDL_Texture* tex = PictureTexture(image.picture.path, p.w, p.h, tw, th);
   if (!tex) {
     // A picture that cannot be loaded shows as its colour, so the layout stays visible.
-    FillRect(v.rect, image.color, v.alpha);
+    FillRect(v.rect, color, v.alpha);
     return;
   }
   SDL_Rect dst{p.x, p.y, p.w, p.h};
@@ -318,8 +371,7 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
     int w = static_cast<int>(std::lround(tw * s)), h = static_cast<int>(std::lround(th * s));
     dst = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
   }
-  SDL_SetTextureColorMod(tex, Channel(image.color.r), Channel(image.color.g),
-                         Channel(image.color.b));
+  SDL_SetTextureColorMod(tex, Channel(color.r), Channel(color.g), Channel(color.b));
   SDL_SetTextureAlphaMod(tex, Channel(alpha));
   SDL_RenderCopy(sdl_, tex, nullptr, &dst);
 }
@@ -374,12 +426,14 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
     TextStyle upright = style;
     slanted = slanted || style.italic;
     upright.italic = false;
-    TTF_Font* font = FontFor(fontPath, upright);
-    int w = 0, h = 0;
-    if (!font || text.empty()) return 0;
-    std::string s(text);
-    TTF_SizeUTF8(font, s.c_str(), &w, &h);
-    return static_cast<float>(w);
+    float width = 0;
+    for (const ScriptRun& run : SplitScriptRuns(text)) {
+      TTF_Font* font = FontFor(fontPath, upright, run.arabic);
+      int w = 0, h = 0;
+      if (font && !run.text.empty() && TTF_SizeUTF8(font, run.text.c_str(), &w, &h) == 0)
+        width += static_cast<float>(w);
+    }
+    return width;
   };
   std::vector<TextRun> runs = ParseRichText(params.text, params.base, params.rich);
   float wrapPx = params.wrap ? params.width * view_.scale() : 0;
@@ -436,15 +490,24 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
       if (piece.style.color.a <= 0) continue;
       SDL_Color fg{Channel(piece.style.color.r), Channel(piece.style.color.g),
                    Channel(piece.style.color.b), Channel(piece.style.color.a)};
-      SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.text.c_str(), fg);
-      if (!glyphs) continue;
-      SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
-      // The glyphs come out opaque; the colour's alpha fades them.
-      SDL_SetSurfaceAlphaMod(glyphs, fg.a);
-      SDL_Rect dst{static_cast<int>(std::lround(left + piece.x)),
-                   metrics[i].top + metrics[i].ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
-      SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
-      SDL_FreeSurface(glyphs);
+      float runX = left + piece.x;
+      for (const ScriptRun& run : SplitScriptRuns(piece.text)) {
+        TTF_Font* runFont = FontFor(fontPath, piece.style, run.arabic);
+        if (!runFont || run.text.empty()) continue;
+        int runW = 0, runH = 0;
+        TTF_SizeUTF8(runFont, run.text.c_str(), &runW, &runH);
+        if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(runFont, run.text.c_str(), fg)) {
+          SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
+          // The glyphs come out opaque; the colour's alpha fades them.
+          SDL_SetSurfaceAlphaMod(glyphs, fg.a);
+          SDL_Rect dst{static_cast<int>(std::lround(runX)),
+                       metrics[i].top + metrics[i].ascent - TTF_FontAscent(runFont), glyphs->w,
+                       glyphs->h};
+          SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
+          SDL_FreeSurface(glyphs);
+        }
+        runX += static_cast<float>(runW);
+      }
     }
   }
   block.texture = SDL_CreateTextureFromSurface(sdl_, canvas);

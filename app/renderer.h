@@ -39,8 +39,9 @@ class Renderer {
 
   // Draws the scene into the renderer's target unless it looks exactly as
   // in the last frame drawn (then nothing is done and false is returned).
-  // `force` draws in any case. The caller presents.
-  bool Draw(const Scene& scene, bool force = false);
+  // `force` draws in any case. `focusRing`, when set, gets the keyboard
+  // focus ring around it. The caller presents.
+  bool Draw(const Scene& scene, bool force = false, const GameObject* focusRing = nullptr);
 
   // The canvas mapping of the last frame drawn.
   const CanvasView& view() const { return view_; }
@@ -62,8 +63,11 @@ class Renderer {
   void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret);
   const TextBlock& RenderText(const void* key, const TextParams& params);
   SDL_Texture* PictureTexture(const std::string& path, int w, int h, int& texW, int& texH);
-  TTF_Font* FontFor(const std::string& path, const TextStyle& style);
+  TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
   void FillRect(const Rect& r, Color c, float alpha);
+  void DrawFocusRing(const Rect& r);
+  // The colour a picture is drawn in: its own, times its button's tint.
+  Color TintedColor(const Image& image) const;
   void SetClip(const Rect& clip);
   void Evict();
 
@@ -77,8 +81,9 @@ class Renderer {
   std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
   std::unordered_map<const void*, TextBlock*> texts_;
   std::map<std::tuple<std::string, int, int>, Picture*> pictures_;
-  std::map<std::string, bool> missingPictures_;  // logged once each
-  std::vector<const Text*> caretTexts_;          // texts of focused input fields
+  std::map<std::string, bool> missingPictures_;        // logged once each
+  std::vector<const Text*> caretTexts_;                // texts of focused input fields
+  std::vector<std::pair<const Image*, Color>> tints_;  // this frame's button tints
 };
 
 }  // namespace cp::player

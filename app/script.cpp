@@ -126,18 +126,28 @@ std::string ParseLine(std::string_view line, Step& step) {
   if (verb == "key") {
     step.kind = StepKind::Key;
     std::string name, extra;
-    TakeToken(rest, name);
-    if (TakeToken(rest, extra)) name += " " + extra;
-    if (name == "enter" || name == "return")
-      step.key = Key::Enter;
-    else if (name == "backspace")
-      step.key = Key::Backspace;
-    else if (name == "escape")
-      step.key = Key::Escape;
-    else
-      return "unknown key '" + name + "' (enter, backspace, escape)";
+    if (!TakeToken(rest, name) || TakeToken(rest, extra))
+      return "key needs one key name, e.g. key Tab, key Shift+Tab, key Return";
+    std::string_view keyName = name;
+    constexpr std::string_view kShift = "Shift+";
+    if (keyName.size() > kShift.size() && keyName.substr(0, kShift.size()) == kShift) {
+      step.shift = true;
+      keyName.remove_prefix(kShift.size());
+    }
+    if (!KeyFromName(keyName, step.key))
+      return "unknown key '" + name +
+             "' (Tab, Shift+Tab, Return, Space, Escape, Backspace, Left, Right, Up, Down, Home, "
+             "End, F11)";
     return {};
   }
+  if (verb == "hover") return needPath(StepKind::Hover);
+  if (verb == "press") return needPath(StepKind::Press);
+  if (verb == "release") {
+    step.kind = StepKind::Release;
+    if (!Trim(rest).empty()) return "release takes nothing after it";
+    return {};
+  }
+  if (verb == "expect-focus") return needPath(StepKind::ExpectFocus);
   if (verb == "screenshot") {
     step.kind = StepKind::Screenshot;
     step.path = RestPath(rest);
@@ -297,9 +307,30 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         break;
       }
       case StepKind::Key:
-        input.KeyPress(*scene, step.key);
+        input.KeyPress(*scene, step.key, step.shift);
         input_step = true;
         break;
+      case StepKind::Hover:
+      case StepKind::Press: {
+        GameObject* o = scene->FindPath(step.path);
+        if (!o) return fail("no object " + step.path);
+        std::vector<Visual> visuals;
+        CollectVisuals(*scene, visuals);
+        const Visual* v = FindVisual(visuals, o);
+        if (!v) return fail(step.path + " is not on screen");
+        if (step.kind == StepKind::Hover)
+          input.Move(*scene, v->rect.Center());
+        else
+          input.Down(*scene, v->rect.Center());
+        input_step = true;
+        break;
+      }
+      case StepKind::Release: {
+        if (!input.isDown()) return fail("release without a press");
+        input.Up(*scene, input.pointerAt());
+        input_step = true;
+        break;
+      }
       case StepKind::Screenshot: {
         std::string why;
         if (!screenshot) return fail("screenshots are not available");
@@ -314,6 +345,20 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         if (text->text != step.text)
           return fail("expected text " + Quote(step.text) + " on " + step.path + ", found " +
                       Quote(text->text));
+        break;
+      }
+      case StepKind::ExpectFocus: {
+        input.Sync(*scene);
+        GameObject* o = scene->FindPath(step.path);
+        if (!o) return fail("no object " + step.path);
+        GameObject* focused = input.focused();
+        if (focused != o) {
+          std::string order;
+          for (GameObject* c : input.focusOrder()) order += (order.empty() ? "" : ", ") + c->Path();
+          return fail("expected the focus on " + step.path + ", found it on " +
+                      (focused ? focused->Path() : std::string("nothing")) + " (Tab order: " +
+                      order + ")");
+        }
         break;
       }
       case StepKind::ExpectActive:

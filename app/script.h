@@ -7,18 +7,24 @@
 //   wait 0.5                        advances the clock in fixed 1/60 s frames
 //   type Bonjour                    into the focused input field (\n, \t, \\ escapes)
 //   slide /Canvas/Quiz/Slider 3     drags the slider to the value and releases it
-//   key enter                       enter, backspace, escape
+//   key Tab                         a key stroke: Tab, Shift+Tab, Return, Space, Escape,
+//                                   Backspace, Left, Right, Up, Down, Home, End, F11
+//   hover /Canvas/Panel/Button      the pointer over the centre of the object
+//   press /Canvas/Panel/Button      the pointer pressed there and held ...
+//   release                         ... and released where it is
 //   screenshot out/home.png
 //   expect-text /Canvas/Title Bienvenue      the object's Text, exactly
 //   expect-active /Canvas/Home
 //   expect-inactive /Canvas/Language
+//   expect-focus /Canvas/Panel/Button        the keyboard focus is on the object
 //   expect-log some exact line      written since the last action step began
 //   expect-log-prefix some start
 //
 // A path with spaces is written in double quotes where more follows it
 // (expect-text, slide); tap and the expect-active/inactive steps take the
 // rest of the line. Each input step (tap, tapat, type, slide, key) is
-// followed by one frame, as a real input is processed in a frame.
+// followed by one frame, as a real input is processed in a frame (as are
+// hover, press and release).
 #pragma once
 
 #include <functional>
@@ -38,10 +44,14 @@ enum class StepKind {
   Type,
   Slide,
   Key,
+  Hover,
+  Press,
+  Release,
   Screenshot,
   ExpectText,
   ExpectActive,
   ExpectInactive,
+  ExpectFocus,
   ExpectLog,
   ExpectLogPrefix,
 };
@@ -54,6 +64,7 @@ struct Step {
   Vec2 point;        // tapat
   float value = 0;   // wait seconds, slider value
   player::Key key = player::Key::Enter;
+  bool shift = false;  // key: with Shift held
 };
 
 struct Script {

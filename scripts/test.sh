@@ -56,6 +56,19 @@ trap pg_stop EXIT
 pg_start
 # -----------------------------------------------------------------------------
 
+# A virtual display for the tests that need a real window (fullscreen);
+# without one they say they are skipped.
+xvfb_pid=""
+if command -v Xvfb >/dev/null 2>&1; then
+  display=57
+  while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
+  Xvfb ":${display}" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display}" ] && break; sleep 0.1; done
+  export DISPLAY=":${display}"
+fi
+trap 'pg_stop; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
 ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 300)
 # The login keeps the learner's password in the desktop's credential store:
 # the tests run in a private D-Bus session with an unlocked keyring of their

@@ -179,6 +179,38 @@ TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
         << shot;
 }
 
+// The same screens reached by the keyboard alone, in French and in Arabic,
+// and the looks of focused, hovered and pressed controls.
+TEST_F(PlayerTest, TheKeyboardTourAndTheLooksScriptPlay) {
+  const std::string root = test::SourceDir();
+  for (const char* script : {"tour-keys.txt", "looks.txt"}) {
+    RunResult r =
+        Run("--offscreen --seed 1 --script '" + root + "/content/scripts/" + script + "'");
+    EXPECT_EQ(r.code, 0) << script << ": " << r.err;
+  }
+  for (const char* shot : {"keys-language-focused", "keys-fr-dialog", "keys-ar-next-focused",
+                           "keys-ar-dialog", "looks-fr-hovered", "looks-ar-pressed"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" / (std::string(shot) + ".png")))
+        << shot;
+}
+
+// F11 in a real window (Xvfb): full screen and back. Skipped without a display.
+TEST_F(PlayerTest, F11TogglesFullscreenInARealWindow) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display (run under Xvfb to check F11)";
+  std::string script = WriteScript(
+      "key F11\n"
+      "expect-log fullscreen: on\n"
+      "key F11\n"
+      "expect-log fullscreen: off\n");
+  RunResult r = Run("--scene '" + Fixture("scene.yaml") + "' --course '' --script '" + script +
+                    "' --log '" + dir.str() + "/log.txt'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string log = ReadFile(dir.str() + "/log.txt");
+  EXPECT_NE(log.find("fullscreen: on"), std::string::npos) << log;
+  EXPECT_NE(log.find("fullscreen: off"), std::string::npos) << log;
+}
+
 TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {
   std::string script = WriteScript(
       "tap /Canvas/Language/French\n"

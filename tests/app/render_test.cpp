@@ -8,6 +8,7 @@
 
 #include "platform/ui/elements.h"
 #include "platform/ui/view.h"
+#include "pointer_input.h"
 #include "renderer.h"
 #include "testkit/engine_fixture.h"
 
@@ -120,6 +121,74 @@ TEST_F(RenderTest, ATextColoursAlphaFadesTheText) {
     ASSERT_TRUE(renderer->Draw(scene()));
     EXPECT_EQ(DarkPixels({220, 160, 200, 40}) > 150, c.visible) << "alpha " << c.alpha;
   }
+}
+
+TEST_F(RenderTest, HoverPressAndDisabledTintsMultiplyTheButtonsOwnColour) {
+  ButtonScene();  // red (204, 26, 26) at 160..480 x 90..270 of the output
+  GameObject* button = scene().FindPath("/Button");
+  auto* b = button->GetComponent<Button>();
+  b->colors.highlightedColor = {0.5f, 1, 1, 1};
+  b->colors.pressedColor = {0.25f, 1, 1, 1};
+  b->colors.disabledColor = {1, 1, 1, 0};
+  PointerInput input;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Rgb expected;
+  } steps[] = {
+      {"normal", [] {}, kRed},
+      {"hovered",
+       [&] {
+         input.Move(scene(), {960, 540});
+       },
+       Rgb{102, 26, 26}},
+      {"pressed",
+       [&] {
+         input.Down(scene(), {960, 540});
+       },
+       Rgb{51, 26, 26}},
+      {"released",
+       [&] {
+         input.Up(scene(), {960, 540});
+       },
+       Rgb{102, 26, 26}},
+      {"left",
+       [&] {
+         input.Move(scene(), {10, 10});
+       },
+       kRed},
+      {"disabled", [&] { b->interactable = false; }, kWhite},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    input.Sync(scene());
+    Run(0.2f);  // past the fade
+    renderer->Draw(scene());
+    EXPECT_TRUE(Near(Pixel(170, 100), step.expected))
+        << step.what << ": " << Pixel(170, 100).r << "," << Pixel(170, 100).g;
+  }
+}
+
+TEST_F(RenderTest, TheFocusRingIsDrawnAroundTheFocusedControlOnlyOnceTheKeyboardIsUsed) {
+  ButtonScene();
+  PointerInput input;
+  input.Sync(scene());
+  EXPECT_EQ(input.focusRing(), nullptr);
+  renderer->Draw(scene(), false, input.focusRing());
+  // Just outside the button's left edge (160): white before the ring shows.
+  EXPECT_TRUE(Near(Pixel(157, 180), kWhite));
+  input.KeyPress(scene(), Key::Tab);
+  ASSERT_EQ(input.focusRing(), scene().FindPath("/Button"));
+  EXPECT_TRUE(renderer->Draw(scene(), false, input.focusRing()));
+  Rgb ring = Pixel(157, 180);
+  EXPECT_GT(ring.r, 200);
+  EXPECT_LT(ring.b, 60);
+  // A press of the pointer hides it again.
+  input.Down(scene(), {10, 10});
+  input.Up(scene(), {10, 10});
+  input.Sync(scene());
+  renderer->Draw(scene(), false, input.focusRing());
+  EXPECT_TRUE(Near(Pixel(157, 180), kWhite));
 }
 
 TEST_F(RenderTest, TheCanvasIsLetterboxedInAnOutputOfAnotherShape) {

@@ -58,7 +58,7 @@ TEST(ScriptParseTest, BadLinesAreReportedWithTheirLineNumbers) {
       "tap Canvas/NoSlash\n"  // 5
       "tapat 10\n"            // 6
       "wait -1\n"             // 7
-      "key space\n"           // 8
+      "key spacebar\n"        // 8
       "slide /S\n"            // 9
       "type\n"                // 10
       "expect-text\n"         // 11
@@ -71,7 +71,7 @@ TEST(ScriptParseTest, BadLinesAreReportedWithTheirLineNumbers) {
                                            "bad.txt:5: tap needs an object path",
                                            "bad.txt:6: tapat",
                                            "bad.txt:7: wait",
-                                           "bad.txt:8: unknown key 'space'",
+                                           "bad.txt:8: unknown key 'spacebar'",
                                            "bad.txt:9: slide",
                                            "bad.txt:10: type",
                                            "bad.txt:11: expect-text",

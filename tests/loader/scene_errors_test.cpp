@@ -85,7 +85,7 @@ const BadCase kBadCases[] = {
      "    components:\n"
      "      - Image: {colour: \"#FFFFFF\"}\n",
      "scene.yaml:4: unknown field 'colour' of Image (fields: picture, color, preserveAspect, "
-     "raycastTarget)"},
+     "raycastTarget, hitShape)"},
     {"UnknownFieldOfARecord",
      "objects:\n"
      "  - name: A\n"

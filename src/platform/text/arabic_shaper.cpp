@@ -11,6 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -45,9 +46,30 @@ void ApplyNumeralStyle(std::u32string& line, int numeralStyle) {
     if (c >= U'0' && c <= U'9') c = 0x0660 + (c - U'0');
 }
 
+bool IsArabicMark(char32_t c) { return (c >= 0x064B && c <= 0x065F) || c == 0x0670; }
+
+bool IsAlefAfterLam(char32_t c) { return c == 0x0622 || c == 0x0623 || c == 0x0625 || c == 0x0627; }
+
+// The joining step ligates a lam and an alef only when they touch; a vowel
+// or shadda on the lam (لَا) sits between them in logical order. It is moved
+// behind the alef so the ligature forms, and the marks follow it.
+void MoveLamMarksBehindAlef(std::u32string& line) {
+  for (size_t i = 0; i + 2 < line.size(); ++i) {
+    if (line[i] != 0x0644) continue;
+    size_t j = i + 1;
+    while (j < line.size() && IsArabicMark(line[j])) ++j;
+    if (j == i + 1 || j >= line.size() || !IsAlefAfterLam(line[j])) continue;
+    std::rotate(line.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                line.begin() + static_cast<std::ptrdiff_t>(j),
+                line.begin() + static_cast<std::ptrdiff_t>(j + 1));
+    i = j;
+  }
+}
+
 // One line (no line break inside) in joined presentation forms and display order.
 std::u32string ShapeLine(std::u32string line, int numeralStyle, FriBidiParType direction) {
   ApplyNumeralStyle(line, numeralStyle);
+  MoveLamMarksBehindAlef(line);
   const auto len = static_cast<FriBidiStrIndex>(line.size());
   if (len == 0) return line;
   auto* str = reinterpret_cast<FriBidiChar*>(line.data());

@@ -1,5 +1,7 @@
 #include "platform/ui/elements.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +36,15 @@ void Image::Describe(TypeBuilder& t) {
   t.Field("color", &Image::color);
   t.Field("preserveAspect", &Image::preserveAspect);
   t.Field("raycastTarget", &Image::raycastTarget);
+  t.Field("hitShape", &Image::hitShape);
+}
+
+void ColorBlock::Describe(TypeBuilder& t) {
+  t.Field("normalColor", &ColorBlock::normalColor);
+  t.Field("highlightedColor", &ColorBlock::highlightedColor);
+  t.Field("pressedColor", &ColorBlock::pressedColor);
+  t.Field("disabledColor", &ColorBlock::disabledColor);
+  t.Field("fadeDuration", &ColorBlock::fadeDuration);
 }
 
 void Button::Click() {
@@ -43,9 +54,77 @@ void Button::Click() {
   for (auto& l : listeners) l();
 }
 
+namespace {
+const Color& StateColor(const ColorBlock& c, SelectionState s) {
+  switch (s) {
+    case SelectionState::Highlighted:
+      return c.highlightedColor;
+    case SelectionState::Pressed:
+      return c.pressedColor;
+    case SelectionState::Disabled:
+      return c.disabledColor;
+    case SelectionState::Normal:
+      break;
+  }
+  return c.normalColor;
+}
+
+Color Mix(const Color& a, const Color& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+}  // namespace
+
+SelectionState Button::State() const {
+  if (!interactable) return SelectionState::Disabled;
+  if (pressed_) return SelectionState::Pressed;
+  if (highlighted_) return SelectionState::Highlighted;
+  return SelectionState::Normal;
+}
+
+Image* Button::TintedImage() const {
+  if (Image* target = targetGraphic.get()) return target;
+  return gameObject() ? gameObject()->GetComponent<Image>() : nullptr;
+}
+
+void Button::SetInputState(bool highlighted, bool pressed) {
+  highlighted_ = highlighted;
+  pressed_ = pressed;
+}
+
+void Button::StartFade() {
+  fadeFrom_ = tint_;
+  fadeLeft_ = colors.fadeDuration;
+  if (fadeLeft_ <= 0) tint_ = StateColor(colors, shown_);
+}
+
+void Button::OnEnable() {
+  // A control that appears shows its state at once, without a fade.
+  shown_ = State();
+  tint_ = StateColor(colors, shown_);
+  fadeLeft_ = 0;
+}
+
+void Button::OnUpdate() {
+  SelectionState now = State();
+  if (now != shown_) {
+    shown_ = now;
+    StartFade();
+  }
+  if (fadeLeft_ <= 0) {
+    tint_ = StateColor(colors, shown_);
+    return;
+  }
+  fadeLeft_ -= Engine::Get().clock().DeltaTime();
+  float t = colors.fadeDuration > 0 ? 1 - std::max(0.0f, fadeLeft_) / colors.fadeDuration : 1;
+  tint_ = Mix(fadeFrom_, StateColor(colors, shown_), std::clamp(t, 0.0f, 1.0f));
+}
+
 void Button::Describe(TypeBuilder& t) {
   t.Field("interactable", &Button::interactable);
   t.Field("onClick", &Button::onClick);
+  t.Field("colors", &Button::colors);
+  t.Field("targetGraphic", &Button::targetGraphic);
   t.Method("Click", &Button::Click);
 }
 
@@ -60,6 +139,7 @@ size_t CodePoints(const std::string& s) {
 void InputField::SetText(const std::string& value) {
   if (text == value) return;
   text = value;
+  caret_ = std::min(caret_, CodePoints(text));
   Changed();
 }
 
@@ -70,26 +150,54 @@ void InputField::Changed() {
 }
 
 void InputField::Focus() {
-  if (interactable) focused_ = true;
+  if (!interactable) return;
+  focused_ = true;
+  MoveCaretToEnd();
+}
+
+void InputField::MoveCaretToEnd() {
+  caret_ = CodePoints(text);
+}
+
+void InputField::MoveCaret(int codePoints) {
+  long next = static_cast<long>(caret_) + codePoints;
+  caret_ = static_cast<size_t>(std::clamp(next, 0L, static_cast<long>(CodePoints(text))));
 }
 
 void InputField::Unfocus() {
   focused_ = false;
 }
 
+namespace {
+// Byte offset of the code point `index` of UTF-8 text (its size past the end).
+size_t ByteOffset(const std::string& s, size_t index) {
+  size_t seen = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (seen == index) return i;
+    ++seen;
+  }
+  return s.size();
+}
+}  // namespace
+
 void InputField::InsertText(const std::string& utf8) {
   if (!focused_) return;
-  std::string next = text + utf8;
+  caret_ = std::min(caret_, CodePoints(text));
+  std::string next = text;
+  next.insert(ByteOffset(text, caret_), utf8);
   if (characterLimit > 0 && static_cast<int>(CodePoints(next)) > characterLimit) return;
+  caret_ += CodePoints(utf8);
   SetText(next);
 }
 
 void InputField::Backspace() {
-  if (!focused_ || text.empty()) return;
-  size_t end = text.size();
-  size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  SetText(text.substr(0, start));
+  caret_ = std::min(caret_, CodePoints(text));
+  if (!focused_ || caret_ == 0) return;
+  size_t end = ByteOffset(text, caret_);
+  size_t start = ByteOffset(text, caret_ - 1);
+  --caret_;
+  SetText(text.substr(0, start) + text.substr(end));
 }
 
 void InputField::Submit() {
@@ -226,6 +334,15 @@ void NotifyPointer(GameObject& object, void (PointerHandler::*call)()) {
   for (auto& ref : targets)
     if (Component* c = ref.get(); c && c->IsActiveAndEnabled())
       (dynamic_cast<PointerHandler*>(c)->*call)();
+}
+
+}  // namespace cp
+
+namespace cp {
+
+void KeyBinding::Describe(TypeBuilder& t) {
+  t.Field("key", &KeyBinding::key);
+  t.Field("onPress", &KeyBinding::onPress);
 }
 
 }  // namespace cp

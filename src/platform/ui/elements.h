@@ -6,12 +6,14 @@
 //   Text, RichText     UI text and rich text (bold, italic, colour, size tags)
 //   Text3D             3D text
 //   Image              picture with tint colour
-//   Button             tappable flag, click bindings
-//   InputField         text, placeholder, focus, typing
+//   ColorBlock         a control's tints: normal, highlighted, pressed, disabled
+//   Button             tappable flag, click bindings, colour transitions
+//   InputField         text, placeholder, focus, caret, typing
 //   Slider             min/max/value, whole numbers, handle, pointer release
 //   ScrollView         horizontal position of its content
 //   HorizontalLayoutGroup  lays its active children out left to right
 //   PointerEvents      scene-bound pointer enter/exit/click calls
+//   KeyBinding         a scene-bound call for a key (Escape)
 #pragma once
 
 #include <functional>
@@ -79,23 +81,62 @@ class Image : public Component {
   Color color;
   bool preserveAspect = false;
   bool raycastTarget = true;
+  // "rect" (default) or "ellipse": a round control is hit only inside the
+  // ellipse that fills its rectangle.
+  std::string hitShape = "rect";
   static void Describe(TypeBuilder& t);
 };
+
+// The tints of a control's states. The tint multiplies the picture's own
+// colour, so a colour that the game sets (a marked answer) still shows.
+struct ColorBlock {
+  Color normalColor{1, 1, 1, 1};
+  Color highlightedColor{0.92f, 0.92f, 0.92f, 1};  // under the pointer, or focused
+  Color pressedColor{0.74f, 0.74f, 0.74f, 1};
+  Color disabledColor{0.78f, 0.78f, 0.78f, 0.7f};
+  float fadeDuration = 0.1f;  // seconds from one tint to the next
+  static void Describe(TypeBuilder& t);
+};
+
+enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
 
 class Button : public Component, public PointerHandler {
  public:
   bool interactable = true;
   EventList onClick;
+  ColorBlock colors;
+  // The picture that takes the tints; the Image on the button's own object
+  // when not set.
+  Ref<Image> targetGraphic;
 
   // A click: the scene bindings, then the listeners added in code.
   void Click();
   void OnPointerClick() override { Click(); }
   void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
   void RemoveAllListeners() { listeners_.clear(); }
+
+  // The input layer says what the pointer and keyboard do to the control;
+  // a non-interactable control is always disabled.
+  void SetInputState(bool highlighted, bool pressed);
+  [[nodiscard]] SelectionState State() const;
+  // The tint of the moment, fading towards the state's colour.
+  [[nodiscard]] Color TransitionTint() const { return tint_; }
+  [[nodiscard]] bool Fading() const { return fadeLeft_ > 0; }
+  // The picture that takes the tint (targetGraphic, or the object's own Image).
+  [[nodiscard]] Image* TintedImage() const;
+  void OnEnable() override;
+  void OnUpdate() override;
   static void Describe(TypeBuilder& t);
 
  private:
+  void StartFade();
   std::vector<std::function<void()>> listeners_;
+  bool highlighted_ = false;
+  bool pressed_ = false;
+  SelectionState shown_ = SelectionState::Normal;
+  Color tint_{1, 1, 1, 1};
+  Color fadeFrom_{1, 1, 1, 1};
+  float fadeLeft_ = 0;
 };
 
 class InputField : public Component, public PointerHandler {
@@ -110,6 +151,12 @@ class InputField : public Component, public PointerHandler {
 
   void SetText(const std::string& value);
   bool IsFocused() const { return focused_; }
+  // Where typing goes, in code points from the start (0..length); a focus
+  // puts it at the end.
+  [[nodiscard]] size_t CaretPosition() const { return caret_; }
+  void MoveCaret(int codePoints);
+  void MoveCaretToStart() { caret_ = 0; }
+  void MoveCaretToEnd();
   void Focus();
   void Unfocus();
   // Typing into the focused field.
@@ -123,6 +170,7 @@ class InputField : public Component, public PointerHandler {
  private:
   void Changed();
   bool focused_ = false;
+  size_t caret_ = 0;
 };
 
 class Slider : public Component, public PointerHandler {
@@ -190,6 +238,16 @@ class PointerEvents : public Component, public PointerHandler {
   void OnPointerEnter() override { onPointerEnter.Invoke(); }
   void OnPointerExit() override { onPointerExit.Invoke(); }
   void OnPointerClick() override { onPointerClick.Invoke(); }
+  static void Describe(TypeBuilder& t);
+};
+
+// A call bound to a key in the scene. The key is named as the player names it
+// ("Escape"); when the key is pressed and no input field takes it, the binding
+// of the front-most object on screen runs.
+class KeyBinding : public Component {
+ public:
+  std::string key = "Escape";
+  EventList onPress;
   static void Describe(TypeBuilder& t);
 };
 

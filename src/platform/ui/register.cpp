@@ -21,6 +21,7 @@ void RegisterPlatformComponents() {
   r.Add<ScrollView>("ScrollView");
   r.Add<HorizontalLayoutGroup>("HorizontalLayoutGroup");
   r.Add<PointerEvents>("PointerEvents");
+  r.Add<KeyBinding>("KeyBinding");
   r.Add<Animator>("Animator");
   r.Add<UIView>("UIView");
 }

@@ -1,0 +1,56 @@
+// Keyboard focus, SDL-free: which control the keys act on, and the order in
+// which Tab walks the controls on screen.
+//
+// Index:
+//   FocusOrder       the focusable controls on screen, in reading order
+//   IsRightToLeft    whether a screen reads right to left (Arabic texts)
+//   KeyboardFocus    the focused control, kept on screen frame after frame
+#pragma once
+
+#include <vector>
+
+#include "platform/ref.h"
+#include "platform/scene.h"
+#include "visual_tree.h"
+
+namespace cp::player {
+
+// The controls that a tap would reach now (interactable, shown, not covered
+// at their centre), in reading order: rows from top to bottom, and in each
+// row left to right, or right to left for a right-to-left screen. Fills
+// `out`, cleared first.
+void FocusOrder(const std::vector<Visual>& visuals, bool rightToLeft,
+                std::vector<GameObject*>& out);
+
+// A screen reads right to left when the texts on it hold more Arabic letters
+// than Latin ones.
+[[nodiscard]] bool IsRightToLeft(const std::vector<Visual>& visuals);
+
+class KeyboardFocus {
+ public:
+  // Brings the focus up to date with what is on screen: a focused control
+  // that is gone, hidden or no longer interactable loses the focus, and when
+  // controls appear (a new screen, a new panel) the first of them takes it
+  // (of the largest screen among them, so an overlay does not).
+  void Sync(const std::vector<Visual>& visuals);
+  // Tab and Shift+Tab: the next or previous control, wrapping around.
+  void Move(bool backwards);
+  // A control chosen by the pointer takes the focus (without showing the ring).
+  void Set(GameObject* control);
+
+  [[nodiscard]] GameObject* focused() const { return focused_.get(); }
+  // The controls Tab walks, as of the last Sync.
+  [[nodiscard]] const std::vector<GameObject*>& order() const { return order_; }
+  // The ring shows once the keyboard is used, and hides at a pointer press.
+  [[nodiscard]] bool ringVisible() const { return ringVisible_ && focused_; }
+  void ShowRing(bool shown) { ringVisible_ = shown; }
+
+ private:
+  std::vector<GameObject*> order_;     // this frame's controls in reading order
+  std::vector<GameObject*> previous_;  // last frame's, sorted by address
+  std::vector<GameObject*> sorted_;
+  Ref<GameObject> focused_;
+  bool ringVisible_ = false;
+};
+
+}  // namespace cp::player

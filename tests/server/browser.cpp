@@ -40,7 +40,7 @@ const char* FindChromium() {
   return nullptr;
 }
 
-constexpr int kTimeoutMs = 20000;
+constexpr int kTimeoutMs = 45000;
 
 }  // namespace
 

@@ -88,34 +88,30 @@ bool Browser::Start(const std::string& profileDir, std::string* why) {
     dup2(devnull, 1);
     dup2(devnull, 2);
     const std::string profile = "--user-data-dir=" + profileDir;
+    // Kept away from the session bus and its keyring, which the tests may
+    // run with: cookies are stored plainly in the throwaway profile.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     execl(exe, exe, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
           "--disable-extensions", "--disable-background-networking", "--disable-sync",
-          "--remote-debugging-pipe", "--window-size=1280,1000", "--hide-scrollbars", "--lang=fr",
-          profile.c_str(), "about:blank", static_cast<char*>(nullptr));
+          "--remote-debugging-pipe", "--window-size=1280,1000", "--hide-scrollbars",
+          "--password-store=basic", "--use-mock-keychain", "--disable-component-update",
+          "--lang=fr", profile.c_str(), "about:blank", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
   toBrowser_ = in[1];
   fromBrowser_ = out[0];
-  auto targets = Call("Target.getTargets", "{}", true);
-  if (!targets) {
+  // A page of our own: the browser may hold other pages of its own at start.
+  auto created = Call("Target.createTarget", R"({"url":"about:blank"})", true);
+  if (!created) {
     *why = "Chromium did not answer on its DevTools pipe: " + error_;
     return false;
   }
   rapidjson::Document doc;
-  doc.Parse(targets->c_str());
+  doc.Parse(created->c_str());
   std::string targetId;
-  if (doc.IsObject() && doc.HasMember("targetInfos"))
-    for (const auto& t : doc["targetInfos"].GetArray())
-      if (std::string(t["type"].GetString()) == "page") targetId = t["targetId"].GetString();
-  if (targetId.empty()) {
-    auto created = Call("Target.createTarget", R"({"url":"about:blank"})", true);
-    if (created) {
-      doc.Parse(created->c_str());
-      if (doc.IsObject() && doc.HasMember("targetId")) targetId = doc["targetId"].GetString();
-    }
-  }
+  if (doc.IsObject() && doc.HasMember("targetId")) targetId = doc["targetId"].GetString();
   auto attached = Call("Target.attachToTarget",
                        R"({"targetId":)" + Quote(targetId) + R"(,"flatten":true})", true);
   if (!attached) {
@@ -132,6 +128,9 @@ bool Browser::Start(const std::string& profileDir, std::string* why) {
 }
 
 std::optional<std::string> Browser::ReadMessage(int timeoutMs) {
+  // After one wait ran out, the browser is not waited for again: the test
+  // fails fast instead of running into every later wait.
+  if (broken_) return std::nullopt;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     const size_t zero = buffer_.find('\0');
@@ -145,6 +144,7 @@ std::optional<std::string> Browser::ReadMessage(int timeoutMs) {
     pollfd p{fromBrowser_, POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
       error_ = "timed out waiting for Chromium";
+      broken_ = true;
       return std::nullopt;
     }
     char buf[65536];

@@ -54,6 +54,7 @@ class Browser {
   pid_t pid_ = -1;
   int toBrowser_ = -1, fromBrowser_ = -1;
   int nextId_ = 1;
+  bool broken_ = false;
   std::string session_, buffer_, error_;
   std::vector<std::string> events_;  // events read while waiting for an answer
 };

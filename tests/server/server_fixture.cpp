@@ -86,6 +86,7 @@ void ServerTest::TearDown() {
 }
 
 void ServerTest::Start(ServerConfig c) {
+  if (c.accessLog == "-") c.accessLog = "";  // tests read their own log files
   c.host = "127.0.0.1";
   c.port = 0;
   config = c;

@@ -8,6 +8,11 @@
 
 namespace cp::player {
 
+// A case of the course, each number from 1 (--start 2/1/3).
+struct StartAt {
+  int chapter = 1, subChapter = 1, casePanel = 1;
+};
+
 struct Options {
   std::string scene;    // scene file
   std::string course;   // course file; empty: none
@@ -22,11 +27,22 @@ struct Options {
   std::string logFile;
   bool printTree = false;
   bool help = false;
+  bool version = false;
+  bool check = false;  // --check: load the course, report its problems, no window
+  bool watch = false;  // reload when the course, scene or a picture changes
+  std::optional<StartAt> start;
+  std::string language;  // the course language --start opens
 };
 
-// Paths of the repository's demo content, used when no file is given.
+// The content folder: <prefix>/share/courseplay beside an installed player's
+// bin/, else the sources' content/ for a player in its build tree.
+std::string ContentDir();
+// The default scene and demo course in it, used when no file is given.
 std::string DefaultScenePath();
 std::string DefaultCoursePath();
+// The running program's own path (empty when it cannot be told).
+std::string ExecutablePath();
+std::string Version();
 
 // Parses argv (without the program name). On failure returns false with a
 // one-line reason in `error`.

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) return std::cout << cp::player::UsageText(), 0;
+  if (options.version) return std::cout << "courseplay " << cp::player::Version() << "\n", 0;
 
   cp::player::Player player(options);
   if (!player.Start()) return 1;

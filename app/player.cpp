@@ -4,17 +4,25 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "command_line.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/outbox.h"
 #include "platform/reflection.h"
+#include "platform/text/fonts.h"
 #include "script.h"
 
+#include "flow/content_tree.h"
+#include "flow/game_data.h"
+#include "flow/game_manager.h"
+#include "flow/ui_activator.h"
+#include "language/language_button.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
 #include "registration.h"
@@ -84,6 +92,10 @@ Player::~Player() {
   if (TTF_WasInit()) TTF_Quit();
   IMG_Quit();
   if (sdlStarted_) SDL_Quit();
+  if (!scriptDataDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scriptDataDir_, ec);
+  }
 }
 
 namespace {
@@ -98,6 +110,9 @@ bool Player::Start() {
     std::cerr << "courseplay: " << why << "\n";
     return false;
   };
+  // An installed player brings its fonts with its content.
+  if (std::error_code ec; std::filesystem::exists(ContentDir() + "/fonts/DejaVuSans.ttf", ec))
+    SetDefaultFontFolder(ContentDir() + "/fonts");
   if (!options_.logFile.empty() && !logFile_.Open(options_.logFile))
     return fail("cannot write the log file '" + options_.logFile + "'");
   if (!IsReadableFile(options_.scene)) return fail("scene file '" + options_.scene + "' not found");
@@ -113,9 +128,20 @@ bool Player::Start() {
     }
   }
 
-  if (!options_.dataDir.empty()) DataFolder::SetPath(options_.dataDir);
+  if (!options_.dataDir.empty()) {
+    DataFolder::SetPath(options_.dataDir);
+  } else if (!options_.script.empty()) {
+    // A script plays in a data folder of its own, never in the learner's.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "courseplay-script-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return fail("cannot make a temporary data folder for the script");
+    scriptDataDir_ = pattern;
+    DataFolder::SetPath(scriptDataDir_);
+  }
   // One player per data folder: a second one would tear the first one's files.
-  if (std::string busy; !DataFolder::Lock(busy)) return fail(busy);
+  // A folder that cannot be written lets the learner play, with a notice.
+  if (std::string message; DataFolder::Lock(message) == DataFolder::LockResult::InUse)
+    return fail(message);
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
@@ -142,6 +168,10 @@ bool Player::Start() {
   }
   // Posts left over from an earlier run go out again from the first frame on.
   (void)Outbox::Get();
+  if (options_.start) {
+    std::string why;
+    if (!OpenAt(*options_.start, options_.language, why)) return fail(why);
+  }
   App::SetResolutionHandler([this](const App::Resolution& r) {
     if (!window_ || r.width <= 0 || r.height <= 0) return;
     SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -153,11 +183,76 @@ bool Player::Start() {
   return true;
 }
 
+bool Player::OpenAt(const StartAt& at, const std::string& alias, std::string& why) {
+  Engine& engine = Engine::Get();
+  Scene* scene = engine.scene();
+  std::string where = "--start " + std::to_string(at.chapter) + "/" +
+                      std::to_string(at.subChapter) + "/" + std::to_string(at.casePanel) + ": ";
+  // The language is chosen as its button would choose it.
+  LanguageButton* button = nullptr;
+  std::string aliases;
+  for (auto& root : scene->roots())
+    for (LanguageButton* b : root->GetComponentsInChildren<LanguageButton>(IncludeInactive::Yes)) {
+      aliases += (aliases.empty() ? "" : ", ") + b->languageAlias;
+      if (b->languageAlias == alias) button = b;
+    }
+  if (!button) {
+    why = "--language " + alias + ": the course has no such language (" +
+          (aliases.empty() ? std::string("it has none") : "languages: " + aliases) + ")";
+    return false;
+  }
+  engine.Run(0.5f);  // the scene's own start (the fade lifts)
+  button->OnClick();
+  engine.Run(0.6f);  // the start panel shows 0.5 s after the choice
+  // The tree is numbered once its language is chosen.
+  MainSetter* tree = button->newMainSetter.get();
+  auto count = [](const auto& list) { return static_cast<int>(list.size()); };
+  if (!tree || at.chapter > count(tree->chapterSetters)) {
+    why = where + "the course has " + std::to_string(tree ? count(tree->chapterSetters) : 0) +
+          " chapters in " + alias;
+    return false;
+  }
+  ChapterSetter* chapter = tree->chapterSetters[at.chapter - 1].get();
+  if (!chapter || at.subChapter > count(chapter->subChapters)) {
+    why = where + "chapter " + std::to_string(at.chapter) + " has " +
+          std::to_string(chapter ? count(chapter->subChapters) : 0) + " subchapters";
+    return false;
+  }
+  SubChapterSetter* sub = chapter->subChapters[at.subChapter - 1].get();
+  if (!sub || at.casePanel > count(sub->contentPanels)) {
+    why = where + "subchapter " + std::to_string(at.chapter) + "/" + std::to_string(at.subChapter) +
+          " has " + std::to_string(sub ? count(sub->contentPanels) : 0) + " cases";
+    return false;
+  }
+  GameData* position = GameData::Instance();
+  position->ChapterIndex = at.chapter - 1;
+  position->SubChapterIndex = at.subChapter - 1;
+  position->ContentPanelIndex = at.casePanel - 1;
+  // Straight to the case: no resume jump to the last answer.
+  GameManager::CheckContentPanelProgress = true;
+  if (UIActivator* registry = UIActivator::Instance())
+    UIActivator::ActivateGO(false, registry->startGamePanel.get());
+  if (GameManager* flow = GameManager::Instance()) flow->ActivateCasePanel(0);
+  engine.Run(0.4f);  // the case shows, and the controls that came with it settle
+  Log::Info("opened at " + where.substr(8, where.size() - 10) + " in " + alias);
+  return true;
+}
+
+namespace {
+// A command that plays without a window, as it can be typed: this program's
+// own path and the content's tour script.
+std::string NoDisplayHint() {
+  std::string exe = ExecutablePath();
+  if (exe.empty()) exe = "courseplay";
+  return "To play without a window, use:\n  '" + exe + "' --offscreen --script '" + ContentDir() +
+         "/scripts/tour.txt'\n";
+}
+}  // namespace
+
 bool Player::OpenWindow() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::cerr << "courseplay: no display available (" << SDL_GetError() << ").\n"
-              << "To play without a window, use: courseplay --offscreen --script FILE "
-                 "[--screenshot FILE.png]\n";
+              << NoDisplayHint();
     return false;
   }
   sdlStarted_ = true;
@@ -167,9 +262,7 @@ bool Player::OpenWindow() {
   const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
       !(chosen && SDL_strcasecmp(chosen, driver) == 0)) {
-    std::cerr << "courseplay: no display available.\n"
-              << "To play without a window, use: courseplay --offscreen --script FILE "
-                 "[--screenshot FILE.png]\n";
+    std::cerr << "courseplay: no display available.\n" << NoDisplayHint();
     return false;
   }
   window_ =
@@ -207,6 +300,9 @@ bool Player::OpenOffscreen() {
 // Quitting.
 
 namespace {
+// Exit status of a run whose progress could not be saved.
+constexpr int kExitNotSaved = 3;
+
 // Seconds of real time the player waits at quit for posts in flight.
 constexpr double kQuitWaitForPosts = 2.0;
 
@@ -215,7 +311,19 @@ constexpr double kQuitWaitForPosts = 2.0;
 void WaitForPostsInFlight() {
   Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
 }
+
+// The run's exit status once it ends as `code`: a run that could not save
+// the learner's progress does not end as a success.
+int WithSaveProblem(int code) {
+  return code == 0 && !DataFolder::WriteProblem().empty() ? kExitNotSaved : code;
+}
 }  // namespace
+
+void Player::ShowSaveProblem() {
+  const std::string& problem = DataFolder::WriteProblem();
+  if (problem.empty() || !renderer_) return;
+  renderer_->SetNotice("Attention : votre progression n'est pas enregistrée.\n" + problem);
+}
 
 // ---------------------------------------------------------------------------
 // Scripted play.
@@ -226,6 +334,7 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
     error = "no scene";
     return false;
   }
+  ShowSaveProblem();
   input_.Sync(*scene);
   renderer_->Draw(*scene, true, input_.focusRing());
   bool ok = renderer_->SavePng(path, error);
@@ -237,6 +346,11 @@ int Player::RunScripted() {
   Engine& engine = Engine::Get();
   engine.Tick(Engine::kFixedStep);  // the first frame
   int code = 0;
+  if (options_.script.empty() && engine.scene()) {
+    // Off screen with no script: the one frame is drawn (and saved with --screenshot).
+    input_.Sync(*engine.scene());
+    renderer_->Draw(*engine.scene(), true, input_.focusRing());
+  }
   if (!options_.script.empty()) {
     auto afterStep = [this] {
       if (!window_) return;
@@ -263,7 +377,7 @@ int Player::RunScripted() {
   }
   if (options_.printTree && engine.scene()) std::cout << DescribeTree(*engine.scene());
   WaitForPostsInFlight();
-  return code;
+  return WithSaveProblem(code);
 }
 
 // ---------------------------------------------------------------------------
@@ -422,6 +536,7 @@ void Player::Update() {
 void Player::Draw() {
   Scene* scene = Engine::Get().scene();
   if (!scene) return;
+  ShowSaveProblem();
   input_.Sync(*scene);
   if (renderer_->Draw(*scene, redraw_, input_.focusRing())) SDL_RenderPresent(sdl_);
   redraw_ = false;
@@ -439,7 +554,7 @@ int Player::Finish() {
   if (options_.printTree && Engine::Get().scene())
     std::cout << DescribeTree(*Engine::Get().scene());
   WaitForPostsInFlight();
-  return code;
+  return WithSaveProblem(code);
 }
 
 }  // namespace cp::player

@@ -71,8 +71,12 @@ class Player {
   bool OpenOffscreen();
   void HandleEvent(const SDL_Event& e);
   void ToggleFullscreen();
+  // --start: the language chosen, then straight to the case.
+  [[nodiscard]] bool OpenAt(const StartAt& at, const std::string& alias, std::string& why);
   Vec2 ToCanvas(int windowX, int windowY) const;
   bool Screenshot(const std::string& path, std::string& error);
+  // Puts the data folder's write problem, if any, on screen.
+  void ShowSaveProblem();
 
   Options options_;
   std::unique_ptr<LogCapture> log_;  // scripted play reads the lines back
@@ -83,6 +87,7 @@ class Player {
   std::unique_ptr<Renderer> renderer_;
   PointerInput input_;
   Script script_;
+  std::string scriptDataDir_;  // a script's temporary data folder, removed at the end
   bool sdlStarted_ = false;
   bool running_ = true;
   bool redraw_ = true;

@@ -10,8 +10,10 @@
 #include "puzzle/register.h"
 #include "quiz/register.h"
 #include "rewards/register.h"
+#include "scene3d/register.h"
 #include "screens/register.h"
 #include "survey/register.h"
+#include "tutorial/register.h"
 
 namespace cp {
 
@@ -21,13 +23,17 @@ void RegisterAllComponents() {
   RegisterProgressComponents();
   RegisterScreensComponents();
   RegisterRewardsComponents();
+  // The course file's kinds are listed in messages in registration order:
+  // the title, picture and dialog kinds first, then the quizzes.
+  RegisterDialogComponents();
   RegisterQuizComponents();
   RegisterAnswersComponents();
-  RegisterDialogComponents();
   RegisterPuzzleComponents();
   RegisterSurveyComponents();
   RegisterAccountComponents();
   RegisterLanguageComponents();
+  RegisterScene3dComponents();
+  RegisterTutorialComponents();
 }
 
 }  // namespace cp

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/log.h"
+#include "platform/text/fonts.h"
 #include "platform/ui/view.h"
 #include "script_runs.h"
 
@@ -34,10 +35,12 @@ Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
 
-float AlignFactor(const std::string& a, const char* low, const char* high) {
-  if (a == low) return 0;
-  if (a == high) return 1;
-  return 0.5f;
+// Where a line sits in the free space: 0 at the start, 1 at the end.
+float AlignFactor(TextAlign a) {
+  return a == TextAlign::Left ? 0 : a == TextAlign::Right ? 1 : 0.5f;
+}
+float AlignFactor(TextVAlign a) {
+  return a == TextVAlign::Top ? 0 : a == TextVAlign::Bottom ? 1 : 0.5f;
 }
 
 bool IsSvg(const std::string& path) {
@@ -72,8 +75,8 @@ struct Renderer::TextParams {
   bool rich = false;
   bool wrap = true;
   float width = 0;  // canvas units: the rectangle's width
-  std::string align = "center";
-  std::string valign = "middle";
+  TextAlign align = TextAlign::Center;
+  TextVAlign valign = TextVAlign::Middle;
   friend bool operator==(const TextParams&, const TextParams&) = default;
 };
 
@@ -85,6 +88,8 @@ struct Renderer::TextBlock {
   int texW = 0;      // texture width (a little wider, for slanted glyphs)
   // End of the last line in block pixels, for the caret.
   float caretX = 0, caretY = 0, caretH = 0;
+  int lines = 0;
+  float firstLineLeft = 0;
   uint64_t lastUsed = 0;
 };
 
@@ -120,7 +125,7 @@ Renderer::~Renderer() {
 TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, bool arabic) {
   int px = std::max(1, static_cast<int>(std::lround(style.size * view_.scale())));
   bool defaultFont = path.empty();
-  std::string file = defaultFont ? (style.bold ? kDefaultBoldFont : kDefaultFont) : path;
+  std::string file = defaultFont ? DefaultFontPath(style.bold) : path;
   // The default family has a bold file; other fonts get a synthesized bold.
   int ttfStyle =
       (style.italic ? TTF_STYLE_ITALIC : 0) | (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
@@ -130,7 +135,7 @@ TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, boo
   TTF_Font* font = TTF_OpenFont(file.c_str(), px);
   if (!font && !defaultFont) {
     Log::Warning("font " + file + " cannot be opened; using the default font");
-    font = TTF_OpenFont(kDefaultFont, px);
+    font = TTF_OpenFont(DefaultFontPath().c_str(), px);
   }
   if (!font) {
     Log::Error(std::string("font cannot be opened: ") + TTF_GetError());
@@ -168,13 +173,15 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
         h.Add(static_cast<uint64_t>(image->preserveAspect));
       } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
         h.Add(text->text), h.Add(text->font.path), h.Add(static_cast<float>(text->size));
-        h.Add(text->color), h.Add(text->align), h.Add(text->valign);
+        h.Add(text->color);
+        h.Add(static_cast<uint64_t>(text->align)), h.Add(static_cast<uint64_t>(text->valign));
         h.Add(static_cast<uint64_t>(text->wrap | text->bold << 1 | text->italic << 2 |
                                     text->richText << 3));
       } else if (auto* slider = dynamic_cast<const Slider*>(c.get())) {
         h.Add(slider->NormalizedValue());
       } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
         h.Add(field->text), h.Add(static_cast<uint64_t>(field->IsFocused()));
+        h.Add(static_cast<uint64_t>(field->CaretPosition()));
       }
     }
   }
@@ -195,7 +202,7 @@ bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing)
         if (const Image* image = button->TintedImage())
           tints_.emplace_back(image, button->TransitionTint());
   const Visual* ring = focusRing ? FindVisual(visuals_, focusRing) : nullptr;
-  uint64_t fp = Fingerprint(scene);
+  uint64_t fp = Fingerprint(scene) ^ std::hash<std::string>{}(notice_);
   if (ring) {
     Hasher h{fp};
     h.Add(ring->rect);
@@ -210,7 +217,7 @@ bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing)
   caretTexts_.clear();
   for (const Visual& v : visuals_)
     if (auto* field = v.object->GetComponent<InputField>(); field && field->IsFocused())
-      if (Text* t = field->textComponent.get()) caretTexts_.push_back(t);
+      if (Text* t = field->textComponent.get()) caretTexts_.push_back({t, field});
 
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawColor(sdl_, kBars.r, kBars.g, kBars.b, kBars.a);
@@ -219,8 +226,33 @@ bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing)
   for (const Visual& v : visuals_) DrawVisual(v);
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (ring) DrawFocusRing(ring->rect);
+  DrawNotice(scene);
   if (frame_ % 120 == 0) Evict();
   return true;
+}
+
+void Renderer::SetNotice(std::string text) {
+  notice_ = std::move(text);
+}
+
+void Renderer::DrawNotice(const Scene& scene) {
+  if (notice_.empty()) return;
+  constexpr float kBandHeight = 120;
+  constexpr float kMargin = 32;
+  const Rect band{0, 0, scene.canvasSize.x, kBandHeight};
+  FillRect(band, {0.62f, 0.11f, 0.11f, 0.95f}, 1);
+  Visual v;
+  v.rect = {kMargin, 0, scene.canvasSize.x - 2 * kMargin, kBandHeight};
+  v.clip = band;
+  TextParams p{notice_,
+               "",
+               TextStyle{true, false, {1, 1, 1, 1}, 30},
+               false,
+               true,
+               v.rect.w,
+               TextAlign::Center,
+               TextVAlign::Middle};
+  DrawText(&notice_, p, v, false);
 }
 
 void Renderer::SetClip(const Rect& clip) {
@@ -289,18 +321,25 @@ void Renderer::DrawVisual(const Visual& v) {
                    v.rect.w,
                    text->align,
                    text->valign};
-      bool caret = std::find(caretTexts_.begin(), caretTexts_.end(), text) != caretTexts_.end();
-      DrawText(text, p, v, caret);
+      const InputField* field = nullptr;
+      for (const auto& [t, f] : caretTexts_)
+        if (t == text) field = f;
+      DrawText(text, p, v, field != nullptr, CaretPrefix(field, text->text));
     } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
       // A field without its own text object shows its text itself.
       if (!field->textComponent && !field->placeholder) {
-        TextParams p{field->text, "",      TextStyle{false, false, {0.1f, 0.1f, 0.1f, 1}, 32},
-                     false,       false,   v.rect.w,
-                     "left",      "middle"};
+        TextParams p{field->text,
+                     "",
+                     TextStyle{false, false, {0.1f, 0.1f, 0.1f, 1}, 32},
+                     false,
+                     false,
+                     v.rect.w,
+                     TextAlign::Left,
+                     TextVAlign::Middle};
         Visual inset = v;
         inset.rect.x += 12;
         inset.rect.w -= 24;
-        DrawText(field, p, inset, field->IsFocused());
+        DrawText(field, p, inset, field->IsFocused(), CaretPrefix(field, field->text));
       }
     }
   }
@@ -462,10 +501,12 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   }
   block.w = width;
   block.h = y;
-  float alignX = AlignFactor(params.align, "left", "right");
+  float alignX = AlignFactor(params.align);
   if (!lines.empty()) {
     const LaidLine& last = lines.back();
     block.caretX = (width - last.width) * alignX + last.width;
+    block.lines = static_cast<int>(lines.size());
+    block.firstLineLeft = (width - lines.front().width) * alignX;
     block.caretY = static_cast<float>(metrics.back().top);
     block.caretH = static_cast<float>(metrics.back().height);
   }
@@ -517,12 +558,28 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   return block;
 }
 
-void Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret) {
+const std::string* Renderer::CaretPrefix(const InputField* field, const std::string& shown) {
+  // Only where the text shown is the field's own (a shaped copy has other
+  // positions), and the caret is not at the end.
+  if (!field || shown != field->text) return nullptr;
+  size_t seen = 0, i = 0;
+  for (; i < shown.size(); ++i) {
+    if ((static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) continue;
+    if (seen == field->CaretPosition()) break;
+    ++seen;
+  }
+  if (i >= shown.size()) return nullptr;
+  caretPrefix_.assign(shown, 0, i);
+  return &caretPrefix_;
+}
+
+void Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+                        const std::string* caretPrefix) {
   if (params.text.empty() && !caret) return;
   const TextBlock& block = RenderText(key, params);
   PixelRect r = view_.ToOutput(v.rect);
-  float ax = AlignFactor(params.align, "left", "right");
-  float ay = AlignFactor(params.valign, "top", "bottom");
+  float ax = AlignFactor(params.align);
+  float ay = AlignFactor(params.valign);
   float blockH = static_cast<float>(block.h);
   if (blockH <= 0) {
     TTF_Font* f = FontFor(params.font, params.base);
@@ -537,6 +594,17 @@ void Renderer::DrawText(const void* key, const TextParams& params, const Visual&
   }
   if (caret) {
     float cx = block.h > 0 ? x + block.caretX : r.x + r.w * ax;
+    // Inside a one-line text the caret stands after the typed prefix.
+    if (caretPrefix && block.lines == 1) {
+      float prefixW = 0;
+      for (const ScriptRun& run : SplitScriptRuns(*caretPrefix)) {
+        int w = 0, h = 0;
+        if (TTF_Font* f = FontFor(params.font, params.base, run.arabic);
+            f && !run.text.empty() && TTF_SizeUTF8(f, run.text.c_str(), &w, &h) == 0)
+          prefixW += static_cast<float>(w);
+      }
+      cx = x + block.firstLineLeft + prefixW;
+    }
     float cy = block.h > 0 ? y + block.caretY : static_cast<float>(y);
     float ch = block.h > 0 ? block.caretH : blockH;
     int cw = std::max(1, static_cast<int>(std::lround(2 * view_.scale())));

@@ -24,11 +24,6 @@
 
 namespace cp::player {
 
-// The default fonts (fonts-dejavu-core); they cover the Arabic presentation forms.
-inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* kDefaultBoldFont =
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 class Renderer {
  public:
   // `renderer` stays the caller's; fonts and textures made here are freed here.
@@ -42,6 +37,10 @@ class Renderer {
   // `force` draws in any case. `focusRing`, when set, gets the keyboard
   // focus ring around it. The caller presents.
   bool Draw(const Scene& scene, bool force = false, const GameObject* focusRing = nullptr);
+
+  // A notice drawn in a band across the top, in front of the scene (empty:
+  // none). The player uses it to say that progress is not being saved.
+  void SetNotice(std::string text);
 
   // The canvas mapping of the last frame drawn.
   const CanvasView& view() const { return view_; }
@@ -60,7 +59,11 @@ class Renderer {
   void DrawVisual(const Visual& v);
   void DrawImage(const Image& image, const Visual& v);
   void DrawSlider(const Slider& slider, const Visual& v);
-  void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret);
+  void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+                const std::string* caretPrefix = nullptr);
+  // The field's text before its caret, when the caret is inside the shown
+  // text; null when it is at the end (or the text shown is not the field's).
+  const std::string* CaretPrefix(const InputField* field, const std::string& shown);
   const TextBlock& RenderText(const void* key, const TextParams& params);
   SDL_Texture* PictureTexture(const std::string& path, int w, int h, int& texW, int& texH);
   TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
@@ -70,6 +73,7 @@ class Renderer {
   Color TintedColor(const Image& image) const;
   void SetClip(const Rect& clip);
   void Evict();
+  void DrawNotice(const Scene& scene);
 
   SDL_Renderer* sdl_;
   CanvasView view_;
@@ -81,9 +85,11 @@ class Renderer {
   std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
   std::unordered_map<const void*, TextBlock*> texts_;
   std::map<std::tuple<std::string, int, int>, Picture*> pictures_;
-  std::map<std::string, bool> missingPictures_;        // logged once each
-  std::vector<const Text*> caretTexts_;                // texts of focused input fields
+  std::map<std::string, bool> missingPictures_;                        // logged once each
+  std::vector<std::pair<const Text*, const InputField*>> caretTexts_;  // focused fields' texts
+  std::string caretPrefix_;
   std::vector<std::pair<const Image*, Color>> tints_;  // this frame's button tints
+  std::string notice_;
 };
 
 }  // namespace cp::player

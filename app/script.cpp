@@ -167,7 +167,10 @@ std::string ParseLine(std::string_view line, Step& step) {
     if (step.text.empty()) return verb + " needs the text of a log line";
     return {};
   }
-  return "unknown step '" + verb + "'";
+  return "unknown step '" + verb +
+         "' (steps: tap, tapat, wait, type, slide, key, hover, press, release, screenshot, "
+         "expect-text, expect-active, expect-inactive, expect-focus, expect-log, "
+         "expect-log-prefix)";
 }
 
 }  // namespace
@@ -356,8 +359,8 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
           std::string order;
           for (GameObject* c : input.focusOrder()) order += (order.empty() ? "" : ", ") + c->Path();
           return fail("expected the focus on " + step.path + ", found it on " +
-                      (focused ? focused->Path() : std::string("nothing")) + " (Tab order: " +
-                      order + ")");
+                      (focused ? focused->Path() : std::string("nothing")) +
+                      " (Tab order: " + order + ")");
         }
         break;
       }

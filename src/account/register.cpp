@@ -1,5 +1,6 @@
 #include "account/register.h"
 
+#include "account/download_obb.h"
 #include "account/login_panel.h"
 #include "account/password_panel.h"
 #include "platform/reflection.h"
@@ -8,11 +9,12 @@ namespace cp {
 
 void RegisterAccountComponents() {
   auto& r = Registry();
-  r.Add<LoginPanel>("LoginPanel");
-  r.Add<PasswordPanel>("PasswordPanel");
-  r.Add<SetPasswordText>("SetPasswordText");
-  r.Add<PasswordMask>("PasswordMask");
-  r.Add<OpenHtmlPage>("OpenHtmlPage");
+  r.Add<LoginPanel>();
+  r.Add<PasswordPanel>();
+  r.Add<SetPasswordText>();
+  r.Add<PasswordMask>();
+  r.Add<OpenHtmlPage>();
+  r.Add<DownloadObb>();
 }
 
 }  // namespace cp

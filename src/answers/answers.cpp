@@ -3,6 +3,7 @@
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
 #include "answers/register.h"
+#include "loader/case_kind.h"
 #include "platform/log.h"
 
 namespace cp {
@@ -31,10 +32,23 @@ void FiveStarsPanel::Describe(TypeBuilder&) {}
 
 void RegisterAnswersComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<FreeTextSetter>("FreeTextSetter");
-  r.Add<FreeTextPanel>("FreeTextPanel");
-  r.Add<FiveStarsSetter>("FiveStarsSetter");
-  r.Add<FiveStarsPanel>("FiveStarsPanel");
+  r.Add<FreeTextSetter>();
+  r.Add<FreeTextPanel>();
+  r.Add<FiveStarsSetter>();
+  r.Add<FiveStarsPanel>();
+
+  // Both panels show the background their case gives them; the free-text
+  // panel switches itself off once it has sent its answer.
+  CaseKindRegistry& kinds = CaseKinds();
+  kinds.Add<FreeTextSetter, FreeTextPanel>(
+      {.registryField = "freeTextPanel",
+       .serverNumbering = ServerQuestionNumbering<FreeTextSetter>(2),
+       .resetsBackground = false});
+  kinds.Add<FiveStarsSetter, FiveStarsPanel>(
+      {.registryField = "fiveStarsPanel",
+       .switchedOffAt = 1400,
+       .serverNumbering = ServerQuestionNumbering<FiveStarsSetter>(3),
+       .resetsBackground = false});
 }
 
 }  // namespace cp

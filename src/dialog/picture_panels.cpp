@@ -91,13 +91,7 @@ void DessinPanelSetter::OnCreate() {
 }
 
 void DessinPanelSetter::SetContent() {
-  UIActivator* registry = UIActivator::Instance();
-  DessinPanel* panel = registry ? registry->dessinPanel.get() : nullptr;
-  if (!panel) {
-    Log::Error("DessinPanelSetter " + NameOf(*this) + ": the registry has no dessinPanel");
-    return;
-  }
-  SetLocalContent(panel);
+  ShowOnSharedPanel(&DessinPanelSetter::SetLocalContent);
 }
 
 void DessinPanelSetter::SetLocalContent(DessinPanel* panel) {
@@ -120,13 +114,7 @@ void DessinPanelSetterBis::OnCreate() {
 }
 
 void DessinPanelSetterBis::SetContent() {
-  UIActivator* registry = UIActivator::Instance();
-  DessinPanelBis* panel = registry ? registry->dessinPanelBis.get() : nullptr;
-  if (!panel) {
-    Log::Error("DessinPanelSetterBis " + NameOf(*this) + ": the registry has no dessinPanelBis");
-    return;
-  }
-  SetLocalContent(panel);
+  ShowOnSharedPanel(&DessinPanelSetterBis::SetLocalContent);
 }
 
 void DessinPanelSetterBis::SetLocalContent(DessinPanelBis* panel) {
@@ -148,13 +136,7 @@ void DessinPanelSetterBis::Describe(TypeBuilder& t) {
 // --- DessinPanelV2Setter
 
 void DessinPanelV2Setter::SetContent() {
-  UIActivator* registry = UIActivator::Instance();
-  DessinPanelV2* panel = registry ? registry->dessinPanelV2.get() : nullptr;
-  if (!panel) {
-    Log::Error("DessinPanelV2Setter " + NameOf(*this) + ": the registry has no dessinPanelV2");
-    return;
-  }
-  SetLocalContent(panel);
+  ShowOnSharedPanel(&DessinPanelV2Setter::SetLocalContent);
 }
 
 void DessinPanelV2Setter::SetLocalContent(DessinPanelV2* panel) {
@@ -176,13 +158,7 @@ void TitleSetter::OnCreate() {
 }
 
 void TitleSetter::SetContent() {
-  UIActivator* registry = UIActivator::Instance();
-  TitlePanel* panel = registry ? registry->titlePanel.get() : nullptr;
-  if (!panel) {
-    Log::Error("TitleSetter " + NameOf(*this) + ": the registry has no titlePanel");
-    return;
-  }
-  SetLocalContent(panel);
+  ShowOnSharedPanel(&TitleSetter::SetLocalContent);
 }
 
 void TitleSetter::SetLocalContent(TitlePanel* panel) {

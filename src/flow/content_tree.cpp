@@ -4,14 +4,12 @@
 
 #include <string>
 
-#include "answers/five_stars.h"
-#include "answers/free_text.h"
 #include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
+#include "flow/ui_activator.h"
 #include "platform/log.h"
 #include "platform/ui/elements.h"
 #include "progress/score_manager.h"
-#include "quiz/quiz_setters.h"
 #include "screens/end_of_chapter_panel.h"
 #include "screens/end_of_subchapter_panel.h"
 #include "survey/survey_setter.h"
@@ -51,6 +49,30 @@ bool FillIntroText(const GameObject& owner, const std::string& text) {
 
 void ContentSetter::Describe(TypeBuilder& t) {
   t.Method("SetContent", &ContentSetter::SetContent);
+}
+
+void ContentSetter::OnCreate() {
+  if (const CaseKind* kind = KindDescription(); kind && kind->scored) isQuiz = true;
+}
+
+const CaseKind* ContentSetter::KindDescription() const {
+  return CaseKinds().ForSetter(typeid(*this));
+}
+
+Component* ContentSetter::SharedPanel() const {
+  const std::string where = (gameObject() ? gameObject()->Path() : std::string());
+  const CaseKind* kind = KindDescription();
+  if (!kind) {
+    Log::Error(TypeName() + " " + where + ": no case kind is described for this class");
+    return nullptr;
+  }
+  UIActivator* registry = UIActivator::Instance();
+  Component* panel = registry ? registry->CasePanel(*kind) : nullptr;
+  if (!panel) {
+    Log::Error(kind->setter + " " + where + ": the registry has no " +
+               (kind->registryField.empty() ? kind->panel : kind->registryField));
+  }
+  return panel;
 }
 
 // --- MainSetter
@@ -207,58 +229,28 @@ void SubChapterSetter::SetContentPanels() {
 }
 
 void SubChapterSetter::SetIsFirstForQuizAndFreeText() {
+  const auto& kinds = CaseKinds().ServerNumbered();
   for (auto& content : contentPanels) {
     if (!content) continue;
-    GameObject* object = content->gameObject();
-    if (auto* quiz = object->GetComponent<QuizPanelSetter_V2>()) {
-      quiz->isFirst = true;
-      return;
-    }
-    if (auto* freeText = object->GetComponent<FreeTextSetter>()) {
-      freeText->isFirst = true;
-      return;
-    }
-    if (auto* rating = object->GetComponent<FiveStarsSetter>()) {
-      rating->isFirst = true;
-      return;
-    }
+    GameObject& object = *content->gameObject();
+    for (const CaseKind* kind : kinds)
+      if (kind->serverNumbering.markFirst(object)) return;
   }
 }
-
-namespace {
-// One server-numbered case: the first takes its id from the chapter and
-// subchapter ids and sets the running value; every later one takes the
-// running value plus one.
-template <class T>
-void NumberServerCase(T* setter, int chapterId, int subChapterId, int& running) {
-  if (!setter) return;
-  if (setter->isFirst) {
-    setter->SetId(chapterId, subChapterId);
-    running = setter->GetId();
-  } else {
-    ++running;
-    setter->SetId(running);
-  }
-}
-}  // namespace
 
 void SubChapterSetter::SetQuizIdForDatabase() {
   auto* chapter = gameObject()->GetComponentInParent<ChapterSetter>(IncludeInactive::Yes);
   const int chapterId = chapter ? chapter->ChapterId : 0;
+  const auto& kinds = CaseKinds().ServerNumbered();
   for (auto& content : contentPanels) {
     if (!content) continue;
-    GameObject* object = content->gameObject();
-    NumberServerCase(object->GetComponent<QuizPanelSetter_V2>(), chapterId, SubChapterId,
-                     contentPanelIndex);
-    NumberServerCase(object->GetComponent<FreeTextSetter>(), chapterId, SubChapterId,
-                     contentPanelIndex);
-    NumberServerCase(object->GetComponent<FiveStarsSetter>(), chapterId, SubChapterId,
-                     contentPanelIndex);
+    // An object carrying several numbered kinds is numbered once per kind.
+    for (const CaseKind* kind : kinds)
+      kind->serverNumbering.number(*content->gameObject(), chapterId, SubChapterId,
+                                   contentPanelIndex);
   }
   contentPanelIndex = 0;
-  QuizPanelSetter_V2::idForDatabase = 0;
-  FreeTextSetter::idForDatabase = 0;
-  FiveStarsSetter::idForDatabase = 0;
+  for (const CaseKind* kind : kinds) kind->serverNumbering.resetCounter();
 }
 
 void SubChapterSetter::SetTotalSubChapterScore() {

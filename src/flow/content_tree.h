@@ -3,6 +3,7 @@
 // Index:
 //   ContentSetter      abstract base of every case component
 //   ServerQuestionId   the question-id members of the cases whose answers go to a server
+//   ServerQuestionNumbering  the numbering of such a kind, for its case kind description
 //   MainSetter         root of one tree: its chapters and surveys
 //   ChapterSetter      one chapter: id, position, subchapters, end-of-chapter content
 //   SubChapterSetter   one subchapter: id, position, cases, quiz count and maximum score
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/case_kind.h"
 #include "platform/object.h"
 #include "platform/reflection.h"
 
@@ -36,9 +38,28 @@ class ContentSetter : public Component {
   int LocalContentIndex = 0;  // position in the subchapter's contentPanels
   bool GetIsQuiz() const { return isQuiz; }
 
+  // Creation step: a case of a scored kind marks itself as a quiz.
+  void OnCreate() override;
+  // The description of this case's kind (of exactly its class); null when
+  // the class has none.
+  const CaseKind* KindDescription() const;
+
   static void Describe(TypeBuilder& t);
 
  protected:
+  // The glue every setter's SetContent() shares: takes the shared panel of
+  // this case's kind from the panel registry and hands it to
+  // `setLocalContent`, which fills and shows it. When the registry has no
+  // such panel, logs "<Setter> <path>: the registry has no <field>" and
+  // nothing is shown.
+  template <class Self, class Panel>
+  void ShowOnSharedPanel(void (Self::*setLocalContent)(Panel*)) {
+    if (auto* panel = dynamic_cast<Panel*>(SharedPanel()))
+      (static_cast<Self*>(this)->*setLocalContent)(panel);
+  }
+  // The shared panel of this case's kind; null (and logged) when absent.
+  Component* SharedPanel() const;
+
   // FIXME: for the case kinds whose panels come with later work: logs that
   // this case cannot be shown yet.
   void LogNotPlayableYet() const;
@@ -76,6 +97,35 @@ class ServerQuestionId {
  private:
   int id = 0;
 };
+
+// The server question-id numbering of the kind whose setter is `Setter` (a
+// ServerQuestionId<Setter>), for its case kind description; `place` orders the
+// kinds when one object carries several.
+template <class Setter>
+ServerNumbering ServerQuestionNumbering(int place) {
+  ServerNumbering n;
+  n.place = place;
+  n.markFirst = [](GameObject& object) {
+    auto* setter = object.GetComponent<Setter>();
+    if (setter) setter->isFirst = true;
+    return setter != nullptr;
+  };
+  // The first case takes its id from the chapter and subchapter ids and sets
+  // the running value; every later one takes the running value plus one.
+  n.number = [](GameObject& object, int chapterId, int subChapterId, int& running) {
+    auto* setter = object.GetComponent<Setter>();
+    if (!setter) return;
+    if (setter->isFirst) {
+      setter->SetId(chapterId, subChapterId);
+      running = setter->GetId();
+    } else {
+      ++running;
+      setter->SetId(running);
+    }
+  };
+  n.resetCounter = [] { Setter::idForDatabase = 0; };
+  return n;
+}
 
 class MainSetter : public Component {
  public:

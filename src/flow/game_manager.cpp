@@ -294,8 +294,7 @@ void GameManager::CheckEndOfSubChapters() {
         SubChapterPanel* panel = registry ? registry->subChapterPanel.get() : nullptr;
         if (panel && data->SubChapterIndex < static_cast<int>(panel->subChapters.size())) {
           if (Button* button = panel->subChapters[static_cast<size_t>(data->SubChapterIndex)].get())
-            SubChapterButton::ClickedSubChapter =
-                Ref<SubChapterButton>(button->GetComponent<SubChapterButton>());
+            SubChapterButton::SetClickedSubchapter(button->GetComponent<SubChapterButton>());
         }
         ActivateCasePanel(kStepDelay);
         return;

@@ -4,23 +4,21 @@
 
 #include <algorithm>
 
-#include "answers/five_stars.h"
-#include "answers/free_text.h"
+#include "loader/case_kind.h"
 #include "platform/log.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/elements.h"
-#include "quiz/quiz_panels.h"
 
 namespace cp {
 
 // --- ChangeBackground
 
 void ChangeBackground::OnEnable() {
-  // Every quiz panel kind derives from QuizPanel; the answer panels are separate.
-  GameObject* object = gameObject();
-  if (object->GetComponent<QuizPanel>() || object->GetComponent<FreeTextPanel>() ||
-      object->GetComponent<FiveStarsPanel>())
-    return;
+  // The quiz and answer panels set their background themselves: their kinds
+  // say that a new case does not reset it.
+  const GameObject& object = *gameObject();
+  for (const CaseKind* kind : CaseKinds().All())
+    if (!kind->resetsBackground && kind->panelOn(object)) return;
   if (backgroundComponent) backgroundComponent->picture = defaultBackgroundImage;
 }
 

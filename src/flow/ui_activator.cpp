@@ -2,12 +2,15 @@
 
 #include "flow/ui_activator.h"
 
+// The panel classes of the references below (their descriptions need them).
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
 #include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "language/language_button.h"
+#include "loader/case_kind.h"
 #include "platform/instance.h"
+#include "platform/log.h"
 #include "platform/ui/elements.h"
 #include "progress/score_text.h"
 #include "puzzle/scrabble.h"
@@ -17,10 +20,15 @@
 
 namespace cp {
 namespace {
-template <class T>
-void SwitchOff(const Ref<T>& panel) {
+
+// The home panel is no case kind, yet it is switched off with the case
+// panels: showing a case hides the home screen. Its place among the kinds.
+constexpr int kHomePanelPlace = 900;
+
+void SwitchOff(Component* panel) {
   if (panel && panel->gameObject()) panel->gameObject()->SetActive(false);
 }
+
 }  // namespace
 
 UIActivator::UIActivator() {
@@ -60,21 +68,41 @@ void UIActivator::ActivateStartSurveyPanel(bool activate) {
 void UIActivator::DisableAllPanels() {
   // The free-text panel switches itself off once it has sent its answer; the
   // start panel, end screens, menus, fade, login and survey screens are not
-  // case panels. The home panel is: showing a case hides the home screen.
-  SwitchOff(titlePanel);
-  SwitchOff(quizPanel);
-  SwitchOff(quizPanel_V2);
-  SwitchOff(quizPanelSuperScore);
-  SwitchOff(quizPanelMiseQuestion);
-  SwitchOff(quizImagesPanel);
-  SwitchOff(quizSliderPanel);
-  SwitchOff(dialogPanel);
-  SwitchOff(homePanel);
-  SwitchOff(dessinPanel);
-  SwitchOff(dessinPanelBis);
-  SwitchOff(dessinPanelV2);
-  SwitchOff(scrabblePanel);
-  SwitchOff(fiveStarsPanel);
+  // case panels.
+  bool homeDone = false;
+  for (const CaseKind* kind : CaseKinds().SwitchedOff()) {
+    if (!homeDone && kind->switchedOffAt > kHomePanelPlace) {
+      SwitchOff(homePanel.get());
+      homeDone = true;
+    }
+    SwitchOff(CasePanel(*kind));
+  }
+  if (!homeDone) SwitchOff(homePanel.get());
+}
+
+Component* UIActivator::CasePanel(const CaseKind& kind) {
+  if (!kind.registryField.empty()) {
+    // The field is read through the registry's own description.
+    const TypeInfo* info = Registry().Find(typeid(UIActivator));
+    const FieldDesc* field = info ? info->FindField(kind.registryField) : nullptr;
+    if (!field || field->type->kind != Kind::ComponentRef) {
+      Log::Error("UIActivator has no panel reference '" + kind.registryField +
+                 "' for the case kind " + kind.setter);
+      return nullptr;
+    }
+    return field->type->getComponent(field->access(static_cast<Component*>(this)));
+  }
+  Ref<Component>& found = foundPanels[&kind];
+  if (!found && gameObject() && gameObject()->scene()) {
+    for (auto& root : gameObject()->scene()->roots()) {
+      root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
+        if (Component* panel = kind.panelOn(o)) found = Ref<Component>(panel);
+        return !found;
+      });
+      if (found) break;
+    }
+  }
+  return found.get();
 }
 
 void UIActivator::Describe(TypeBuilder& t) {

@@ -2,11 +2,14 @@
 // Every panel exists once in the scene and is switched on and off through here.
 #pragma once
 
+#include <map>
+
 #include "platform/object.h"
 #include "platform/reflection.h"
 
 namespace cp {
 
+struct CaseKind;
 class Image;
 class ScoreText;
 class MainMenuPanel;
@@ -127,10 +130,20 @@ class UIActivator : public Component {
   // Switches any object on or off; null is skipped.
   static void ActivateGO(bool isActive, GameObject* go);
 
-  // Switches every case panel off (the free-text panel excepted) and hides the home panel.
+  // Switches every case panel off (the free-text panel excepted) and hides the
+  // home panel, in the order of the case kind descriptions.
   void DisableAllPanels();
 
+  // The shared panel of a case kind: the reference of the kind's registry
+  // field, or, for a kind the registry has no field for, the one panel of the
+  // kind's class in this registry's scene. Null when absent.
+  Component* CasePanel(const CaseKind& kind);
+
   static void Describe(TypeBuilder& t);
+
+ private:
+  // Panels of the kinds without a registry field, found once in the scene.
+  std::map<const CaseKind*, Ref<Component>> foundPanels;
 };
 
 }  // namespace cp

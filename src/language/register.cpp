@@ -9,10 +9,10 @@ namespace cp {
 void RegisterLanguageComponents() {
   auto& r = Registry();
   if (r.Find("LanguageButton")) return;
-  r.Add<LanguageButton>("LanguageButton");
-  r.Add<ChangeLanguageButton>("ChangeLanguageButton");
-  r.Add<ArabicUiTextShaper>("ArabicUiTextShaper");
-  r.Add<ArabicMeshTextShaper>("ArabicMeshTextShaper");
+  r.Add<LanguageButton>();
+  r.Add<ChangeLanguageButton>();
+  r.Add<ArabicUiTextShaper>();
+  r.Add<ArabicMeshTextShaper>();
 }
 
 }  // namespace cp

@@ -6,17 +6,19 @@
 //   languages           one content tree per language, inactive until chosen
 //   chapters            ChapterSetter objects with names, counting flag, badges, trophy
 //   subchapters         SubChapterSetter objects with names, badges, custom badge
-//   cases               one object per case carrying its setter (and its text)
+//   cases               one object per case carrying its setter, built by its kind's expansion
+//   case texts          laid out like the shared panel's text once the scene is resolved
 //   language buttons    one LanguageButton per language in the selection screen
 //
 // What the loader builds for a language (object names in quotes):
 //   "Course <alias>"             MainSetter                  (inactive)
 //     "Chapter <n>"              ChapterSetter
 //       "Subchapter <n>"         SubChapterSetter
-//         "Case <n> <kind>"      the case's setter (TitleSetter, DessinPanelSetter ...)
+//         "Case <n> <key>"       the setter of the kind whose course key it is
 //           "Text"               the case's text (a Text sized like the panel text showing it)
-// Setters and their fields are added by name through the component registry,
-// so this file depends on the platform layer only. Values that come from the
+// The kinds, their keys and expansions come from the case kind descriptions
+// (case_kind.h); setters and their fields are added by name through the
+// component registry, so this file depends on the platform layer only. Values that come from the
 // course file are set from their own YAML nodes, so every message names the
 // course file's line.
 #include "loader/course_loader.h"
@@ -33,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loader/case_kind.h"
 #include "loader/yaml_values.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
@@ -46,36 +49,117 @@ using yamlv::Shown;
 constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
 
-// The box a case's text is laid out in; the same as the shared panel's text
-// that shows it, so that an Arabic text is wrapped for the width it is shown at.
-struct TextBox {
-  Vec2 size{1200, 200};
-  int fontSize = 40;
-  Font font;
-  bool bold = false;
+// What a course's textBoxes say about the text box of one kind; what they
+// leave out comes from the shared panel's text in the scene.
+struct TextBoxOverride {
+  std::optional<Vec2> size;
+  std::optional<int> fontSize;
+  std::optional<Font> font;
+  std::optional<bool> bold;
 };
 
-// The case kinds and the text box each uses.
-struct CaseKind {
-  const char* name;
-  const char* setter;
-  const char* box;  // text box name, or null for kinds without text
-};
-constexpr CaseKind kCaseKinds[] = {
-    {"title", "TitleSetter", "title"},
-    {"picture", "DessinPanelSetter", "picture"},
-    {"pictureLink", "DessinPanelSetterBis", "pictureLink"},
-    {"pictureOnly", "DessinPanelV2Setter", nullptr},
-    {"dialog", "DialogPanelSetter", "dialogBubble"},
-    // --- quiz kinds
-    {"quiz", "QuizPanelSetter", "quizQuestion"},
-    {"responseQuiz", "QuizPanelSetter_V2", "quizQuestion"},
-};
-
+// The kinds that have a compact course-file form, in registration order.
 std::string KindNames() {
+  std::vector<std::string> keys;
+  for (const CaseKind* k : CaseKinds().All())
+    if (!k->courseKey.empty()) keys.push_back(k->courseKey);
+  return yamlv::JoinNames(keys);
+}
+
+// The names of every kind's text boxes (the keys of textBoxes), in registration order.
+std::vector<std::string> TextBoxNames() {
   std::vector<std::string> names;
-  for (auto& k : kCaseKinds) names.push_back(k.name);
-  return yamlv::JoinNames(names);
+  for (const CaseKind* k : CaseKinds().All())
+    for (const CaseTextBox& box : k->textBoxes)
+      if (std::find(names.begin(), names.end(), box.name) == names.end()) names.push_back(box.name);
+  return names;
+}
+
+// A UI text waiting for the scene's references: it is then laid out in the
+// box of the panel text that shows it, and `then` sets its wrapped texts.
+struct PendingLayout {
+  Ref<Text> text;
+  const CaseKind* kind;
+  std::string box;
+  TextBoxOverride override;
+  std::function<void(Text&)> then;
+};
+
+// Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
+// path leads nowhere.
+Text* FollowToText(Component* panel, std::string_view path) {
+  Component* current = panel;
+  GameObject* object = nullptr;
+  while (!path.empty()) {
+    const size_t dot = path.find('.');
+    std::string_view segment = path.substr(0, dot);
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+    int index = -1;
+    if (const size_t open = segment.find('['); open != std::string_view::npos) {
+      index = std::atoi(std::string(segment.substr(open + 1)).c_str());
+      segment = segment.substr(0, open);
+    }
+    const std::string name(segment);
+    if (!current && object) {
+      // A field of one of the object's components.
+      for (auto& c : object->components())
+        if (c->type() && c->type()->FindField(name)) current = c.get();
+    }
+    const TypeInfo* info = current ? current->type() : nullptr;
+    const FieldDesc* field = info ? info->FindField(name) : nullptr;
+    if (!field) return nullptr;
+    void* value = field->access(current);
+    const ValueType* type = field->type;
+    if (index >= 0) {
+      if (type->kind != Kind::List || static_cast<size_t>(index) >= type->size(value))
+        return nullptr;
+      value = type->at(value, static_cast<size_t>(index));
+      type = type->element;
+    }
+    current = nullptr;
+    object = nullptr;
+    if (type->kind == Kind::ComponentRef)
+      current = type->getComponent(value);
+    else if (type->kind == Kind::ObjectRef)
+      object = static_cast<Ref<GameObject>*>(value)->get();
+    if (!current && !object) return nullptr;
+  }
+  if (current) {
+    if (auto* text = dynamic_cast<Text*>(current)) return text;
+    object = current->gameObject();
+  }
+  return object ? object->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr;
+}
+
+// The UI text of the scene's shared panel of `kind` that box `box` follows.
+const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box) {
+  for (const CaseTextBox& b : kind.textBoxes) {
+    if (b.name != box) continue;
+    Component* panel = CaseKinds().FindPanel(scene, kind);
+    return panel ? FollowToText(panel, b.panelText) : nullptr;
+  }
+  return nullptr;
+}
+
+void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending) {
+  for (const PendingLayout& p : pending) {
+    Text* ui = p.text.get();
+    if (!ui) continue;
+    if (const Text* shown = PanelText(scene, *p.kind, p.box)) {
+      ui->gameObject()->SetSize(shown->gameObject()->Size());
+      ui->size = shown->size;
+      ui->font = shown->font;
+      ui->bold = shown->bold;
+    } else {
+      // No panel text to follow: no box, and an Arabic text is not broken into lines.
+      ui->gameObject()->rect.sizeDelta = {0, 0};
+    }
+    if (p.override.size) ui->gameObject()->SetSize(*p.override.size);
+    if (p.override.fontSize) ui->size = *p.override.fontSize;
+    if (p.override.font) ui->font = *p.override.font;
+    if (p.override.bold) ui->bold = *p.override.bold;
+    if (p.then) p.then(*ui);
+  }
 }
 
 // A node that may be absent. Nodes are only ever copy-constructed here: an
@@ -85,25 +169,16 @@ using MaybeNode = std::optional<YAML::Node>;
 
 class CourseReader {
  public:
+  friend class CourseCaseForm;
   CourseReader(SceneLoader& loader, std::string file, std::string baseDir)
       : loader_(loader),
         scene_(loader.scene()),
         file_(std::move(file)),
-        baseDir_(std::move(baseDir)) {
-    // The panels of content/scene.yaml.
-    boxes_["title"] = {{1500, 400}, 80, {}, true};
-    boxes_["picture"] = {{760, 640}, 40, {}, false};
-    boxes_["pictureLink"] = {{760, 520}, 40, {}, false};
-    boxes_["dialogBubble"] = {{620, 200}, 38, {}, false};
-    boxes_["dialogTranslation"] = {{1040, 100}, 34, {}, false};
-    // --- quiz kinds
-    boxes_["quizQuestion"] = {{1500, 150}, 44, {}, true};
-    boxes_["quizAnswer"] = {{640, 110}, 36, {}, false};
-    boxes_["quizDebrief"] = {{1100, 150}, 36, {}, false};
-    boxes_["quizExpert"] = {{1100, 420}, 36, {}, false};
-  }
+        baseDir_(std::move(baseDir)) {}
 
   void ReadDocument(const YAML::Node& root);
+  // The case texts to lay out once the scene's references are resolved.
+  std::vector<PendingLayout> TakeLayouts() { return std::move(layouts_); }
 
  private:
   struct Language {
@@ -144,17 +219,11 @@ class CourseReader {
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
-  // The case's text object beneath `holder`, laid out in the kind's text box.
-  Text* AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box, bool arabic,
-                    const char* name = "Text", bool rich = false);
-  // --- quiz kinds
-  // The multiple-choice layout beneath `object`: the question at child 0,
-  // the answers at children 1 to n, then the debrief and expert markers.
-  void ReadMultipleChoice(const YAML::Node& value, GameObject& object, Component* setter,
-                          const char* what, const std::vector<std::string>& keys, bool arabic,
-                          const std::function<void(const std::string&, const YAML::Node&)>& extra);
-  // A dialog case: characters, background and one child object per bubble.
-  void ReadDialog(const YAML::Node& value, GameObject& object, Component* setter, bool arabic);
+  // A UI text object beneath `parent`, laid out in the kind's text box later.
+  Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
+                const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
+  void LayOut(Text& ui, const CaseKind& kind, const std::string& box,
+              std::function<void(Text&)> then);
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
                   bool arabic);
   void AddLanguageButtons();
@@ -162,7 +231,8 @@ class CourseReader {
   SceneLoader& loader_;
   Scene& scene_;
   std::string file_, baseDir_;
-  std::map<std::string, TextBox> boxes_;
+  std::map<std::string, TextBoxOverride> boxes_;  // by course key
+  std::vector<PendingLayout> layouts_;
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
@@ -290,22 +360,27 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 }
 
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
-  ForEachKey(node, "textBoxes",
-             {"title", "picture", "pictureLink", "dialogBubble", "dialogTranslation",
-              "quizQuestion", "quizAnswer", "quizDebrief", "quizExpert"},
+  ForEachKey(node, "textBoxes", TextBoxNames(),
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
-               TextBox& box = boxes_[kind];
+               TextBoxOverride& box = boxes_[kind];
                ForEachKey(
                    value, "a text box", {"size", "fontSize", "font", "bold"},
                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
                      if (key == "size") {
-                       if (!yamlv::ParseVec2(v, box.size) || box.size.x <= 0)
+                       Vec2 size;
+                       if (!yamlv::ParseVec2(v, size) || size.x <= 0)
                          Error(v, "expected [width, height] of positive numbers, got " + Shown(v));
+                       else
+                         box.size = size;
                      } else if (key == "fontSize") {
-                       if (!yamlv::ParseInt(v, box.fontSize) || box.fontSize <= 0)
+                       int fontSize = 0;
+                       if (!yamlv::ParseInt(v, fontSize) || fontSize <= 0)
                          Error(v, "expected a positive int, got " + Shown(v));
+                       else
+                         box.fontSize = fontSize;
                      } else if (key == "bold") {
-                       ReadBool(v, box.bold);
+                       bool bold = false;
+                       if (ReadBool(v, bold)) box.bold = bold;
                      } else {
                        std::string path;
                        if (!ReadText(v, path)) return;
@@ -315,7 +390,7 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
                        if (!std::filesystem::is_regular_file(p, ec))
                          Error(v, "font file not found: " + path);
                        else
-                         box.font.path = p.lexically_normal().string();
+                         box.font = Font{p.lexically_normal().string()};
                      }
                    });
              });
@@ -501,82 +576,89 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
 // ---------------------------------------------------------------------------
 // Cases.
 
-Text* CourseReader::AddCaseText(GameObject& holder, const YAML::Node& textNode, const TextBox& box,
-                                bool arabic, const char* name, bool rich) {
+Text* CourseReader::AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
+                            const YAML::Node& textNode, const std::string& box, bool rich,
+                            bool arabic) {
   std::string text;
   ReadText(textNode, text);
-  GameObject* object = scene_.CreateObject(name, &holder);
-  object->rect.sizeDelta = box.size;
+  GameObject* object = scene_.CreateObject(name, &parent);
   Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
-  ui->size = box.fontSize;
-  ui->font = box.font;
-  ui->bold = box.bold;
-  ui->text = arabic ? CorrectArabicWrapped(text, kArabicDigits, *ui) : text;
+  ui->text = text;
+  LayOut(*ui, kind, box, [arabic, text](Text& laidOut) {
+    if (arabic) laidOut.text = CorrectArabicWrapped(text, kArabicDigits, laidOut);
+  });
   return ui;
 }
 
-// --- quiz kinds
-
-void CourseReader::ReadMultipleChoice(
-    const YAML::Node& value, GameObject& object, Component* setter, const char* what,
-    const std::vector<std::string>& keys, bool arabic,
-    const std::function<void(const std::string&, const YAML::Node&)>& extra) {
-  MaybeNode question, answers, debrief, expert;
-  const bool ok = ForEachKey(value, what, keys,
-                             [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-                               if (key == "question")
-                                 question.emplace(v);
-                               else if (key == "answers")
-                                 answers.emplace(v);
-                               else if (key == "debrief")
-                                 debrief.emplace(v);
-                               else if (key == "expert")
-                                 expert.emplace(v);
-                               else if (key == "goodText")
-                                 Set(setter, "goodAnswerText", DisplayText(v, arabic));
-                               else if (key == "badText")
-                                 Set(setter, "badAnswerText", DisplayText(v, arabic));
-                               else
-                                 extra(key, v);
-                             });
-  if (!ok) return;
-  if (!question) Error(value, std::string(what) + " needs a 'question'");
-  Text* q = AddCaseText(object, question ? *question : YAML::Node(), boxes_["quizQuestion"], arabic,
-                        "Question");
-  Add(*q->gameObject(), "QuizQuestionSetter", question ? *question : value);
-  if (!answers || !answers->IsSequence() || answers->size() == 0) {
-    Error(answers ? *answers : value,
-          std::string(what) +
-              " needs 'answers': a list like [{text: ..., correct: true}, {text: ...}]");
-  } else {
-    int n = 0;
-    for (const YAML::Node& answer : *answers) {
-      ++n;
-      MaybeNode text;
-      bool correct = false;
-      ForEachKey(answer, "an answer", {"text", "correct"},
-                 [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-                   if (key == "text")
-                     text.emplace(v);
-                   else
-                     ReadBool(v, correct);
-                 });
-      if (answer.IsMap() && !text) Error(answer, "an answer needs a 'text'");
-      Text* a = AddCaseText(object, text ? *text : YAML::Node(), boxes_["quizAnswer"], arabic,
-                            ("Answer " + std::to_string(n)).c_str());
-      Component* marker = Add(*a->gameObject(), "QuizAnswerSetter", answer);
-      Set(marker, "isCorrect", YAML::Node(correct));
-    }
-  }
-  // Debrief and expert are always there (empty when not given), so that every
-  // case fills its panel completely.
-  Text* d = AddCaseText(object, debrief ? *debrief : YAML::Node(), boxes_["quizDebrief"], arabic,
-                        "Debrief");
-  Add(*d->gameObject(), "QuizDebrief", debrief ? *debrief : value);
-  Text* e = AddCaseText(object, expert ? *expert : YAML::Node(), boxes_["quizExpert"], arabic,
-                        "Expert", true);
-  Add(*e->gameObject(), "ExpertSetter", expert ? *expert : value);
+void CourseReader::LayOut(Text& ui, const CaseKind& kind, const std::string& box,
+                          std::function<void(Text&)> then) {
+  auto override = boxes_.find(box);
+  layouts_.push_back({Ref<Text>(&ui), &kind, box,
+                      override != boxes_.end() ? override->second : TextBoxOverride{},
+                      std::move(then)});
 }
+
+// The course reader's side of one case, for the kind's expansion.
+class CourseCaseForm : public CaseForm {
+ public:
+  CourseCaseForm(CourseReader& reader, GameObject& object, Component& setter, const CaseKind& kind,
+                 bool arabic)
+      : reader_(reader), object_(object), setter_(setter), kind_(kind), arabic_(arabic) {}
+
+  GameObject& object() override { return object_; }
+  Component& setter() override { return setter_; }
+  bool arabic() const override { return arabic_; }
+  void Error(const YAML::Node& where, const std::string& reason) override {
+    reader_.Error(where, reason);
+  }
+  bool ForEachKey(const YAML::Node& node, const std::string& what,
+                  const std::vector<std::string>& allowed,
+                  const std::function<void(const std::string&, const YAML::Node&)>& fn) override {
+    return reader_.ForEachKey(node, what, allowed,
+                              [&](const std::string& key, const YAML::Node&,
+                                  const YAML::Node& value) { fn(key, value); });
+  }
+  bool ReadText(const YAML::Node& node, std::string& out) override {
+    return reader_.ReadText(node, out);
+  }
+  bool ReadBool(const YAML::Node& node, bool& out) override { return reader_.ReadBool(node, out); }
+  bool ReadPicture(const YAML::Node& node, std::string& out) override {
+    return reader_.ReadPicture(node, out);
+  }
+  bool Set(std::string_view field, const YAML::Node& value) override {
+    return reader_.Set(&setter_, field, value);
+  }
+  bool Set(Component& component, std::string_view field, const YAML::Node& value) override {
+    return reader_.Set(&component, field, value);
+  }
+  YAML::Node DisplayText(const YAML::Node& node) override {
+    return reader_.DisplayText(node, arabic_);
+  }
+  GameObject& AddObject(GameObject& parent, const std::string& name) override {
+    return *reader_.scene_.CreateObject(name, &parent);
+  }
+  Component* Add(GameObject& object, std::string_view type, const YAML::Node& where) override {
+    return reader_.Add(object, type, where);
+  }
+  Text* AddText(GameObject& parent, const std::string& name, const YAML::Node& textNode,
+                const std::string& box, bool rich) override {
+    return reader_.AddText(parent, name, kind_, textNode, box, rich, arabic_);
+  }
+  Text* AddCaseText(const YAML::Node& textNode) override {
+    const std::string box = kind_.textBoxes.empty() ? std::string() : kind_.textBoxes.front().name;
+    return reader_.AddText(object_, "Text", kind_, textNode, box, false, arabic_);
+  }
+  void LayOut(Text& ui, const std::string& box, std::function<void(Text&)> then) override {
+    reader_.LayOut(ui, kind_, box, std::move(then));
+  }
+
+ private:
+  CourseReader& reader_;
+  GameObject& object_;
+  Component& setter_;
+  const CaseKind& kind_;
+  bool arabic_;
+};
 
 void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic) {
   if (!node.IsMap() || node.size() != 1) {
@@ -587,224 +669,17 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   const YAML::Node kindNode = node.begin()->first;
   const YAML::Node value = node.begin()->second;
   const std::string kindName = yamlv::ScalarText(kindNode);
-  const CaseKind* kind = nullptr;
-  for (auto& k : kCaseKinds)
-    if (kindName == k.name) kind = &k;
+  const CaseKind* kind = CaseKinds().ForCourseKey(kindName);
   if (!kind) {
     Error(kindNode, "unknown case kind '" + kindName + "' (kinds: " + KindNames() + ")");
     return;
   }
   GameObject* object =
-      scene_.CreateObject("Case " + std::to_string(number) + " " + kind->name, parent);
+      scene_.CreateObject("Case " + std::to_string(number) + " " + kind->courseKey, parent);
   Component* setter = Add(*object, kind->setter, kindNode);
   if (!setter) return;
-  const TextBox* box = kind->box ? &boxes_[kind->box] : nullptr;
-
-  // --- quiz kinds
-  if (kindName == "quiz") {
-    ReadMultipleChoice(value, *object, setter, "a quiz case",
-                       {"question", "answers", "debrief", "expert", "goodText", "badText"}, arabic,
-                       [](const std::string&, const YAML::Node&) {});
-    return;
-  }
-  if (kindName == "responseQuiz") {
-    ReadMultipleChoice(value, *object, setter, "a responseQuiz case",
-                       {"question", "answers", "background", "wideId"}, arabic,
-                       [&](const std::string& key, const YAML::Node& v) {
-                         Set(setter, key == "background" ? "backgroundImage" : "extraNumericId", v);
-                       });
-    return;
-  }
-
-  if (kindName == "title") {
-    // `title: "text"` or `title: {text: "..."}`; an empty title shows the
-    // chapter's name (its setter is marked as the chapter's title).
-    MaybeNode textNode;
-    if (value.IsMap()) {
-      ForEachKey(
-          value, "a title", {"text"},
-          [&](const std::string&, const YAML::Node&, const YAML::Node& v) { textNode.emplace(v); });
-    } else if (!value.IsNull() && !value.IsScalar()) {
-      Error(value, "expected a title text or {text: ...}, got " + Shown(value));
-      return;
-    } else {
-      textNode.emplace(value);
-    }
-    std::string text;
-    if (textNode) ReadText(*textNode, text);
-    AddCaseText(*object, textNode ? *textNode : YAML::Node(), *box, arabic);
-    if (text.empty()) Set(setter, "isTitle", YAML::Node(true));
-    return;
-  }
-  if (kindName == "dialog") {
-    ReadDialog(value, *object, setter, arabic);
-    return;
-  }
-  if (kindName == "pictureOnly") {
-    // `pictureOnly: pics/x.svg` or `pictureOnly: {image: pics/x.svg}`.
-    if (value.IsMap()) {
-      ForEachKey(value, "a pictureOnly case", {"image"},
-                 [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
-                   Set(setter, "infoImage", v);
-                 });
-    } else {
-      Set(setter, "infoImage", value);
-    }
-    return;
-  }
-  // picture and pictureLink: {text, image} (+ link, linkText).
-  const bool link = kindName == "pictureLink";
-  MaybeNode textNode;
-  const std::vector<std::string> keys =
-      link ? std::vector<std::string>{"text", "image", "link", "linkText"}
-           : std::vector<std::string>{"text", "image"};
-  ForEachKey(value, link ? "a pictureLink case" : "a picture case", keys,
-             [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-               if (key == "text")
-                 textNode.emplace(v);
-               else if (key == "image")
-                 Set(setter, "infoImage", v);
-               else if (key == "link")
-                 Set(setter, "activateHtmlLinkButton", v);
-               else
-                 Set(setter, "clickHereText", DisplayText(v, arabic));
-             });
-  // Without a text the case keeps the panel's text as it is.
-  if (textNode) AddCaseText(*object, *textNode, *box, arabic);
-}
-
-// ---------------------------------------------------------------------------
-// Dialog cases.
-//
-//   - dialog:
-//       background: pics/office.svg
-//       characters: [{idle: a-idle.svg, talk: a-talk.svg}, {idle: ..., talk: ...}]
-//       bubbles: [{speaker: left, text: "...", second: "..."}, ...]
-//
-// expands into
-//   "Case <n> dialog"     DialogPanelSetter (idleCharacters, talkCharacters, background)
-//     "Bubble <k>"        Text (the line), DialogBubbleSetter (characterType)
-//                         and, with a second line, DialogTranslationSetter
-// A bubble with a second line keeps that line as its authored text (the
-// translation setter stores it as the native line when the case is created)
-// and shows `text` through englishText.
-
-namespace {
-constexpr const char* kSpeakers[] = {"left", "right", "middle"};
-
-bool HasArabicLetters(const std::string& text) {
-  // UTF-8 lead bytes 0xD8..0xDB start the code points U+0600..U+06FF.
-  for (unsigned char c : text)
-    if (c >= 0xD8 && c <= 0xDB) return true;
-  return false;
-}
-}  // namespace
-
-void CourseReader::ReadDialog(const YAML::Node& value, GameObject& object, Component* setter,
-                              bool arabic) {
-  MaybeNode characters, bubbles;
-  if (!ForEachKey(value, "a dialog case", {"background", "characters", "bubbles"},
-                  [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-                    if (key == "background")
-                      Set(setter, "background", v);
-                    else if (key == "characters")
-                      characters.emplace(v);
-                    else
-                      bubbles.emplace(v);
-                  }))
-    return;
-  size_t characterCount = 0;
-  if (!characters || !characters->IsSequence() || characters->size() == 0 ||
-      characters->size() > 3) {
-    Error(characters ? *characters : value,
-          "a dialog needs 'characters': a list of one to three {idle: picture, talk: picture}");
-  } else {
-    for (const YAML::Node& c : *characters) {
-      std::string idlePath, talkPath;
-      bool hasIdle = false, hasTalk = false;
-      ForEachKey(c, "a dialog character", {"idle", "talk"},
-                 [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-                   if (key == "idle")
-                     hasIdle = ReadPicture(v, idlePath) && !idlePath.empty();
-                   else
-                     hasTalk = ReadPicture(v, talkPath) && !talkPath.empty();
-                 });
-      if (c.IsMap() && (!hasIdle || !hasTalk))
-        Error(c, "a dialog character needs an 'idle' and a 'talk' picture");
-    }
-    characterCount = characters->size();
-    // Picture paths are checked above; the setter resolves them like any picture field.
-    YAML::Node idleNodes(YAML::NodeType::Sequence), talkNodes(YAML::NodeType::Sequence);
-    for (const YAML::Node& c : *characters) {
-      idleNodes.push_back(c.IsMap() && c["idle"] ? c["idle"] : YAML::Node(""));
-      talkNodes.push_back(c.IsMap() && c["talk"] ? c["talk"] : YAML::Node(""));
-    }
-    Set(setter, "idleCharacters", idleNodes);
-    Set(setter, "talkCharacters", talkNodes);
-  }
-  if (!bubbles || !bubbles->IsSequence() || bubbles->size() == 0) {
-    Error(bubbles ? *bubbles : value,
-          "a dialog needs 'bubbles': a list like [{speaker: left, text: ..., second: ...}]");
-    return;
-  }
-  const TextBox& bubbleBox = boxes_["dialogBubble"];
-  const TextBox& translationBox = boxes_["dialogTranslation"];
-  int number = 0;
-  for (const YAML::Node& b : *bubbles) {
-    MaybeNode speaker, text, second;
-    if (!ForEachKey(b, "a dialog bubble", {"speaker", "text", "second"},
-                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
-                      (key == "speaker" ? speaker : key == "text" ? text : second).emplace(v);
-                    }))
-      continue;
-    int characterType = -1;
-    const std::string speakerName = speaker ? yamlv::ScalarText(*speaker) : "";
-    for (int i = 0; i < 3; ++i)
-      if (speakerName == kSpeakers[i]) characterType = i;
-    if (characterType < 0) {
-      Error(speaker ? *speaker : b, "a dialog bubble needs a 'speaker': left, right or middle" +
-                                        (speaker ? ", got " + Shown(*speaker) : std::string()));
-      continue;
-    }
-    if (characterCount > 0 && static_cast<size_t>(characterType) >= characterCount) {
-      Error(*speaker, "speaker '" + speakerName + "' has no character (the dialog has " +
-                          std::to_string(characterCount) + ")");
-      continue;
-    }
-    if (!text) {
-      Error(b, "a dialog bubble needs a 'text'");
-      continue;
-    }
-    GameObject* bubble = scene_.CreateObject("Bubble " + std::to_string(++number), &object);
-    Component* bubbleSetter = Add(*bubble, "DialogBubbleSetter", b);
-    Set(bubbleSetter, "characterType", YAML::Node(characterType));
-    // The bubble's line is the UI text of the bubble object itself. With a
-    // second line, that text holds the second line (the translation setter
-    // keeps it as the native line when the case is created) and the course
-    // line goes to englishText; each is laid out for the box that shows it.
-    std::string courseText, secondText;
-    ReadText(*text, courseText);
-    if (second) ReadText(*second, secondText);
-    Text* ui = bubble->AddComponent<Text>();
-    auto layOut = [&](const TextBox& box) {
-      bubble->rect.sizeDelta = box.size;
-      ui->size = box.fontSize;
-      ui->font = box.font;
-      ui->bold = box.bold;
-    };
-    layOut(bubbleBox);
-    if (arabic) courseText = CorrectArabicWrapped(courseText, kArabicDigits, *ui);
-    if (!second) {
-      ui->text = courseText;
-      continue;
-    }
-    layOut(translationBox);
-    ui->text = HasArabicLetters(secondText)
-                   ? CorrectArabicWrapped(secondText, arabic ? kArabicDigits : kLatinDigits, *ui)
-                   : secondText;
-    Component* translation = Add(*bubble, "DialogTranslationSetter", b);
-    Set(translation, "englishText", YAML::Node(courseText));
-  }
+  CourseCaseForm form(*this, *object, *setter, *kind, arabic);
+  kind->expand(form, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -914,6 +789,8 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   try {
     CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
     reader.ReadDocument(root);
+    loader.AfterReferences(
+        [&scene = loader.scene(), texts = reader.TakeLayouts()] { LayOutCaseTexts(scene, texts); });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
   }

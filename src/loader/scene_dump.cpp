@@ -60,6 +60,12 @@ std::string ValueText(const ValueType& type, void* value) {
       return *static_cast<bool*>(value) ? "true" : "false";
     case Kind::String:
       return QuotedText(*static_cast<std::string*>(value));
+    case Kind::Enum: {
+      const EnumInfo& names = *type.enumInfo;
+      const int number = names.get(value);
+      const EnumInfo::Entry* entry = names.Find(number);
+      return entry ? std::string(entry->name) : std::to_string(number);
+    }
     case Kind::Color:
       return QuotedText(static_cast<Color*>(value)->ToHex());
     case Kind::Vec2:

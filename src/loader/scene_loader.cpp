@@ -196,6 +196,9 @@ bool SceneLoader::Finish() {
   } catch (const std::exception& e) {
     impl_->Error("scene", 0, std::string("cannot resolve references: ") + e.what());
   }
+  auto steps = std::move(afterReferences_);
+  afterReferences_.clear();
+  for (auto& step : steps) step();
   return errors_.empty();
 }
 
@@ -492,6 +495,13 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
       if (!node.IsScalar()) return fail("a text");
       *static_cast<std::string*>(value) = node.Scalar();
       return true;
+    case Kind::Enum: {
+      const EnumInfo& names = *type.enumInfo;
+      const EnumInfo::Entry* entry = node.IsScalar() ? names.Find(node.Scalar()) : nullptr;
+      if (!entry) return fail(names.NameList());
+      names.set(value, entry->value);
+      return true;
+    }
     case Kind::Color:
       if (!yamlv::ParseColor(node, *static_cast<Color*>(value)))
         return fail("a colour like #RRGGBB");

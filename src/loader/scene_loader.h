@@ -14,6 +14,7 @@
 // scene last, so creation and start steps see a complete scene.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,9 +60,13 @@ class SceneLoader {
   // null when there is none. Templates are detached objects of the scene.
   GameObject* FindTemplate(std::string_view name) const;
 
-  // Phase 2: resolves every queued reference, then wires event bindings.
+  // Phase 2: resolves every queued reference, then wires event bindings,
+  // then runs the steps given to AfterReferences() in order.
   // Returns false when any error was recorded during the whole load.
   bool Finish();
+  // A step that needs the resolved scene (the course loader lays case texts
+  // out like the panel texts that will show them).
+  void AfterReferences(std::function<void()> step) { afterReferences_.push_back(std::move(step)); }
 
   // "file:line: reason" for each problem found.
   const std::vector<std::string>& Errors() const { return errors_; }
@@ -72,6 +77,7 @@ class SceneLoader {
  private:
   Scene& scene_;
   std::vector<std::string> errors_;
+  std::vector<std::function<void()>> afterReferences_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -49,59 +49,6 @@ void SetPath(std::string path) {
   Folder() = std::move(path);
 }
 
-bool Lock(std::string& error) {
-  static int heldFd = -1;
-  static std::string heldFolder;
-  const std::string folder = Folder();
-  if (heldFd >= 0 && heldFolder == folder) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  const std::string lockPath = folder + "/.lock";
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot use the data folder " + folder + ": " + std::strerror(errno);
-    return false;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    error = busy ? "the data folder " + folder + " is in use by another player"
-                 : "cannot lock the data folder " + folder + ": " + std::strerror(errno);
-    ::close(fd);
-    return false;
-  }
-  if (heldFd >= 0) ::close(heldFd);
-  heldFd = fd;
-  heldFolder = folder;
-  // Only the holder of the lock may write here, so every temporary file is
-  // a leftover of a crash.
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string file = entry.path().filename().string();
-    const size_t infix = file.rfind(kTempInfix);
-    if (infix == std::string::npos || file.size() != infix + std::strlen(kTempInfix) + 16) continue;
-    std::error_code ignored;
-    if (std::filesystem::remove(entry.path(), ignored))
-      Log::Info("removed the temporary file " + entry.path().string() + " left by an earlier run");
-  }
-  return true;
-}
-
-bool Exists(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(Full(name), ec);
-}
-
-std::optional<std::string> ReadAllText(const std::string& name) {
-  std::ifstream in(Full(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = buffer.str();
-  // Tolerate a byte-order mark written by other tools.
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  return text;
-}
-
 namespace {
 // A fresh, unguessable temporary name next to the target; stale ones left by
 // a crash are recognised by the ".tmp." infix.
@@ -124,6 +71,87 @@ bool SyncFolder(const std::string& folder) {
 }
 }  // namespace
 
+namespace {
+std::string& Problem() {
+  static std::string problem;
+  return problem;
+}
+
+void NoteProblem(const std::string& reason) {
+  if (!Problem().empty()) return;
+  Problem() = reason;
+  Log::Error("progress is not being saved: " + reason);
+}
+}  // namespace
+
+const std::string& WriteProblem() {
+  return Problem();
+}
+
+LockResult Lock(std::string& message) {
+  static int heldFd = -1;
+  static std::string heldFolder;
+  const std::string folder = Folder();
+  if (heldFd >= 0 && heldFolder == folder) return LockResult::Taken;
+  const auto unwritable = [&](const std::string& why) {
+    message = "cannot write the data folder " + folder + ": " + why;
+    NoteProblem(message);
+    return LockResult::Unwritable;
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return unwritable(ec.message());
+  const std::string lockPath = folder + "/.lock";
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return unwritable(std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) {
+      message = "the data folder " + folder + " is in use by another player";
+      return LockResult::InUse;
+    }
+    return unwritable(std::strerror(err));
+  }
+  if (heldFd >= 0) ::close(heldFd);
+  heldFd = fd;
+  heldFolder = folder;
+  // Only the holder of the lock may write here, so every temporary file is
+  // a leftover of a crash.
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    const size_t infix = file.rfind(kTempInfix);
+    if (infix == std::string::npos || file.size() != infix + std::strlen(kTempInfix) + 16) continue;
+    std::error_code ignored;
+    if (std::filesystem::remove(entry.path(), ignored))
+      Log::Info("removed the temporary file " + entry.path().string() + " left by an earlier run");
+  }
+  // The lock file may be writable in a folder that is not: try a real file.
+  const std::string probe = TempNameFor(folder + "/.probe");
+  int probeFd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (probeFd < 0) return unwritable(std::strerror(errno));
+  ::close(probeFd);
+  ::unlink(probe.c_str());
+  return LockResult::Taken;
+}
+
+bool Exists(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(Full(name), ec);
+}
+
+std::optional<std::string> ReadAllText(const std::string& name) {
+  std::ifstream in(Full(name), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  std::string text = buffer.str();
+  // Tolerate a byte-order mark written by other tools.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return text;
+}
+
 bool WriteAllText(const std::string& name, const std::string& text, FileAccess access) {
   const std::string target = Full(name);
   const std::string folder = std::filesystem::path(target).parent_path().string();
@@ -140,7 +168,9 @@ bool WriteAllText(const std::string& name, const std::string& text, FileAccess a
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    Log::Error("cannot write " + target + ": " + std::strerror(errno));
+    const std::string reason = "cannot write " + target + ": " + std::strerror(errno);
+    Log::Error(reason);
+    NoteProblem(reason);
     return false;
   }
   const char* data = text.data();
@@ -172,6 +202,7 @@ bool WriteAllText(const std::string& name, const std::string& text, FileAccess a
   if (!ok) {
     ::unlink(temp.c_str());
     Log::Error("cannot write " + target + ": " + std::strerror(savedErrno));
+    NoteProblem("cannot write " + target + ": " + std::strerror(savedErrno));
     return false;
   }
   if (!SyncFolder(folder))

@@ -20,12 +20,20 @@ namespace DataFolder {
 const std::string& Path();
 void SetPath(std::string path);
 
+enum class LockResult {
+  Taken,       // the folder is this process's
+  InUse,       // another player holds it: do not start
+  Unwritable,  // it cannot be written: play on, nothing is saved (WriteProblem())
+};
 // Takes the folder for this process: an exclusive lock on its ".lock" file,
-// held until the process ends, so two players never share one folder. Then
-// removes temporary files a crash left behind. Returns false, with `error`
-// one line naming the folder, when another process holds it (or the folder
-// cannot be created).
-[[nodiscard]] bool Lock(std::string& error);
+// held until the process ends, so two players never share one folder; then
+// removes temporary files a crash left behind and checks that a file can be
+// written. `message` is one line naming the folder for the last two results.
+[[nodiscard]] LockResult Lock(std::string& message);
+
+// Why the folder could not be written in this run: the first failure, or
+// empty while every write worked. Said once in the log when it first happens.
+const std::string& WriteProblem();
 
 bool Exists(const std::string& name);
 // The whole file as text, or nothing when it cannot be read.

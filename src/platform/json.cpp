@@ -235,6 +235,10 @@ void WriteValue(JsonWriter& w, const ValueType& type, const void* value) {
     case Kind::Int:
       w.Int(*static_cast<const int*>(value));
       break;
+    case Kind::Enum:
+      // As a serializer writes an enumeration: its number.
+      w.Int(type.enumInfo->get(value));
+      break;
     case Kind::Float:
       WriteFloat(w, *static_cast<const float*>(value));
       break;
@@ -399,6 +403,12 @@ bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int de
   switch (type.kind) {
     case Kind::Int:
       return ReadInt(j, *static_cast<int*>(v));
+    case Kind::Enum: {
+      int number = 0;
+      if (!ReadInt(j, number) || !type.enumInfo->Find(number)) return false;
+      type.enumInfo->set(v, number);
+      return true;
+    }
     case Kind::Float:
       return ReadFloat(j, *static_cast<float*>(v));
     case Kind::Bool:

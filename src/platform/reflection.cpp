@@ -1,5 +1,7 @@
 #include "platform/reflection.h"
 
+#include <cstdlib>
+
 #include "platform/log.h"
 #include "platform/object.h"
 
@@ -39,8 +41,31 @@ const char* KindName(Kind kind) {
       return "optional value";
     case Kind::Event:
       return "event";
+    case Kind::Enum:
+      return "enumeration";
   }
   return "?";
+}
+
+const EnumInfo::Entry* EnumInfo::Find(std::string_view name) const {
+  for (const Entry& e : entries)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+const EnumInfo::Entry* EnumInfo::Find(int number) const {
+  for (const Entry& e : entries)
+    if (e.value == number) return &e;
+  return nullptr;
+}
+
+std::string EnumInfo::NameList() const {
+  std::string out;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += i + 1 == entries.size() ? " or " : ", ";
+    out += entries[i].name;
+  }
+  return out;
 }
 
 const char* ArgKindName(ArgKind kind) {
@@ -127,19 +152,39 @@ std::vector<std::string> ComponentRegistry::Names() const {
   return out;
 }
 
+void ComponentRegistry::Insert(std::unique_ptr<TypeInfo> info) {
+  if (auto it = inlineBases_.find(info->cppType); it != inlineBases_.end()) {
+    // The derived class was described without this base's description, so it
+    // would not count as one (lookups by base class, references of the base type).
+    Log::Error("component registry: " + info->name + " is registered after " + it->second +
+               ", which derives from it; register " + info->name + " first");
+    std::abort();
+  }
+  byType_[info->cppType] = info.get();
+  std::string name = info->name;
+  byName_[std::move(name)] = std::move(info);
+}
+
 ComponentRegistry& Registry() {
   static ComponentRegistry registry;
   return registry;
 }
 
 namespace detail {
-const TypeInfo* DescribeRecord(std::type_index type, const char* name,
+void CheckClassName(std::string_view written, std::string_view own) {
+  if (written == own) return;
+  Log::Error("component registry: class " + std::string(own) + " registered as '" +
+             std::string(written) + "'; a class is registered under its own name");
+  std::abort();
+}
+
+const TypeInfo* DescribeRecord(std::type_index type, std::string name,
                                void (*describe)(TypeBuilder&)) {
   static std::map<std::type_index, std::unique_ptr<TypeInfo>> records;
   auto it = records.find(type);
   if (it != records.end()) return it->second.get();
   auto info = std::make_unique<TypeInfo>();
-  info->name = name;
+  info->name = std::move(name);
   info->cppType = type;
   TypeInfo* raw = info.get();
   records.emplace(type, std::move(info));

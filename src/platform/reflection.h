@@ -2,6 +2,7 @@
 //
 // Index:
 //   Kind, ValueType      what a C++ value is, with type-erased operations
+//   EnumName, EnumInfo   an enumeration's table of names
 //   FieldDesc            one configured field: name, value type, accessor
 //   MethodDesc, Arg      one bindable operation (no argument or one argument)
 //   Binding, EventList   scene-bound calls (a button's click and the like)
@@ -9,16 +10,25 @@
 //   TypeBuilder          what a class's static Describe(TypeBuilder&) uses
 //   ComponentRegistry    names -> factories, used by the loader and templates
 //
-// A class describes itself once:
+// A class describes itself once, and is registered under its own C++ name
+// (after its registered base, if it has one):
 //   static void Describe(TypeBuilder& t) {
 //     t.Base<ContentSetter>();
 //     t.Field("count", &ChapterSetter::count);
 //     t.Method("SetChapters", &ChapterSetter::SetChapters);
 //   }
+//   Registry().Add<ChapterSetter>();
+// An enumeration that is a field names its values once, next to it:
+//   enum class TextAlign { Left, Center, Right };
+//   constexpr auto EnumNames(TextAlign) {
+//     return std::to_array<EnumName<TextAlign>>(
+//         {{TextAlign::Left, "left"}, {TextAlign::Center, "center"}, {TextAlign::Right, "right"}});
+//   }
 // The scene loader, object templates, event bindings, the JSON records and
 // debug dumps all walk this one description.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,9 +74,35 @@ enum class Kind {
   List,          // std::vector<E>
   Optional,      // std::optional<E>: absent values write as null
   Event,         // EventList
+  Enum,          // an enumeration with a table of names (EnumNames)
 };
 
 const char* KindName(Kind kind);
+
+// One value of an enumeration and the name scene files give it.
+template <class E>
+struct EnumName {
+  E value;
+  const char* name;
+};
+
+// An enumeration's names, type-erased: scene files write the name, JSON
+// records the number.
+struct EnumInfo {
+  struct Entry {
+    std::string_view name;
+    int value;
+  };
+  std::vector<Entry> entries;  // in the order of the table
+  int (*get)(const void* value) = nullptr;
+  void (*set)(void* value, int number) = nullptr;
+
+  // The entry of a name, or of a number; null when there is none.
+  const Entry* Find(std::string_view name) const;
+  const Entry* Find(int number) const;
+  // "left, center or right", for messages.
+  std::string NameList() const;
+};
 
 struct ValueType {
   Kind kind;
@@ -88,6 +124,8 @@ struct ValueType {
   Component* (*getComponent)(const void* ref) = nullptr;
   // The C++ name of the referenced component class (for messages).
   const char* targetName = nullptr;
+  // Enum: its names.
+  const EnumInfo* enumInfo = nullptr;
 };
 
 struct FieldDesc {
@@ -219,17 +257,29 @@ class TypeBuilder {
 
 class ComponentRegistry {
  public:
-  // Registers component class T under its name. T must have
-  // `static void Describe(TypeBuilder&)` and be default-constructible.
-  // Registering a name or class again changes nothing.
+  // Registers component class T under its C++ name (without namespaces). T
+  // must have `static void Describe(TypeBuilder&)` and be default-constructible.
+  // Registering a name or class again changes nothing. A registered class must
+  // come after its registered base: registering a base after a class that
+  // derives from it is a wiring fault and stops the program with a message.
   template <class T>
-  void Add(std::string name);
+  void Add();
+  // The same, with the name written out (the name must be the class's own).
+  // FIXME: kept so that registrations written before names came from the
+  // class still build; remove once no caller writes the name.
+  template <class T>
+  [[deprecated("the name is the class's own: use Add<T>()")]] void Add(std::string_view name);
 
   const TypeInfo* Find(std::string_view name) const;
   const TypeInfo* Find(std::type_index type) const;
   std::vector<std::string> Names() const;
 
  private:
+  friend class TypeBuilder;
+  void Insert(std::unique_ptr<TypeInfo> info);
+  // Component classes that were described inline as a base of a registered
+  // class because they were not registered yet: the class that did it.
+  std::map<std::type_index, std::string> inlineBases_;
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, const TypeInfo*> byType_;
 };
@@ -265,18 +315,58 @@ template <class T>
 concept Describable = requires(TypeBuilder& b) {
   T::Describe(b);
 };
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+  EnumNames(e);
+};
+
+// The name of a class as written in the code, without its namespaces:
+// "cp::QuizPanel" -> "QuizPanel". Read from the compiler's function signature.
+template <class T>
+constexpr std::string_view ClassName() {
+  std::string_view sig = __PRETTY_FUNCTION__;
+  const size_t at = sig.find("T = ");
+  if (at == std::string_view::npos) return sig;
+  sig.remove_prefix(at + 4);
+  sig = sig.substr(0, sig.find_first_of(";]"));
+  // The last qualifier outside template arguments.
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < sig.size(); ++i) {
+    if (sig[i] == '<') ++depth;
+    if (sig[i] == '>') --depth;
+    if (depth == 0 && sig[i] == ':' && i + 1 < sig.size() && sig[i + 1] == ':') start = i + 2;
+  }
+  return sig.substr(start);
+}
+
+// Built once per enumeration from its EnumNames table.
+template <class E>
+const EnumInfo* EnumInfoOf() {
+  static const EnumInfo info = [] {
+    EnumInfo i;
+    for (const EnumName<E>& n : EnumNames(E{}))
+      i.entries.push_back({n.name, static_cast<int>(n.value)});
+    i.get = [](const void* v) { return static_cast<int>(*static_cast<const E*>(v)); };
+    i.set = [](void* v, int number) { *static_cast<E*>(v) = static_cast<E>(number); };
+    return i;
+  }();
+  return &info;
+}
 
 // Components' own descriptions come from the registry (or are built on
 // demand for unregistered classes); records build theirs once.
-const TypeInfo* DescribeRecord(std::type_index type, const char* name,
+const TypeInfo* DescribeRecord(std::type_index type, std::string name,
                                void (*describe)(TypeBuilder&));
+// Stops the program when a registration writes a name that is not the class's own.
+void CheckClassName(std::string_view written, std::string_view own);
 }  // namespace detail
 
 template <class R>
 const TypeInfo* RecordInfo() {
   // Looked up once per class: the JSON writer asks for it for every record it writes.
   static const TypeInfo* const info =
-      detail::DescribeRecord(typeid(R), typeid(R).name(), &R::Describe);
+      detail::DescribeRecord(typeid(R), std::string(detail::ClassName<R>()), &R::Describe);
   return info;
 }
 
@@ -345,6 +435,11 @@ const ValueType* ValueTypeOf() {
     } else if constexpr (detail::Describable<T>) {
       v.kind = Kind::Record;
       v.record = &RecordInfo<T>;
+    } else if constexpr (detail::NamedEnum<T>) {
+      v.kind = Kind::Enum;
+      v.enumInfo = detail::EnumInfoOf<T>();
+    } else if constexpr (std::is_enum_v<T>) {
+      static_assert(sizeof(T) == 0, "an enumeration field needs an EnumNames table");
     } else {
       static_assert(sizeof(T) == 0, "this member type cannot be described");
     }
@@ -363,16 +458,19 @@ void TypeBuilder::Base() {
       info_.base = base;
       return;
     }
+    // Noted, so that registering B later is caught: this class would not count as a B.
+    Registry().inlineBases_.emplace(typeid(B), info_.name);
   }
   B::Describe(*this);
 }
 
 template <class T>
-void ComponentRegistry::Add(std::string name) {
+void ComponentRegistry::Add() {
+  std::string name(detail::ClassName<T>());
   // A second registration keeps the first: descriptions already point at it.
   if (byName_.count(name) || byType_.count(typeid(T))) return;
   auto info = std::make_unique<TypeInfo>();
-  info->name = name;
+  info->name = std::move(name);
   info->cppType = typeid(T);
   TypeBuilder builder(*info);
   T::Describe(builder);
@@ -380,8 +478,13 @@ void ComponentRegistry::Add(std::string name) {
     info->create = [] { return std::unique_ptr<Component>(new T()); };
   }
   info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-  byType_[typeid(T)] = info.get();
-  byName_[std::move(name)] = std::move(info);
+  Insert(std::move(info));
+}
+
+template <class T>
+void ComponentRegistry::Add(std::string_view name) {
+  detail::CheckClassName(name, detail::ClassName<T>());
+  Add<T>();
 }
 
 }  // namespace cp

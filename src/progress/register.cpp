@@ -11,10 +11,10 @@ namespace cp {
 void RegisterProgressComponents() {
   auto& r = Registry();
   if (r.Find("SaveGameProgress")) return;
-  r.Add<SaveGameProgress>("SaveGameProgress");
-  r.Add<SaveLoadManager>("SaveLoadManager");
-  r.Add<ScoreText>("ScoreText");
-  r.Add<SetContentForDatabase>("SetContentForDatabase");
+  r.Add<SaveGameProgress>();
+  r.Add<SaveLoadManager>();
+  r.Add<ScoreText>();
+  r.Add<SetContentForDatabase>();
 }
 
 }  // namespace cp

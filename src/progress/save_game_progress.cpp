@@ -196,8 +196,9 @@ void SaveGameProgress::SaveProgressInObject(
         known = true;
         break;
       }
-    // An entry without any question takes no new one.
-    if (!sub->questions.empty() && !known) {
+    // An entry read with an empty (or null) question list takes new answers
+    // like any other: its answers would otherwise be dropped for good.
+    if (!known) {
       sub->questions.push_back({questionText, answerText});
       sub->completedQuizesNo += 1;
       sub->lastPlayedIndex = playedContentPanelIndex;

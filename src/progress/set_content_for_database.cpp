@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/outbox.h"
 #include "platform/preferences.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
@@ -117,11 +118,9 @@ void SetContentForDatabase::Describe(TypeBuilder& t) {
 
 std::string SetContentForDatabase::AppNameFromProduct() {
   std::string name = App::ProductName();
-  for (char& c : name) {
+  for (char& c : name)
     if (c == '-' || c == ' ') c = '_';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return name;
+  return LowerCaseUtf8(name);
 }
 
 std::string SetContentForDatabase::ContentEndpoint() {

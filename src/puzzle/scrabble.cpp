@@ -9,6 +9,7 @@
 #include "flow/go_manager.h"
 #include "flow/scene_helpers.h"
 #include "flow/ui_activator.h"
+#include "loader/case_kind.h"
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -385,15 +386,17 @@ void LetterHolderView::Describe(TypeBuilder& t) {
 
 void RegisterPuzzleComponents() {
   ComponentRegistry& r = Registry();
-  r.Add<ScrabbleSetter>("ScrabbleSetter");
-  r.Add<ScrabblePanel>("ScrabblePanel");
-  r.Add<WordView>("WordView");
-  r.Add<PuzzleLetterView>("PuzzleLetterView");
-  r.Add<LetterPieceView>("LetterPieceView");
-  r.Add<LetterHolderView>("LetterHolderView");
-  r.Add<CheckCollision>("CheckCollision");
-  r.Add<LetterPiecesArrangement>("LetterPiecesArrangement");
-  r.Add<SetRectanglePosition>("SetRectanglePosition");
+  r.Add<ScrabbleSetter>();
+  r.Add<ScrabblePanel>();
+  r.Add<WordView>();
+  r.Add<PuzzleLetterView>();
+  r.Add<LetterPieceView>();
+  r.Add<LetterHolderView>();
+  r.Add<CheckCollision>();
+  r.Add<LetterPiecesArrangement>();
+  r.Add<SetRectanglePosition>();
+  CaseKinds().Add<ScrabbleSetter, ScrabblePanel>(
+      {.registryField = "scrabblePanel", .switchedOffAt = 1300});
 }
 
 }  // namespace cp

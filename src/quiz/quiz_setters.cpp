@@ -119,7 +119,7 @@ bool AuthoredQuestion::ShowDebriefAndExpert(QuizPanel* quizPanel, const Componen
 // --- QuizPanelSetter
 
 void QuizPanelSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();  // scored: marks itself as a quiz
   SetReferences();
 }
 
@@ -174,6 +174,7 @@ void QuizPanelSetter::Describe(TypeBuilder& t) {
 // --- QuizPanelSetter_V2
 
 void QuizPanelSetter_V2::OnCreate() {
+  ContentSetter::OnCreate();  // not scored: stays no quiz
   SetReferences();
 }
 
@@ -217,7 +218,7 @@ void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
 // --- the other scored kinds
 
 void QuizImagesSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizImagesSetter::SetContent() {
   LogNotPlayableYet();
@@ -227,7 +228,7 @@ void QuizImagesSetter::Describe(TypeBuilder& t) {
 }
 
 void QuizSliderSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizSliderSetter::SetContent() {
   LogNotPlayableYet();
@@ -237,7 +238,7 @@ void QuizSliderSetter::Describe(TypeBuilder& t) {
 }
 
 void QuizSuperScoreSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizSuperScoreSetter::SetContent() {
   LogNotPlayableYet();
@@ -247,7 +248,7 @@ void QuizSuperScoreSetter::Describe(TypeBuilder& t) {
 }
 
 void QuizMiseQuestionSetter::OnCreate() {
-  isQuiz = true;
+  ContentSetter::OnCreate();
 }
 void QuizMiseQuestionSetter::SetContent() {
   LogNotPlayableYet();

@@ -6,6 +6,8 @@
 #include "platform/ui/elements.h"
 #include "rewards/chapter_badge_setter.h"
 #include "screens/home_panel.h"
+#include "screens/menus.h"
+#include "screens/scroll_view_component.h"
 #include "screens/subchapter_panel.h"
 
 namespace cp {
@@ -20,18 +22,32 @@ void ChapterButton::Describe(TypeBuilder& t) {
 
 void ChapterButton::OnCreate() {
   if (!homePanel) homePanel = gameObject()->GetComponentInParent<HomePanel>(IncludeInactive::Yes);
+  scrollView = GetComponent<ScrollViewButton>();
   uiActivator = GOManager::Instance()->GetUiActivator();
 }
 
 void ChapterButton::OnClick() {
-  if (homePanel &&
-      (ChapterIndex < 0 || ChapterIndex >= static_cast<int>(homePanel->chapters.size())))
+  if (!homePanel || ChapterIndex < 0 ||
+      ChapterIndex >= static_cast<int>(homePanel->chapters.size()))
     return;
   GameData::Instance()->ChapterIndex = ChapterIndex;
   ClickedChapterButton = this;
   TutorialCaseButtonComponent = this;
-  // FIXME: building the subchapter list, its badges and the slide to it come
-  // with the screens issue.
+
+  if (!uiActivator) uiActivator = GOManager::Instance()->GetUiActivator();
+  if (SubChapterPanel* panel = uiActivator ? uiActivator->subChapterPanel.get() : nullptr) {
+    panel->SetSubChapters();
+    panel->SetEmptyBadges();
+    panel->ActivateLeftBadges(ChapterIndex != 0);
+    panel->SetCompletedSubchapters();
+  }
+  if (!scrollView) scrollView = GetComponent<ScrollViewButton>();
+  if (scrollView) scrollView->SlideScrollView();
+  if (Text* name = homePanel->chapterName.get()) {
+    name->gameObject()->SetActive(true);
+    name->text = ClickedChapterButton->gameObject()->name;
+  }
+  if (MainMenuButton* menu = homePanel->mainMenuButton.get()) menu->gameObject()->SetActive(false);
 }
 
 bool ChapterButton::IsChapterComplete() {

@@ -10,6 +10,7 @@ namespace cp {
 class HomePanel;
 class SubChapterPanel;
 class UIActivator;
+class ScrollViewButton;
 
 class ChapterButton : public Component {
  public:
@@ -24,8 +25,8 @@ class ChapterButton : public Component {
   bool IsCompleted = false;  // set by the badge setter
 
   void OnCreate() override;
-  // Makes this chapter the current one. FIXME: building the subchapter list and
-  // sliding the scroll view come with the screens issue.
+  // Makes this chapter the current one, builds its subchapter list and slides
+  // the home screen's scroll view over to it.
   void OnClick();
   // Forwards to the ChapterBadgeSetter on the same object (false without one).
   [[nodiscard]] bool IsChapterComplete();
@@ -35,6 +36,7 @@ class ChapterButton : public Component {
   static void Describe(TypeBuilder& t);
 
  private:
+  Ref<ScrollViewButton> scrollView;
   Ref<UIActivator> uiActivator;
 };
 

@@ -1,4 +1,5 @@
-// The full-screen fade cover shown during a language change.
+// The end-of-game screen, and the full-screen fade cover shown during a
+// language change.
 #pragma once
 
 #include "platform/object.h"
@@ -7,6 +8,17 @@
 namespace cp {
 
 class UIView;
+
+class EndGamePanel : public Component {
+ public:
+  Ref<GameObject> surveyButton;
+  Ref<GameObject> quitButton;
+
+  // Once the survey has been passed, the quit control takes the survey
+  // control's place.
+  void OnEnable() override;
+  static void Describe(TypeBuilder& t);
+};
 
 class FadePanel : public Component {
  public:

@@ -4,11 +4,15 @@
 #include "flow/game_manager.h"
 #include "flow/go_manager.h"
 #include "platform/preferences.h"
+#include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "progress/save_game_progress.h"
 #include "progress/set_content_for_database.h"
 #include "rewards/chapter_badge_setter.h"
+#include "screens/chapter_button.h"
+#include "screens/menus.h"
 #include "screens/scroll_view_component.h"
+#include "tutorial/set_tutorial_content.h"
 
 namespace cp {
 
@@ -25,6 +29,7 @@ void HomePanel::Describe(TypeBuilder& t) {
   t.Method("SetChaptersMainBadge", &HomePanel::SetChaptersMainBadge);
   t.Method("SetCompletedSubchapterBadges", &HomePanel::SetCompletedSubchapterBadges);
   t.Method("ResetAllCasesFromKeybook", &HomePanel::ResetAllCasesFromKeybook);
+  t.Method("ResetSelectedContentFromKeybook", &HomePanel::ResetSelectedContentFromKeybook);
   t.Method("ResetAllKeybook", &HomePanel::ResetAllKeybook);
 }
 
@@ -42,7 +47,66 @@ void HomePanel::OnStart() {
     mainScrollView =
         gameObject()->GetComponentInChildren<ScrollViewComponent>(IncludeInactive::Yes);
   gameProgress = locator->GetSaveGameProgress();
-  // FIXME: the chapter buttons are built from originalButton with the screens issue.
+  if (chapterName) chapterName->gameObject()->SetActive(false);
+  // Without a template there is nothing to build: the configured list stays.
+  if (!originalButton) return;
+  const int n = mainSetter ? static_cast<int>(mainSetter->chapterSetters.size()) : 0;
+  chapters.assign(static_cast<size_t>(n), nullptr);
+  originalButton->gameObject()->SetActive(false);
+  SizeParent(n);
+  InstantiateChapterButtons();
+}
+
+float HomePanel::RowStep() const {
+  const float h = originalButton ? originalButton->gameObject()->Size().y : 0;
+  return h + distanceBetweenButtons;
+}
+
+void HomePanel::SizeParent(int count) {
+  if (!parent) return;
+  float height = RowStep();
+  for (int i = 0; i < count; ++i) height += RowStep();
+  parent->SetSize({parent->Size().x, height});
+}
+
+GameObject* HomePanel::PlaceCopy(int i, GameObject* previous) {
+  GameObject* templ = originalButton->gameObject();
+  GameObject* copy = gameObject()->scene()->Instantiate(*templ, parent.get());
+  if (i == 0 || !previous) {
+    copy->SetLocalPosition(templ->LocalPosition());
+    copy->rect.localScale = templ->rect.localScale;
+    copy->SetSize(templ->Size());
+  } else {
+    // One row below the previous copy (y grows downwards on the canvas).
+    copy->rect.anchoredPosition = {previous->rect.anchoredPosition.x,
+                                   previous->rect.anchoredPosition.y + RowStep()};
+    copy->SetSize(previous->Size());
+    copy->rect.localScale = templ->rect.localScale;
+  }
+  copy->SetActive(true);
+  if (auto* button = copy->GetComponent<Button>()) button->interactable = i == 0 || allowAcces;
+  return copy;
+}
+
+void HomePanel::InstantiateChapterButtons() {
+  if (!originalButton || !parent || !mainSetter) return;
+  GameObject* previous = nullptr;
+  for (int i = 0; i < static_cast<int>(chapters.size()); ++i) {
+    ChapterSetter* chapter = mainSetter->ChapterAt(i);
+    GameObject* copy = PlaceCopy(i, previous);
+    previous = copy;
+    chapters[static_cast<size_t>(i)] = copy->GetComponent<Button>();
+    const std::string name = chapter ? chapter->caseName : std::string();
+    copy->name = name;
+    if (auto* label = copy->GetComponentInChildren<Text>(IncludeInactive::Yes)) label->text = name;
+    auto* badges = copy->GetComponent<ChapterBadgeSetter>();
+    if (i == 0 && badges && chapter) {
+      if (badges->badgeLayout) badges->badgeLayout->SetActive(chapter->activateBadges);
+      if (badges->mainBadge) badges->mainBadge->gameObject()->SetActive(chapter->activateBadges);
+    }
+    if (auto* button = copy->GetComponent<ChapterButton>()) button->ChapterIndex = i;
+    if (badges) badges->SetBadges();
+  }
 }
 
 void HomePanel::SetStartCaseForDatabase() {
@@ -72,8 +136,15 @@ bool HomePanel::AreChaptersCompleted() {
   return true;
 }
 
+// The tutorial registry walks its own cases' keys.
 void HomePanel::ResetAllCasesFromKeybook() {
-  // FIXME: walks the tutorial cases' keys with the tutorial issue.
+  if (SetTutorialContent* tutorial = SetTutorialContent::Instance())
+    tutorial->ResetAllCasesFromKeybook();
+}
+
+void HomePanel::ResetSelectedContentFromKeybook(int index) {
+  if (SetTutorialContent* tutorial = SetTutorialContent::Instance())
+    tutorial->ResetSelectedContentFromKeybook(index);
 }
 
 void HomePanel::ResetAllKeybook() {

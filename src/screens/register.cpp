@@ -2,26 +2,42 @@
 
 #include "platform/reflection.h"
 #include "screens/screens.h"
-#include "screens/slider_background.h"
 
 namespace cp {
 
 void RegisterScreensComponents() {
   auto& r = Registry();
   if (r.Find("HomePanel")) return;
-  r.Add<HomePanel>("HomePanel");
-  r.Add<SubChapterPanel>("SubChapterPanel");
-  r.Add<ChapterButton>("ChapterButton");
-  r.Add<SubChapterButton>("SubChapterButton");
-  r.Add<ScrollViewComponent>("ScrollViewComponent");
-  r.Add<SliderBackground>("SliderBackground");
-  r.Add<EndOfSubChapterPanel>("EndOfSubChapterPanel");
-  r.Add<EndOfChapterPanel>("EndOfChapterPanel");
-  r.Add<FadePanel>("FadePanel");
-  r.Add<TopBar>("TopBar");
-  r.Add<MainMenuPanel>("MainMenuPanel");
-  r.Add<SlidingMainMenuPanel>("SlidingMainMenuPanel");
-  r.Add<ButtonsPanel>("ButtonsPanel");
+  r.Add<HomePanel>();
+  r.Add<SubChapterPanel>();
+  r.Add<ChapterButton>();
+  r.Add<SubChapterButton>();
+  r.Add<ScrollViewComponent>();
+  r.Add<ScrollViewButton>();
+  r.Add<BackButtonScrollView>();
+  r.Add<ContentContainer>();
+  r.Add<SliderBackground>();
+  r.Add<SliderComponent>();
+  r.Add<TopBar>();
+  r.Add<EndOfSubChapterPanel>();
+  r.Add<EndOfChapterPanel>();
+  r.Add<EndOfSubChapterButton>();
+  r.Add<EndOfChapterButton>();
+  r.Add<EndGamePanel>();
+  r.Add<FadePanel>();
+  r.Add<MainMenuButton>();
+  r.Add<JouerButton>();
+  r.Add<ReglesButton>();
+  r.Add<TropheesButton>();
+  r.Add<MainMenuPanel>();
+  r.Add<HomeButton>();
+  r.Add<ButtonsPanel>();
+  r.Add<SlidingMainMenuPanel>();
+  r.Add<SlidingMainMenuButton>();
+  r.Add<MainMenuButton_deprecated>();
+  r.Add<MainMenuPanel_deprecated>();
+  r.Add<Fade>();
+  r.Add<NexButton_TutorialContentPanel>();
 }
 
 }  // namespace cp

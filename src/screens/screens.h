@@ -8,6 +8,7 @@
 #include "screens/home_panel.h"
 #include "screens/menus.h"
 #include "screens/scroll_view_component.h"
+#include "screens/slider_background.h"
 #include "screens/subchapter_button.h"
 #include "screens/subchapter_panel.h"
 #include "screens/top_bar.h"

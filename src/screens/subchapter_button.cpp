@@ -8,9 +8,11 @@
 #include "platform/ui/elements.h"
 #include "progress/save_game_progress.h"
 #include "progress/score_manager.h"
+#include "rewards/chapter_badge_setter.h"
 #include "screens/home_panel.h"
 #include "screens/slider_background.h"
 #include "screens/subchapter_panel.h"
+#include "screens/top_bar.h"
 
 namespace cp {
 
@@ -63,12 +65,8 @@ void SubChapterButton::OnClick() {
   GameManager* flow = locator->GetGameManager();
   if (!flow) flow = GameManager::Instance();
   flow->ActivateCasePanel(0.2f);
-  SubChapterTotalScore = sub->TotalSubChapterScore;
-  SubChapterTotalQuizNo = sub->TotalSubchapterQuizNo;
   ClickedSubChapter = this;
-  if (!saveGameProgress) saveGameProgress = locator->GetSaveGameProgress();
-  if (saveGameProgress) saveGameProgress->SetOriginalPlayedScore(SubChapterPlayedScore);
-  ScoreManager::Instance()->SetSubChapterScore();
+  TakeSubChapterScores();
   scoreSet = true;
   if (homePanel) {
     homePanel->SetStartCaseForDatabase();
@@ -83,6 +81,8 @@ void SubChapterButton::SetSubChapterData(int totalScore, int playedScore, bool i
 }
 
 void SubChapterButton::SetSubChapterAsComplete() {
+  if (auto* badge = gameObject()->GetComponentInChildren<SubChapterBadge>(IncludeInactive::Yes))
+    badge->SetCompletedBadges(SubChapterPlayedScore, SubChapterTotalScore);
   if (Image* image = GetComponent<Image>()) image->color = completedColor;
   if (slider) {
     if (auto* background =
@@ -93,6 +93,26 @@ void SubChapterButton::SetSubChapterAsComplete() {
 
 void SubChapterButton::SetClickedSubchapter(SubChapterButton* currentSubchapter) {
   ClickedSubChapter = currentSubchapter;
+  // Entered without a tap (the flow went straight on): the subchapter's
+  // totals and stored score are taken as a tap takes them, so that its
+  // answers are recorded against its real maximum and its badge is right.
+  if (currentSubchapter) currentSubchapter->TakeSubChapterScores();
+}
+
+SubChapterSetter* SubChapterButton::CurrentSetter() {
+  if (!mainSetter) mainSetter = GOManager::Instance()->GetMainSetter();
+  const GameData* data = GameData::Instance();
+  return mainSetter ? mainSetter->SubChapterAt(data->ChapterIndex, SubChapterIndex) : nullptr;
+}
+
+void SubChapterButton::TakeSubChapterScores() {
+  SubChapterSetter* sub = CurrentSetter();
+  if (!sub) return;
+  SubChapterTotalScore = sub->TotalSubChapterScore;
+  SubChapterTotalQuizNo = sub->TotalSubchapterQuizNo;
+  if (!saveGameProgress) saveGameProgress = GOManager::Instance()->GetSaveGameProgress();
+  if (saveGameProgress) saveGameProgress->SetOriginalPlayedScore(SubChapterPlayedScore);
+  ScoreManager::Instance()->SetSubChapterScore();
 }
 
 void SubChapterButton::SetSubchapterPlayedScore(int add) {
@@ -115,7 +135,11 @@ void SubChapterButton::SetSLiderMaxValue(int value) {
 }
 
 void SubChapterButton::SetSliderCompletedValue(int value) {
-  if (slider) slider->SetValue(static_cast<float>(value));
+  if (!slider) return;
+  if (auto* sliding = slider->GetComponent<SliderComponent>()) {
+    sliding->SetSpeed(static_cast<float>(value), true);
+    sliding->StartSliding(static_cast<float>(value));
+  }
 }
 
 }  // namespace cp

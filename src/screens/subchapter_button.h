@@ -13,6 +13,7 @@ class HomePanel;
 class MainSetter;
 class SaveGameProgress;
 class Slider;
+class SubChapterSetter;
 
 class SubChapterButton : public Component {
  public:
@@ -34,22 +35,28 @@ class SubChapterButton : public Component {
   // controller for its first case after 0.2 s.
   void OnClick();
   void SetSubChapterData(int totalScore, int playedScore, bool isComplete);
-  // Tints the button (and its slider background). FIXME: the completed badge
-  // picture and the badge level come with the badges issue.
+  // Gives the badge the level of the stored scores and tints the button (and
+  // its slider background).
   void SetSubChapterAsComplete();
+  // Makes `currentSubchapter` the clicked one and gives it its subchapter's
+  // totals and stored score, as a tap does.
   static void SetClickedSubchapter(SubChapterButton* currentSubchapter);
   // Adds `add` to SubChapterPlayedScore.
   void SetSubchapterPlayedScore(int add);
   Slider* GetSlider();
   void ActivateSliderAnimation();
   void SetSLiderMaxValue(int value);
-  // FIXME: the sliding towards the value comes with the top bar issue; for now
-  // the slider is set at once.
+  // Slides the progress slider towards `value` (once it has been looked up).
   void SetSliderCompletedValue(int value);
 
   static void Describe(TypeBuilder& t);
 
  private:
+  SubChapterSetter* CurrentSetter();
+  // The subchapter's total score and quiz count from the content tree, its
+  // stored played score from the progress record, and the score display.
+  void TakeSubChapterScores();
+
   Ref<Slider> slider;
   Ref<HomePanel> homePanel;
   Ref<MainSetter> mainSetter;

@@ -1,7 +1,6 @@
-// The subchapter screen: the subchapter buttons of the current chapter.
-//
-// FIXME: building the buttons, the badges and the container come with the
-// screens issue.
+// The subchapter screen: the subchapter buttons of the current chapter, built
+// from a template button on every chapter tap, each with its progress slider
+// and badge.
 #pragma once
 
 #include <vector>
@@ -17,6 +16,16 @@ class SubChapterPanel : public HomePanel {
 
   void OnEnable() override;
   void OnStart() override;
+  // Builds the buttons of chapter GameData::ChapterIndex and has the
+  // container on `parent` collect them.
+  void SetSubChapters();
+  // Shows the empty picture of every subchapter button's badge.
+  void SetEmptyBadges();
+  // Shows or hides every subchapter button's badge.
+  void ActivateLeftBadges(bool active);
+  // Gives the subchapters the progress record holds as completed their
+  // stored scores and their completed look.
+  void SetCompletedSubchapters();
   // Moves each subchapter's progress slider to the number of questions the
   // progress record holds for it.
   void SetSubChapterSliderView();
@@ -24,6 +33,9 @@ class SubChapterPanel : public HomePanel {
   static void Describe(TypeBuilder& t);
 
  private:
+  void TakeReferences();
+  void ClearTopBarSliderSet();
+
   Ref<SaveGameProgress> saveGameProgress;
 };
 

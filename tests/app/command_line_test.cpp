@@ -78,6 +78,13 @@ TEST(CommandLineTest, MistakesAreNamed) {
       {{"--seed", "12abc"}, "--seed needs a whole number"},
       {{"--account-server", "http://accounts.example.org"}, "is not HTTPS"},
       {{"--account-server", "ftp://127.0.0.1"}, "not an http:// or https:// address"},
+      {{"--start", "2/1"}, "--start needs CHAPTER/SUBCHAPTER/CASE"},
+      {{"--start", "0/1/1"}, "--start needs CHAPTER/SUBCHAPTER/CASE"},
+      {{"--start", "2/1/3"}, "--start needs --language"},
+      {{"--check"}, "--check needs a value"},
+      {{"--window=800"}, "--window needs WIDTHxHEIGHT"},
+      {{"stray.yaml"}, "unexpected argument 'stray.yaml'"},
+      {{"--", "--offscreen"}, "unexpected argument '--offscreen'"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -87,13 +94,36 @@ TEST(CommandLineTest, MistakesAreNamed) {
   }
 }
 
+TEST(CommandLineTest, ValuesAfterAnEqualsSignAndTheNewOptions) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({"--scene=s.yaml", "--window=800x600", "--start=2/1/3", "--language",
+                                "ar", "--watch", "--version", "-h"},
+                               o, error))
+      << error;
+  EXPECT_EQ(o.scene, "s.yaml");
+  EXPECT_EQ(o.windowWidth, 800);
+  ASSERT_TRUE(o.start.has_value());
+  EXPECT_EQ(o.start->chapter, 2);
+  EXPECT_EQ(o.start->subChapter, 1);
+  EXPECT_EQ(o.start->casePanel, 3);
+  EXPECT_EQ(o.language, "ar");
+  EXPECT_TRUE(o.watch);
+  EXPECT_TRUE(o.version);
+  EXPECT_TRUE(o.help);
+  ASSERT_TRUE(ParseCommandLine({"--check", "my-course.yaml"}, o, error)) << error;
+  EXPECT_TRUE(o.check);
+  EXPECT_EQ(o.course, "my-course.yaml");
+}
+
 TEST(CommandLineTest, HelpListsTheOptions) {
   Options o;
   std::string error;
   ASSERT_TRUE(ParseCommandLine({"--help"}, o, error));
   EXPECT_TRUE(o.help);
-  for (const char* option : {"--scene", "--course", "--offscreen", "--script", "--screenshot",
-                             "--seed", "--log", "--window", "--data-dir"})
+  for (const char* option :
+       {"--scene", "--course", "--offscreen", "--script", "--screenshot", "--seed", "--log",
+        "--window", "--data-dir", "--check", "--watch", "--start", "--language", "--version"})
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 

@@ -79,10 +79,34 @@ TEST_F(PlayerTest, ASecondPlayerOnTheSameDataFolderRefusesToStartInOneLine) {
   const std::string folder = dir.str() + "/data";
   DataFolder::SetPath(folder);
   std::string error;
-  ASSERT_TRUE(DataFolder::Lock(error)) << error;
+  ASSERT_EQ(DataFolder::Lock(error), DataFolder::LockResult::Taken) << error;
   RunResult r = Run(FixtureArgs());
   EXPECT_NE(r.code, 0);
   EXPECT_EQ(r.err, "courseplay: the data folder " + folder + " is in use by another player\n");
+}
+
+TEST_F(PlayerTest, AnUnwritableDataFolderIsShownOnScreenLoggedOnceAndEndsNonZero) {
+  // A file where the data folder should be: no user, root included, can write there.
+  std::ofstream(dir.str() + "/data") << "not a folder";
+  RunResult r = Run(FixtureArgs() + " --log run.log --screenshot notice.png");
+  EXPECT_EQ(r.code, 3) << r.err;
+  const std::string log = ReadFile(dir.str() + "/run.log");
+  const std::string line =
+      "[error] progress is not being saved: cannot write the data folder " + dir.str() + "/data: ";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "said once";
+
+  SDL_Surface* shot = IMG_Load((dir.str() + "/notice.png").c_str());
+  ASSERT_NE(shot, nullptr);
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+  // The red band across the top, with white text in it.
+  EXPECT_TRUE(Near(PixelAt(argb, 10, 10), {158, 28, 28}, 12));
+  bool white = false;
+  for (int x = 0; x < argb->w && !white; ++x)
+    for (int y = 0; y < 60 && !white; ++y) white = Near(PixelAt(argb, x, y), {255, 255, 255}, 30);
+  EXPECT_TRUE(white);
+  SDL_FreeSurface(argb);
+  SDL_FreeSurface(shot);
 }
 
 TEST_F(PlayerTest, ScriptedPlayTapsTheLanguageButtonAndSavesScreenshots) {
@@ -166,17 +190,21 @@ TEST_F(PlayerTest, TheDemoScriptPlaysTheRepositoryContent) {
   Engine::Get().Reset();
 }
 
-// The tour walks every screen the demo has, in French and in Arabic, with
-// expectations on each step; every screen it visits is saved.
+// The tour plays the demo by taps from the home screen to the end of the
+// game, in French and in Arabic, with expectations on each step; every screen
+// it visits is saved.
 TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
   const std::string root = test::SourceDir();
   RunResult r = Run("--offscreen --seed 1 --script '" + root + "/content/scripts/tour.txt'");
   ASSERT_EQ(r.code, 0) << r.err;
-  for (const char* shot : {"tour-fr-picture", "tour-fr-title", "tour-fr-picture-only",
-                           "tour-fr-dialog", "tour-fr-end-of-subchapter", "tour-fr-home",
-                           "tour-ar-picture", "tour-ar-title", "tour-ar-dialog"})
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" / (std::string(shot) + ".png")))
-        << shot;
+  for (const char* lang : {"fr", "ar"})
+    for (const char* screen :
+         {"home", "picture", "dialog", "quiz", "end-of-first-subchapter", "subchapters", "title",
+          "picture-link", "end-of-subchapter", "picture-only", "end-of-chapter", "chapters-done",
+          "subchapters-done", "menu", "trophies", "course-done", "end-game"})
+      EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" /
+                                          ("tour-" + std::string(lang) + "-" + screen + ".png")))
+          << lang << " " << screen;
 }
 
 // The same screens reached by the keyboard alone, in French and in Arabic,
@@ -209,6 +237,24 @@ TEST_F(PlayerTest, F11TogglesFullscreenInARealWindow) {
   std::string log = ReadFile(dir.str() + "/log.txt");
   EXPECT_NE(log.find("fullscreen: on"), std::string::npos) << log;
   EXPECT_NE(log.find("fullscreen: off"), std::string::npos) << log;
+}
+
+// --start opens straight at a case of a language; a case that is not there
+// is named with what there is.
+TEST_F(PlayerTest, StartOpensAtTheCaseOfTheLanguage) {
+  std::string script = WriteScript(
+      "expect-active /Canvas/DessinPanel\n"
+      "expect-inactive /Canvas/StartPanel\n"
+      "expect-log opened at 2/1/3 in ar\n");
+  RunResult r = Run("--offscreen --start 2/1/3 --language ar --script '" + script + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = Run("--offscreen --start 2/1/9 --language fr");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("--start 2/1/9: subchapter 2/1 has"), std::string::npos) << r.err;
+  r = Run("--offscreen --start=1/1/1 --language=xx");
+  EXPECT_NE(r.err.find("--language xx: the course has no such language (languages: fr, en, ar)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {

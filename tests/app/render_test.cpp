@@ -226,13 +226,13 @@ TEST_F(RenderTest, TextsWrapToTheirWidthAndAlign) {
   auto* left = Box("Left", {0, 0, 900, 1080})->AddComponent<Text>();
   left->text = "Un deux trois quatre cinq six sept huit neuf dix";
   left->size = 90;
-  left->align = "left";
-  left->valign = "top";
+  left->align = TextAlign::Left;
+  left->valign = TextVAlign::Top;
   left->color = {0, 0, 0, 1};
   auto* right = Box("Right", {960, 0, 960, 300})->AddComponent<Text>();
   right->text = "Fin";
   right->size = 90;
-  right->align = "right";
+  right->align = TextAlign::Right;
   right->color = {0, 0, 0, 1};
   scene().Start();
   renderer->Draw(scene());
@@ -322,7 +322,7 @@ TEST_F(RenderTest, ASliderFillsToItsValueAndAFocusedFieldShowsACaret) {
   auto* input = field->AddComponent<InputField>();
   GameObject* textObject = Box("Text", {20, 0, 1160, 150}, field);
   auto* text = textObject->AddComponent<Text>();
-  text->align = "left";
+  text->align = TextAlign::Left;
   text->color = {0, 0, 0, 1};
   input->textComponent = text;
   scene().Start();
@@ -333,6 +333,21 @@ TEST_F(RenderTest, ASliderFillsToItsValueAndAFocusedFieldShowsACaret) {
   input->Focus();
   renderer->Draw(scene());
   EXPECT_GE(DarkPixels({105, 205, 10, 40}, 120), 8);  // the caret at the text's start
+  // Typed text: the caret follows it, and moves back with the field's caret.
+  text->size = 90;
+  input->InsertText("--");
+  renderer->Draw(scene());
+  int afterText = 0;
+  for (int x = 200; x > 106; --x)
+    if (DarkPixels({x, 205, 1, 40}, 120) > 0) {
+      afterText = x;  // the caret, right of the typed dashes
+      break;
+    }
+  ASSERT_GT(afterText, 115);
+  input->MoveCaretToStart();
+  renderer->Draw(scene());
+  EXPECT_EQ(DarkPixels({afterText, 205, 1, 40}, 120), 0);
+  EXPECT_GE(DarkPixels({105, 205, 4, 40}, 120), 8);
 }
 
 TEST_F(RenderTest, AScreenshotIsAPngWithTheSamePixels) {

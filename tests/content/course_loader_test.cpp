@@ -15,15 +15,7 @@
 namespace cp {
 namespace {
 
-constexpr const char* kScene = R"(
-objects:
-  - name: GameManager
-    tag: GameManager
-    components: [{GameManager: {}}, {UIActivator: {}}, {GOManager: {}}]
-  - name: Select
-    children:
-      - name: Buttons
-)";
+constexpr const char* kScene = test::kCourseScene;
 
 class CourseLoaderTest : public test::EngineTest {
  protected:

@@ -19,6 +19,68 @@
 
 namespace cp::test {
 
+// A scene for loading courses into: the manager object, a parent for the
+// language buttons (/Select/Buttons) and the shared panels whose UI texts
+// give the case texts their boxes, sized as in content/scene.yaml.
+inline constexpr const char* kCourseScene = R"(
+objects:
+  - name: GameManager
+    tag: GameManager
+    components:
+      - GameManager: {}
+      - UIActivator:
+          titlePanel: /Panels/Title#TitlePanel
+          dessinPanel: /Panels/Dessin#DessinPanel
+          dessinPanelBis: /Panels/DessinBis#DessinPanelBis
+          dialogPanel: /Panels/Dialog#DialogPanel
+          quizPanel: /Panels/Quiz#QuizPanel
+      - GOManager: {}
+  - name: Select
+    children:
+      - name: Buttons
+  - name: Panels
+    children:
+      - name: Title
+        components: [{TitlePanel: {title: ./Text#Text}}]
+        children:
+          - {name: Text, rect: {size: [1500, 400]}, components: [{Text: {size: 80, bold: true}}]}
+      - name: Dessin
+        components: [{DessinPanel: {infoText: ./Text#Text}}]
+        children:
+          - {name: Text, rect: {size: [760, 640]}, components: [{Text: {size: 40}}]}
+      - name: DessinBis
+        components: [{DessinPanelBis: {infoText: ./Text#Text}}]
+        children:
+          - {name: Text, rect: {size: [760, 520]}, components: [{Text: {size: 40}}]}
+      - name: Dialog
+        components:
+          - DialogPanel: {bubbles: [./Bubble], translationPanel: ./Translation#TranslationPanel}
+        children:
+          - name: Bubble
+            children:
+              - {name: Text, rect: {size: [620, 200]}, components: [{Text: {size: 38}}]}
+          - name: Translation
+            components: [{TranslationPanel: {}}]
+            children:
+              - {name: Text, rect: {size: [1040, 100]}, components: [{Text: {size: 34}}]}
+      - name: Quiz
+        components:
+          - QuizPanel: {question: ./Question#Text, answers: [./Answer], goodPanel: ./Good, expertPanel: ./Expert}
+        children:
+          - {name: Question, rect: {size: [1500, 150]}, components: [{Text: {size: 44, bold: true}}]}
+          - name: Answer
+            children:
+              - {name: Label, rect: {size: [640, 110]}, components: [{Text: {size: 36}}]}
+          - name: Good
+            children:
+              - {name: Text, rect: {size: [800, 160]}, components: [{Text: {size: 34}}]}
+          - name: Expert
+            components: [{ExpertPanel: {expertText: ./Text#RichText}}]
+            children:
+              - {name: Heading, rect: {size: [1100, 70]}, components: [{Text: {size: 44}}]}
+              - {name: Text, rect: {size: [1100, 420]}, components: [{RichText: {size: 36}}]}
+)";
+
 inline std::string WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;

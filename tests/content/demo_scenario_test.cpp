@@ -29,6 +29,18 @@ class DemoScenarioTest : public test::EngineTest {
     Tap(path);
     Run(0.25f);
   }
+  // From the start panel through the home screen's chapter and subchapter
+  // lists: the subchapter's first case shows 0.2 s after its tap.
+  void EnterFromHome(const std::string& chapter, const std::string& subChapter) {
+    Tap("/Canvas/StartPanel/Continue");
+    EXPECT_FALSE(On("/Canvas/StartPanel"));
+    ASSERT_TRUE(On("/Canvas/Home"));
+    Tap("/Canvas/Home/Scroll/Chapters/List/Content/" + chapter);
+    Run(0.4f);
+    Tap("/Canvas/Home/Scroll/SubChapters/List/Content/" + subChapter);
+    Run(0.25f);
+    EXPECT_FALSE(On("/Canvas/Home"));
+  }
 };
 
 TEST_F(DemoScenarioTest, StartsOnTheLanguageSelectionWithOneButtonPerLanguage) {
@@ -51,10 +63,8 @@ TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
   EXPECT_TRUE(On("/Canvas/ChangeLanguage"));
   EXPECT_EQ(TextOf("/Canvas/ChangeLanguage/Label"), "Changer de langue");
 
-  // Continue: the first case of the first subchapter at the next frame.
-  Tap("/Canvas/StartPanel/Continue");
-  EXPECT_FALSE(On("/Canvas/StartPanel"));
-  Frames(2);
+  // Continue to the home screen, then the first chapter and its first subchapter.
+  EnterFromHome("Introduction", "Bienvenue");
   ASSERT_TRUE(On("/Canvas/DessinPanel"));
   EXPECT_EQ(TextOf("/Canvas/DessinPanel/Text"),
             "Bienvenue dans ce parcours ! Chaque chapitre se découpe en étapes courtes.");
@@ -92,19 +102,31 @@ TEST_F(DemoScenarioTest, PlaysTheFirstSubchapterForwardAndBack) {
             "Bonjour Omar ! Tu commences le parcours toi aussi ?");
   for (int i = 0; i < 3; ++i) Step("/Canvas/DialogPanel/Next");
   EXPECT_EQ(TextOf("/Canvas/DialogPanel/BubbleRight/Text"), "Bonne idée. Allons-y !");
-  log.Clear();
   Step("/Canvas/DialogPanel/Next");
+  // The subchapter's question, answered right; forward on it is the
+  // end-of-subchapter step.
+  ASSERT_TRUE(On("/Canvas/QuizPanel"));
+  EXPECT_FALSE(On("/Canvas/DialogPanel"));
+  Tap("/Canvas/QuizPanel/Answers/A2");
+  log.Clear();
+  Step("/Canvas/QuizPanel/Next");
   EXPECT_TRUE(log.Contains("end of Content Panels. Check end of subChapters"));
   ASSERT_TRUE(On("/Canvas/EndOfSubChapter"));
-  EXPECT_FALSE(On("/Canvas/DialogPanel"));
+  EXPECT_FALSE(On("/Canvas/QuizPanel"));
   EXPECT_EQ(TextOf("/Canvas/EndOfSubChapter/Info"), "Bon début !");
   EXPECT_EQ(GameData::Instance()->ContentPanelIndex, 0);
 
-  // Leaving the end screen leads home (the chapter list comes with the screens).
+  // The chapter's only subchapter is done: leaving its end screen shows the
+  // end of the chapter, and leaving that the chapter list.
   Tap("/Canvas/EndOfSubChapter/Continue");
   Run(0.25f);
-  EXPECT_TRUE(On("/Canvas/Home"));
   EXPECT_FALSE(On("/Canvas/EndOfSubChapter"));
+  ASSERT_TRUE(On("/Canvas/EndOfChapter"));
+  EXPECT_EQ(TextOf("/Canvas/EndOfChapter/Score"), "2");
+  Tap("/Canvas/EndOfChapter/Continue");
+  Run(0.6f);
+  EXPECT_TRUE(On("/Canvas/Home/Scroll/Chapters"));
+  EXPECT_FALSE(On("/Canvas/Home/Scroll/Back"));
 }
 
 TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
@@ -112,8 +134,7 @@ TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
   Run(0.6f);
   EXPECT_TRUE(GameManager::Instance()->IsArabic);
   EXPECT_EQ(GameManager::Instance()->multiLanguageAlias, "ar");
-  Tap("/Canvas/StartPanel/Continue");
-  Frames(2);
+  EnterFromHome(CorrectArabic("مقدمة", 1), CorrectArabic("مرحبا", 1));
   Text* shown = scene().FindPath("/Canvas/DessinPanel/Text")->GetComponent<Text>();
   EXPECT_EQ(shown->text, CorrectArabicWrapped(
                              "مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.", 1, *shown));
@@ -124,10 +145,8 @@ TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
 TEST_F(DemoScenarioTest, AChaptersOpeningTitleShowsTheChapterNameWithoutBack) {
   Tap("/Canvas/LanguageSelect/Buttons/en");
   Run(0.6f);
-  // Straight into the second chapter's first subchapter.
-  GameData::Instance()->ChapterIndex = 1;
-  Tap("/Canvas/StartPanel/Continue");
-  Frames(2);
+  // Into the second chapter's first subchapter.
+  EnterFromHome("The basics", "First steps");
   ASSERT_TRUE(On("/Canvas/TitlePanel"));
   EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), "The basics");
   EXPECT_FALSE(On("/Canvas/TitlePanel/Back"));
@@ -148,7 +167,7 @@ TEST_F(DemoScenarioTest, EveryLanguageTreeNumbersItsCountedChaptersFromOne) {
     EXPECT_EQ(tree->chapterSetters[2]->ChapterId, 2) << alias;
     ASSERT_EQ(tree->chapterSetters[1]->subChapters.size(), 2u);
     EXPECT_EQ(tree->chapterSetters[1]->subChapters[1]->SubChapterId, 2);
-    EXPECT_EQ(tree->chapterSetters[1]->subChapters[0]->contentPanels.size(), 4u);
+    EXPECT_EQ(tree->chapterSetters[1]->subChapters[0]->contentPanels.size(), 5u);
   }
 }
 

@@ -10,15 +10,8 @@
 namespace cp {
 namespace {
 
-constexpr const char* kScene = R"(
-objects:
-  - name: GameManager
-    tag: GameManager
-    components: [{GameManager: {}}, {UIActivator: {}}, {GOManager: {}}]
-  - name: Select
-    children:
-      - name: Buttons
-)";
+// The shared panels' texts give the case texts their boxes.
+constexpr const char* kScene = test::kCourseScene;
 
 const std::string kHead = R"(languageButtons: {parent: /Select/Buttons}
 languages:

@@ -40,13 +40,18 @@ class FlowTest : public CourseTest {
     BuildCourse();
   }
 
-  // A chapter button under the home panel, with a badge setter.
+  // A chapter button under the home panel, with a badge setter whose one
+  // subchapter badge is filled when the chapter is complete.
   ChapterButton* ChapterButtonFor(int index, bool complete) {
     GameObject* o = scene().CreateObject("C" + std::to_string(index), home->gameObject());
     o->AddComponent<Button>();
     auto* button = o->AddComponent<ChapterButton>();
     button->ChapterIndex = index;
-    o->AddComponent<ChapterBadgeSetter>()->chapterComplete = complete;
+    auto* badges = o->AddComponent<ChapterBadgeSetter>();
+    badges->chapterComplete = complete;
+    auto* badge = scene().CreateObject("Badge", o)->AddComponent<ChapterBadge>();
+    badge->IsCompleted = complete;
+    badges->ChapterBadges.emplace_back(badge);
     home->chapters.emplace_back(o->GetComponent<Button>());
     return button;
   }
@@ -365,13 +370,20 @@ class EndOfChapterTest : public FlowTest {
     scrollView->moveScrollViewButton = back;
     home->mainScrollView = scrollView;
   }
+  // The course started, and the learner has tapped a chapter on the home
+  // screen: the scroll view shows the subchapter list and its back control.
+  void StartFromSubchapterList() {
+    StartCourse(tree);
+    home->gameObject()->SetActive(true);
+    home->mainScrollView->SlideHorizontalScrollbarToTheLeft();
+  }
   int backClicks = 0;
 };
 
 TEST_F(EndOfChapterTest, WhenAllChaptersAreCompleteThePositionGoesBackToTheStartAndTheListShows) {
   ChapterButtonFor(0, true);
   ChapterButtonFor(1, true);
-  StartCourse(tree);
+  StartFromSubchapterList();
   data().ChapterIndex = 1;
   data().SubChapterIndex = 1;
   data().ContentPanelIndex = 1;
@@ -389,7 +401,7 @@ TEST_F(EndOfChapterTest, WithoutTheChapterPanelTheFlowGoesStraightOnToTheNextCha
   ChapterButton* second = ChapterButtonFor(1, false);
   ChapterButton::ClickedChapterButton = first;
   ChapterButton::TutorialCaseButtonComponent = first;
-  StartCourse(tree);
+  StartFromSubchapterList();
   GameManager::EnableChapterPanel = false;
   shown.clear();
   flow->CheckEndOfChapters();
@@ -404,7 +416,7 @@ TEST_F(EndOfChapterTest, WithoutTheChapterPanelTheFlowGoesStraightOnToTheNextCha
 TEST_F(EndOfChapterTest, WithTheChapterPanelTheLearnerGoesBackToTheChapterList) {
   ChapterButtonFor(0, true);
   ChapterButtonFor(1, false);
-  StartCourse(tree);
+  StartFromSubchapterList();
   flow->CheckEndOfChapters();
   EXPECT_FALSE(log.Contains("End of chapters"));
   EXPECT_EQ(data().ChapterIndex, 0);

@@ -106,6 +106,11 @@ const BadCase kBadCases[] = {
      "  - name: A\n"
      "    components: [{Text: {size: big}}]\n",
      "scene.yaml:3: expected an int, got 'big'"},
+    {"UnknownEnumerationName",
+     "objects:\n"
+     "  - name: A\n"
+     "    components: [{Text: {valign: center}}]\n",
+     "scene.yaml:3: expected top, middle or bottom, got 'center'"},
     {"BadColour",
      "objects:\n"
      "  - name: A\n"
@@ -261,7 +266,7 @@ class SceneErrorsTest : public test::EngineTest, public ::testing::WithParamInte
   void SetUp() override {
     EngineTest::SetUp();
     RegisterPlatformComponents();
-    if (!Registry().Find("Spawner")) Registry().Add<Spawner>("Spawner");
+    if (!Registry().Find("Spawner")) Registry().Add<Spawner>();
   }
 };
 

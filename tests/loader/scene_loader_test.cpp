@@ -46,6 +46,7 @@ class AllKinds : public Component {
   std::optional<int> maybe;
   std::optional<int> cleared{5};
   EventList onDone;
+  TextAlign side = TextAlign::Center;
 
   static void Describe(TypeBuilder& t) {
     t.Field("number", &AllKinds::number);
@@ -66,6 +67,7 @@ class AllKinds : public Component {
     t.Field("maybe", &AllKinds::maybe);
     t.Field("cleared", &AllKinds::cleared);
     t.Field("onDone", &AllKinds::onDone);
+    t.Field("side", &AllKinds::side);
   }
 };
 
@@ -150,12 +152,12 @@ void RegisterFixtures() {
   RegisterPlatformComponents();
   auto& r = Registry();
   if (r.Find("AllKinds")) return;
-  r.Add<AllKinds>("AllKinds");
-  r.Add<Receiver>("Receiver");
-  r.Add<Panel>("Panel");
-  r.Add<QuizPanel>("QuizPanel");
-  r.Add<PanelUser>("PanelUser");
-  r.Add<Counter>("Counter");
+  r.Add<AllKinds>();
+  r.Add<Receiver>();
+  r.Add<Panel>();
+  r.Add<QuizPanel>();
+  r.Add<PanelUser>();
+  r.Add<Counter>();
 }
 
 class SceneLoaderTest : public test::EngineTest {
@@ -213,6 +215,7 @@ objects:
           entries: [{count: 1}, {label: b, where: /Holder}]
           maybe: 7
           cleared: ~
+          side: right
     children:
       - name: Child
 )");
@@ -238,6 +241,7 @@ objects:
   EXPECT_EQ(k->entries[1].where.get(), scene().FindPath("/Holder"));
   EXPECT_EQ(k->maybe, std::optional<int>(7));
   EXPECT_EQ(k->cleared, std::nullopt);
+  EXPECT_EQ(k->side, TextAlign::Right);
 }
 
 TEST_F(SceneLoaderTest, ObjectFormSetsNameTagActiveRectAndPosition) {
@@ -482,9 +486,11 @@ objects:
           - PanelUser: {byType: ../Quiz}
           - Button: {onClick: [{target: ../Quiz#Panel, call: Open}]}
       - name: Quiz
-        components: [{QuizPanel: {question: "Who?"}}]
+        components: [{QuizPanel: {question: "Who?"}}, {Text: {align: left, valign: bottom}}]
 )");
   const std::string dump = DumpTree(scene());
+  EXPECT_NE(dump.find("align: left\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("valign: bottom\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("Canvas [tag Main]\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("  Home (inactive)\n    rect: {size: [10, 20]}\n    - PanelUser\n"),
             std::string::npos)

@@ -176,26 +176,26 @@ TEST_F(FilesTest, ASecondProcessOnTheSameFolderIsRefusedWithTheFolderNamed) {
   if (first == 0) {
     Log::SetStderr(false);
     std::string error;
-    if (!DataFolder::Lock(error)) ::_exit(1);
+    if (DataFolder::Lock(error) != DataFolder::LockResult::Taken) ::_exit(1);
     if (::write(ready[1], "x", 1) != 1) ::_exit(1);
     for (;;) ::pause();
   }
   char byte;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   std::string error;
-  EXPECT_FALSE(DataFolder::Lock(error));
+  EXPECT_EQ(DataFolder::Lock(error), DataFolder::LockResult::InUse);
   EXPECT_EQ(error, "the data folder " + dataDir.str() + " is in use by another player");
   // Another folder is free meanwhile; this one once the first player is gone.
   EXPECT_EQ(InChild([] {
               test::TempDir other;
               DataFolder::SetPath(other.str());
               std::string childError;
-              return DataFolder::Lock(childError) ? 0 : 1;
+              return DataFolder::Lock(childError) == DataFolder::LockResult::Taken ? 0 : 1;
             }),
             0);
   ::kill(first, SIGKILL);
   ::waitpid(first, nullptr, 0);
-  EXPECT_TRUE(DataFolder::Lock(error)) << error;
+  EXPECT_EQ(DataFolder::Lock(error), DataFolder::LockResult::Taken) << error;
 }
 
 TEST_F(FilesTest, TakingTheFolderRemovesOnlyTheTemporariesACrashLeft) {
@@ -204,7 +204,7 @@ TEST_F(FilesTest, TakingTheFolderRemovesOnlyTheTemporariesACrashLeft) {
   std::ofstream(dataDir.path() / "notes.tmp") << "not ours";
   std::ofstream(dataDir.path() / "ChapterDatafr.json") << "[]";
   std::string error;
-  ASSERT_TRUE(DataFolder::Lock(error)) << error;
+  ASSERT_EQ(DataFolder::Lock(error), DataFolder::LockResult::Taken) << error;
   EXPECT_EQ(Listing(), (std::vector<std::string>{".lock", "ChapterDatafr.json", "notes.tmp"}));
   EXPECT_TRUE(log.Contains("removed the temporary file " + dataDir.str() +
                            "/Outbox.json.tmp.fedcba9876543210 left by an earlier run"));
@@ -250,7 +250,7 @@ TEST_F(FilesTest, KillingAWriterAtRandomPointsLeavesTheOldOrTheNewFile) {
   }
   // The leftovers of the killed writers go at the next start.
   std::string error;
-  ASSERT_TRUE(DataFolder::Lock(error)) << error;
+  ASSERT_EQ(DataFolder::Lock(error), DataFolder::LockResult::Taken) << error;
   EXPECT_EQ(Listing(), (std::vector<std::string>{".lock", "ChapterDatafr.json"}));
 }
 

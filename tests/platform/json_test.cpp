@@ -104,6 +104,16 @@ struct SceneBits {
   }
 };
 
+// An enumeration with gaps in its numbers.
+enum class Level { Low = 1, High = 5 };
+constexpr auto EnumNames(Level) {
+  return std::to_array<EnumName<Level>>({{Level::Low, "low"}, {Level::High, "high"}});
+}
+struct Graded {
+  Level level = Level::Low;
+  static void Describe(TypeBuilder& t) { t.Field("level", &Graded::level); }
+};
+
 struct Case {
   const char* label;
   std::string input;
@@ -273,6 +283,18 @@ TEST(JsonRoundTrip, EveryKindComesBackEqual) {
   std::vector<Answer> listBack;
   ASSERT_TRUE(FromJson(ToJson(list), listBack));
   EXPECT_EQ(listBack, list);
+}
+
+TEST(JsonRoundTrip, EnumerationsAsTheirNumbers) {
+  Graded g;
+  g.level = Level::High;
+  EXPECT_EQ(ToJson(g), R"({"level":5})");
+  Graded back;
+  ASSERT_TRUE(FromJson(ToJson(g), back));
+  EXPECT_EQ(back.level, Level::High);
+  // A number the enumeration does not name is refused, as a wrong shape is.
+  EXPECT_FALSE(FromJson(R"({"level":3})", back));
+  EXPECT_FALSE(FromJson(R"({"level":"high"})", back));
 }
 
 TEST(JsonRead, UndeclaredMembersAreIgnoredAndMissingOnesKeepDefaults) {

@@ -36,7 +36,7 @@ class TemplateTest : public test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RegisterPlatformComponents();
-    if (!Registry().Find("Holder")) Registry().Add<Holder>("Holder");
+    if (!Registry().Find("Holder")) Registry().Add<Holder>();
   }
 };
 

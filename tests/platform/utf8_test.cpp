@@ -41,5 +41,17 @@ TEST(Utf8, DecoderSanitizerAndCheckAgreeOnEachIllFormedSubpart) {
   }
 }
 
+TEST(Utf8, LowerCaseCoversEveryLetter) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ÉTÉ_SKI_CLUB", "été_ski_club"},
+      {"ΑΘΗΝΑ", "αθηνα"},
+      {"ЖУК", "жук"},
+      {"Ab_C_D", "ab_c_d"},
+      {"مرحبا 123", "مرحبا 123"},
+      {"ÇA\xFF", "ça\xEF\xBF\xBD"},
+  };
+  for (const auto& [text, lower] : cases) EXPECT_EQ(LowerCaseUtf8(text), lower) << text;
+}
+
 }  // namespace
 }  // namespace cp

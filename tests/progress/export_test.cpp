@@ -107,6 +107,8 @@ TEST_F(ExportTest, AnswersAreFiledUnderTheTutorialChapterOrElseTheFirst) {
 TEST_F(ExportTest, TheProductNameBecomesTheAppName) {
   App::SetProductName("Ab-C D");
   EXPECT_EQ(SetContentForDatabase::AppNameFromProduct(), "ab_c_d");
+  App::SetProductName("ÉTÉ-Ski Club");
+  EXPECT_EQ(SetContentForDatabase::AppNameFromProduct(), "été_ski_club");
 }
 
 struct UserIdCase {

@@ -78,23 +78,27 @@ TEST_F(ProgressRecordTest, ARepeatedQuestionOnlyCopiesTheButtonsPlayedScore) {
   EXPECT_EQ(FileRecord("/ChapterDataen.json").at(0).subChapters.at(0).playedScore, 7);
 }
 
-TEST_F(ProgressRecordTest, AnEntryWithoutQuestionsTakesNoNewOne) {
-  WriteFile(
-      "/ChapterDataen.json",
-      R"([{"chapterName":"Old","index":0,"subChapters":[{"subChapterName":"S","playedScore":3,)"
-      R"("index":0,"questions":[]}]}])");
-  Build({{3}});
-  StartLanguage("en");
-  Enter(0, 0);
-  subButtons[0]->SubChapterPlayedScore = 5;
-  Answer("Q1", "A1");
+TEST_F(ProgressRecordTest, AnEntryReadWithAnEmptyOrNullQuestionListTakesNewAnswers) {
+  for (const char* questions : {"[]", "null"}) {
+    WriteFile(
+        "/ChapterDataen.json",
+        std::string(R"([{"chapterName":"Old","index":0,"subChapters":[{"subChapterName":"S",)") +
+            R"("playedScore":3,"index":0,"questions":)" + questions + "}]}]");
+    Build({{3}});
+    StartLanguage("en");
+    Enter(0, 0);
+    subButtons[0]->SubChapterPlayedScore = 5;
+    At(1);
+    Answer("Q1", "A1");
+    Answer("Q2", "A2");
 
-  const auto& sub = progress->chapters.at(0).subChapters.at(0);
-  EXPECT_TRUE(sub.questions.empty());
-  EXPECT_EQ(sub.completedQuizesNo, 0);
-  EXPECT_EQ(sub.playedScore, 5);
-  EXPECT_EQ(subButtons[0]->SubChapterPlayedScore, 5);
-  EXPECT_EQ(FileRecord("/ChapterDataen.json").at(0).subChapters.at(0).playedScore, 5);
+    const auto& sub = progress->chapters.at(0).subChapters.at(0);
+    ASSERT_EQ(sub.questions.size(), 2u) << questions;
+    EXPECT_EQ(sub.questions[0].selectedAnswer, "A1");
+    EXPECT_EQ(sub.completedQuizesNo, 2) << questions;
+    EXPECT_EQ(sub.lastPlayedIndex, 1) << questions;
+    EXPECT_EQ(FileRecord("/ChapterDataen.json").at(0).subChapters.at(0).questions.size(), 2u);
+  }
 }
 
 TEST_F(ProgressRecordTest, ACompletedSubchapterChangesAndWritesNothing) {

@@ -9,15 +9,8 @@
 namespace cp {
 namespace {
 
-constexpr const char* kScene = R"(
-objects:
-  - name: GameManager
-    tag: GameManager
-    components: [{GameManager: {}}, {UIActivator: {}}, {GOManager: {}}]
-  - name: Select
-    children:
-      - name: Buttons
-)";
+// The shared panels' texts give the case texts their boxes.
+constexpr const char* kScene = test::kCourseScene;
 
 const std::string kTree =
     "languageButtons: {parent: /Select/Buttons}\n"

@@ -20,6 +20,7 @@
 
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/text/fonts.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
 
@@ -46,9 +47,13 @@ void ApplyNumeralStyle(std::u32string& line, int numeralStyle) {
     if (c >= U'0' && c <= U'9') c = 0x0660 + (c - U'0');
 }
 
-bool IsArabicMark(char32_t c) { return (c >= 0x064B && c <= 0x065F) || c == 0x0670; }
+bool IsArabicMark(char32_t c) {
+  return (c >= 0x064B && c <= 0x065F) || c == 0x0670;
+}
 
-bool IsAlefAfterLam(char32_t c) { return c == 0x0622 || c == 0x0623 || c == 0x0625 || c == 0x0627; }
+bool IsAlefAfterLam(char32_t c) {
+  return c == 0x0622 || c == 0x0623 || c == 0x0625 || c == 0x0627;
+}
 
 // The joining step ligates a lam and an alef only when they touch; a vowel
 // or shadda on the lam (لَا) sits between them in logical order. It is moved
@@ -264,9 +269,8 @@ std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, cons
   const GameObject* object = uiText.gameObject();
   float width = object ? object->Size().x : 0;
   if (width <= 0) return CorrectArabic(text, numeralStyle);
-  const std::string font = !uiText.font.path.empty() ? uiText.font.path
-                           : uiText.bold             ? kDefaultBoldFontPath
-                                                     : kDefaultFontPath;
+  const std::string font =
+      !uiText.font.path.empty() ? uiText.font.path : DefaultFontPath(uiText.bold);
 
   std::u32string logical = DecodeUtf8(text);
   FriBidiParType dir = ParagraphDirection(logical);
@@ -284,7 +288,7 @@ std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, cons
 
 float MeasureTextWidth(const std::string& utf8, const std::string& fontPath, int pixelSize) {
   float w = 0;
-  if (!FontCache::Get().Width(DecodeUtf8(utf8), fontPath.empty() ? kDefaultFontPath : fontPath,
+  if (!FontCache::Get().Width(DecodeUtf8(utf8), fontPath.empty() ? DefaultFontPath() : fontPath,
                               pixelSize, w))
     return -1;
   return w;

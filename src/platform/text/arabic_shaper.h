@@ -20,11 +20,6 @@ class Text;
 inline constexpr int kLatinDigits = 0;
 inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
 
-// The fonts used when a UI text names none (the bold one for bold texts).
-inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* kDefaultBoldFontPath =
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 // `text` with Arabic letters in their joined presentation forms and every line
 // in display order for a left-to-right renderer. Line breaks of the input are
 // kept; each line is shaped and reordered on its own.

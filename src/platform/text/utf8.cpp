@@ -1,5 +1,8 @@
 #include "platform/text/utf8.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 namespace cp {
 
 namespace {
@@ -92,6 +95,20 @@ std::string EncodeUtf8(std::u32string_view s) {
   out.reserve(s.size() * 2);
   for (char32_t c : s) AppendUtf8(out, c);
   return out;
+}
+
+std::string LowerCaseUtf8(std::string_view text) {
+  // The C.UTF-8 locale carries the Unicode case tables whatever the user's
+  // own locale is; without it, only ASCII letters change.
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  std::u32string points = DecodeUtf8(text);
+  for (char32_t& c : points) {
+    if (unicode)
+      c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode));
+    else if (c >= U'A' && c <= U'Z')
+      c = c - U'A' + U'a';
+  }
+  return EncodeUtf8(points);
 }
 
 size_t FirstInvalidUtf8(std::string_view text) {

@@ -26,6 +26,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // there; `subpart` is then the length of the maximal ill-formed subpart that
 // one U+FFFD replaces.
 [[nodiscard]] size_t Utf8SequenceLength(std::string_view text, size_t i, size_t& subpart);
+// Every letter in lower case, by the Unicode simple case mapping ("ÉTÉ" gives
+// "été"); ill-formed bytes become U+FFFD.
+[[nodiscard]] std::string LowerCaseUtf8(std::string_view text);
 // Offset of the first ill-formed byte, or npos.
 [[nodiscard]] size_t FirstInvalidUtf8(std::string_view text);
 

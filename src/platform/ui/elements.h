@@ -3,6 +3,7 @@
 // Index:
 //   PointerHandler     notifications a component receives from pointer input
 //   Canvas             the root of what is drawn: UI elements show only beneath one
+//   TextAlign, TextVAlign  where a text sits in its rectangle
 //   Text, RichText     UI text and rich text (bold, italic, colour, size tags)
 //   Text3D             3D text
 //   Image              picture with tint colour
@@ -44,14 +45,28 @@ class Canvas : public Component {
   static void Describe(TypeBuilder&) {}
 };
 
+// Horizontal and vertical placement of a text's lines in its rectangle; scene
+// files write the names of the tables.
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+constexpr auto EnumNames(TextAlign) {
+  return std::to_array<EnumName<TextAlign>>(
+      {{TextAlign::Left, "left"}, {TextAlign::Center, "center"}, {TextAlign::Right, "right"}});
+}
+constexpr auto EnumNames(TextVAlign) {
+  return std::to_array<EnumName<TextVAlign>>(
+      {{TextVAlign::Top, "top"}, {TextVAlign::Middle, "middle"}, {TextVAlign::Bottom, "bottom"}});
+}
+
 class Text : public Component {
  public:
   std::string text;
   Font font;
   int size = 32;
   Color color{0.1f, 0.1f, 0.1f, 1};
-  std::string align = "center";   // left, center, right
-  std::string valign = "middle";  // top, middle, bottom
+  TextAlign align = TextAlign::Center;
+  TextVAlign valign = TextVAlign::Middle;
   bool wrap = true;
   bool bold = false;
   bool italic = false;

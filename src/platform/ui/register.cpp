@@ -10,20 +10,20 @@ void RegisterPlatformComponents() {
   if (done) return;
   done = true;
   auto& r = Registry();
-  r.Add<Canvas>("Canvas");
-  r.Add<Text>("Text");
-  r.Add<RichText>("RichText");
-  r.Add<Text3D>("Text3D");
-  r.Add<Image>("Image");
-  r.Add<Button>("Button");
-  r.Add<InputField>("InputField");
-  r.Add<Slider>("Slider");
-  r.Add<ScrollView>("ScrollView");
-  r.Add<HorizontalLayoutGroup>("HorizontalLayoutGroup");
-  r.Add<PointerEvents>("PointerEvents");
-  r.Add<KeyBinding>("KeyBinding");
-  r.Add<Animator>("Animator");
-  r.Add<UIView>("UIView");
+  r.Add<Canvas>();
+  r.Add<Text>();
+  r.Add<RichText>();
+  r.Add<Text3D>();
+  r.Add<Image>();
+  r.Add<Button>();
+  r.Add<InputField>();
+  r.Add<Slider>();
+  r.Add<ScrollView>();
+  r.Add<HorizontalLayoutGroup>();
+  r.Add<PointerEvents>();
+  r.Add<KeyBinding>();
+  r.Add<Animator>();
+  r.Add<UIView>();
 }
 
 }  // namespace cp

@@ -1,0 +1,162 @@
+// The quiz case kinds and the course-file form of the multiple-choice quiz:
+//   - quiz: {question, answers: [{text, correct}], debrief, expert, goodText, badText}
+//   - responseQuiz: {question, answers: [{text, correct}], background, wideId}
+// expand into the layout the multiple-choice setter reads:
+//   "Case <n> quiz"     QuizPanelSetter (goodAnswerText, badAnswerText)
+//     "Question"        Text + QuizQuestionSetter            (text box quizQuestion)
+//     "Answer 1" .. n   Text + QuizAnswerSetter (isCorrect)  (text box quizAnswer)
+//     "Debrief"         Text + QuizDebrief                   (text box quizDebrief)
+//     "Expert"          RichText + ExpertSetter              (text box quizExpert)
+// (a responseQuiz under QuizPanelSetter_V2, its debrief and expert empty).
+
+#include "quiz/case_kinds.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/content_tree.h"
+#include "loader/case_kind.h"
+#include "platform/ui/elements.h"
+#include "quiz/quiz_panel_v2.h"
+#include "quiz/quiz_panels.h"
+#include "quiz/quiz_setters.h"
+
+namespace cp {
+namespace {
+
+using MaybeNode = std::optional<YAML::Node>;
+
+// The multiple-choice layout beneath the case object: the question at child
+// 0, the answers at children 1 to n, then the debrief and expert markers.
+// `keys` are the form's keys; `extra` reads those a variant adds.
+void ExpandMultipleChoice(CaseForm& form, const YAML::Node& value, const char* what,
+                          const std::vector<std::string>& keys,
+                          const std::function<void(const std::string&, const YAML::Node&)>& extra) {
+  MaybeNode question, answers, debrief, expert;
+  const bool ok =
+      form.ForEachKey(value, what, keys, [&](const std::string& key, const YAML::Node& v) {
+        if (key == "question")
+          question.emplace(v);
+        else if (key == "answers")
+          answers.emplace(v);
+        else if (key == "debrief")
+          debrief.emplace(v);
+        else if (key == "expert")
+          expert.emplace(v);
+        else if (key == "goodText")
+          form.Set("goodAnswerText", form.DisplayText(v));
+        else if (key == "badText")
+          form.Set("badAnswerText", form.DisplayText(v));
+        else if (extra)
+          extra(key, v);
+      });
+  if (!ok) return;
+  GameObject& object = form.object();
+  if (!question) form.Error(value, std::string(what) + " needs a 'question'");
+  Text* q =
+      form.AddText(object, "Question", question ? *question : YAML::Node(), "quizQuestion", false);
+  form.Add(*q->gameObject(), "QuizQuestionSetter", question ? *question : value);
+  if (!answers || !answers->IsSequence() || answers->size() == 0) {
+    form.Error(answers ? *answers : value,
+               std::string(what) +
+                   " needs 'answers': a list like [{text: ..., correct: true}, {text: ...}]");
+  } else {
+    int n = 0;
+    for (const YAML::Node& answer : *answers) {
+      ++n;
+      MaybeNode text;
+      bool correct = false;
+      form.ForEachKey(answer, "an answer", {"text", "correct"},
+                      [&](const std::string& key, const YAML::Node& v) {
+                        if (key == "text")
+                          text.emplace(v);
+                        else
+                          form.ReadBool(v, correct);
+                      });
+      if (answer.IsMap() && !text) form.Error(answer, "an answer needs a 'text'");
+      Text* a = form.AddText(object, "Answer " + std::to_string(n), text ? *text : YAML::Node(),
+                             "quizAnswer", false);
+      Component* marker = form.Add(*a->gameObject(), "QuizAnswerSetter", answer);
+      if (marker) form.Set(*marker, "isCorrect", YAML::Node(correct));
+    }
+  }
+  // Debrief and expert are always there (empty when not given), so that every
+  // case fills its panel completely.
+  Text* d =
+      form.AddText(object, "Debrief", debrief ? *debrief : YAML::Node(), "quizDebrief", false);
+  form.Add(*d->gameObject(), "QuizDebrief", debrief ? *debrief : value);
+  Text* e = form.AddText(object, "Expert", expert ? *expert : YAML::Node(), "quizExpert", true);
+  form.Add(*e->gameObject(), "ExpertSetter", expert ? *expert : value);
+}
+
+void ExpandQuiz(CaseForm& form, const YAML::Node& value) {
+  ExpandMultipleChoice(form, value, "a quiz case",
+                       {"question", "answers", "debrief", "expert", "goodText", "badText"},
+                       nullptr);
+}
+
+// `background` is the picture behind the case, `wideId` the wide server id layout.
+void ExpandResponseQuiz(CaseForm& form, const YAML::Node& value) {
+  ExpandMultipleChoice(form, value, "a responseQuiz case",
+                       {"question", "answers", "background", "wideId"},
+                       [&](const std::string& key, const YAML::Node& v) {
+                         form.Set(key == "background" ? "backgroundImage" : "extraNumericId", v);
+                       });
+}
+
+// Where the texts of a multiple-choice case are shown on a quiz panel.
+std::vector<CaseTextBox> MultipleChoiceBoxes() {
+  return {{"quizQuestion", "question"},
+          {"quizAnswer", "answers[0]"},
+          {"quizDebrief", "goodPanel"},
+          {"quizExpert", "expertPanel.expertText"}};
+}
+
+}  // namespace
+
+void RegisterQuizCaseKinds() {
+  // The quiz panels show the background their case gives them and carry the
+  // answer feedback and the expert.
+  CaseKindRegistry& kinds = CaseKinds();
+  kinds.Add<QuizPanelSetter, QuizPanel>({.registryField = "quizPanel",
+                                         .switchedOffAt = 200,
+                                         .scored = true,
+                                         .resetsBackground = false,
+                                         .feedbackAndExpert = true,
+                                         .courseKey = "quiz",
+                                         .expand = ExpandQuiz,
+                                         .textBoxes = MultipleChoiceBoxes()});
+  kinds.Add<QuizPanelSetter_V2, QuizPanel_V2>(
+      {.registryField = "quizPanel_V2",
+       .switchedOffAt = 300,
+       .serverNumbering = ServerQuestionNumbering<QuizPanelSetter_V2>(1),
+       .resetsBackground = false,
+       .feedbackAndExpert = true,
+       .courseKey = "responseQuiz",
+       .expand = ExpandResponseQuiz,
+       .textBoxes = MultipleChoiceBoxes()});
+  kinds.Add<QuizSuperScoreSetter, QuizPanelSuperScore>({.registryField = "quizPanelSuperScore",
+                                                        .switchedOffAt = 400,
+                                                        .scored = true,
+                                                        .resetsBackground = false,
+                                                        .feedbackAndExpert = true});
+  kinds.Add<QuizMiseQuestionSetter, QuizPanelMiseQuestion>(
+      {.registryField = "quizPanelMiseQuestion",
+       .switchedOffAt = 500,
+       .scored = true,
+       .resetsBackground = false,
+       .feedbackAndExpert = true});
+  kinds.Add<QuizImagesSetter, QuizImagesPanel>({.registryField = "quizImagesPanel",
+                                                .switchedOffAt = 600,
+                                                .scored = true,
+                                                .resetsBackground = false,
+                                                .feedbackAndExpert = true});
+  kinds.Add<QuizSliderSetter, QuizSliderPanel>({.registryField = "quizSliderPanel",
+                                                .switchedOffAt = 700,
+                                                .scored = true,
+                                                .resetsBackground = false,
+                                                .feedbackAndExpert = true});
+}
+
+}  // namespace cp

@@ -1,0 +1,97 @@
+// The survey's questionnaire panel and input panel, and their posts to the
+// training server.
+//
+// Index:
+//   QuestionnairePanel   a question with a column of answer buttons
+//   SurveyAnswer         on each answer button: its position
+//   InputPanel           a question with a text field
+//   TrainingResponse     the post both panels send (fields in order)
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "account/secret_text.h"
+#include "platform/object.h"
+#include "platform/reflection.h"
+#include "platform/task.h"
+
+namespace cp {
+
+class InputField;
+class MainSetter;
+class SurveyManager;
+class UIActivator;
+class LoginPanel;
+
+// The training server's quiz-response endpoint.
+std::string TrainingResponseEndpoint();
+
+class QuestionnairePanel : public Component {
+ public:
+  Ref<GameObject> question;              // configured: the question's display
+  std::vector<Ref<GameObject>> answers;  // configured: the answer buttons, in order
+  int questionId = 0;                    // configured: sent as "quizId"
+  bool isLast = false;                   // configured: confirming this ends the survey
+  int selectedQuestionNo = 0;            // the chosen answer counted from 1; 0 for none
+  Ref<GameObject> selectedAnswer;
+  // The values of the last post (the password held as a secret).
+  std::string email;
+  SecretText password;
+  int appId = 0;
+  std::string selectedQuestionString;
+  std::string url;
+
+  void OnCreate() override;
+  void OnEnable() override { selectedQuestionNo = 0; }
+  // Shows nothing new: the question and answers are the panel's own.
+  void SetContent() {}
+  void GetClickedAnswer(GameObject* answer);
+  // Moves the survey on and switches the panel off.
+  void OnClick();
+  // Posts the chosen answer with the login to the training server.
+  void SendDataToDataBase();
+  static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<MainSetter> mainSetter;
+  Ref<SurveyManager> surveyManager;
+  Ref<UIActivator> uiActivator;
+};
+
+class SurveyAnswer : public Component {
+ public:
+  int answerIndex = 0;  // position in the panel's answers, from 0
+
+  void OnClick();
+  static void Describe(TypeBuilder& t);
+};
+
+class InputPanel : public Component {
+ public:
+  Ref<GameObject> question;    // configured: its first UI text receives the question
+  Ref<InputField> inputField;  // configured: the learner's answer
+  int questionId = 0;          // configured
+  bool isLast = false;         // configured
+  std::string typedString;     // the typed answer of the last post
+  std::string _typedString;    // its encoded form
+  std::string email;
+  SecretText password;
+  int appId = 0;
+  std::string url;
+
+  void OnCreate() override;
+  // Clears the field.
+  void OnEnable() override;
+  // The question of the current rating entry's text, when it carries an input entry.
+  void SetContent();
+  void OnClick();
+  void SendDataToDataBase();
+  static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<SurveyManager> surveyManager;
+  Ref<UIActivator> uiActivator;
+};
+
+}  // namespace cp

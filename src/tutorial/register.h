@@ -1,0 +1,6 @@
+#pragma once
+
+namespace cp {
+// Registers the tutorial's components.
+void RegisterTutorialComponents();
+}  // namespace cp

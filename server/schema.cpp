@@ -138,6 +138,16 @@ CREATE TABLE answer_key (
   PRIMARY KEY (app_id, question)
 );
 )sql"},
+      // An application may have several content secrets (one per kind of panel).
+      {3, R"sql(
+CREATE TABLE content_secrets (
+  secret_hash TEXT PRIMARY KEY,
+  app_id {{bigint}} NOT NULL REFERENCES applications(app_id)
+);
+INSERT INTO content_secrets (secret_hash, app_id)
+  SELECT content_secret_hash, app_id FROM applications WHERE content_secret_hash IS NOT NULL;
+UPDATE applications SET content_secret_hash = NULL;
+)sql"},
   };
   return list;
 }

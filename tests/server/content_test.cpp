@@ -213,6 +213,21 @@ TEST_P(ContentTest, SqlMetacharactersInEveryFieldAreStoredAsText) {
   EXPECT_EQ(Count("quarantine"), static_cast<int64_t>(2 * nasty.size()));
 }
 
+TEST_P(ContentTest, EverySecretOfAnApplicationIsAcceptedAndOnlyThose) {
+  // One secret a line; an empty line registers the empty secret.
+  Admin({"apps", "add"}, {{"name", "other"}, {"id", "9"}}, "quiz secret\nrating secret\n");
+  const auto text = [](const std::string& secret) {
+    return R"({"secret":")" + secret + R"(","questionId":3,"groupName":null,"selectedAnswer":"2"})";
+  };
+  EXPECT_EQ(PostJson(text("quiz secret"))->status, 200);
+  EXPECT_EQ(PostJson(text("rating secret"))->status, 200);
+  EXPECT_EQ(PostJson(text(""))->status, 403);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM text_answers WHERE app_id = 9"), "2");
+  Admin({"apps", "add"}, {{"name", "other"}, {"id", "9"}}, "");
+  EXPECT_EQ(PostJson(text(""))->status, 200);
+  EXPECT_EQ(PostJson(text("quiz secret"))->status, 403);  // replaced
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ContentTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Db, RefusalTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -137,7 +137,7 @@ int64_t ServerTest::Count(const std::string& table) {
 void ServerTest::Admin(const std::vector<std::string>& words,
                        const std::vector<std::pair<std::string, std::string>>& options,
                        const std::string& stdinText) {
-  std::istringstream in(stdinText + "\n");
+  std::istringstream in(stdinText.ends_with("\n") ? stdinText : stdinText + "\n");
   std::string message;
   ASSERT_EQ(RunAdminCommand(*db_, words, options, in, &message), 0) << message;
 }

@@ -25,6 +25,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,7 @@
 
 #include "loader/case_kind.h"
 #include "loader/yaml_values.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
@@ -45,6 +47,21 @@ namespace cp {
 namespace {
 
 using yamlv::Shown;
+
+// A name in quotes for a message, its control characters shown as \xNN.
+std::string ShownName(const std::string& name) {
+  std::string out = "'";
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "'";
+}
 
 constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
@@ -219,6 +236,9 @@ class CourseReader {
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
+  // --- surveys
+  void ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic);
+  void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number, bool arabic);
   // A UI text object beneath `parent`, laid out in the kind's text box later.
   Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
                 const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
@@ -318,9 +338,17 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     return;
   }
   MaybeNode languages;
-  ForEachKey(root, "a course", {"product", "languageButtons", "textBoxes", "languages"},
+  ForEachKey(root, "a course", {"id", "product", "languageButtons", "textBoxes", "languages"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-               if (key == "product") {
+               if (key == "id") {
+                 // Names the course's own folder beneath the data folder.
+                 std::string id;
+                 if (ReadText(value, id) && !IsSafeFolderName(id))
+                   Error(value, "course id " + ShownName(id) +
+                                    " cannot name a folder (letters, digits, '-', '_' and '.' "
+                                    "are safe; no '/', '\\', '..', '#', control characters, "
+                                    "leading '.', at most 64 bytes)");
+               } else if (key == "product") {
                  std::string ignored;
                  ReadText(value, ignored);  // informative; the product name is a build setting
                } else if (key == "languageButtons") {
@@ -401,25 +429,31 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
   Language lang(node);
-  MaybeNode chapters;
-  bool ok =
-      ForEachKey(node, "a language", {"alias", "label", "changeLanguageText", "arabic", "chapters"},
-                 [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                   if (key == "alias") {
-                     if (ReadText(value, lang.alias) && lang.alias.empty())
-                       Error(value, "a language alias must not be empty");
-                     else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                       Error(value, "language alias '" + lang.alias + "' given twice");
-                   } else if (key == "label") {
-                     lang.label.emplace(value);
-                   } else if (key == "changeLanguageText") {
-                     lang.changeLanguageText.emplace(value);
-                   } else if (key == "arabic") {
-                     ReadBool(value, lang.arabic);
-                   } else {
-                     chapters.emplace(value);
-                   }
-                 });
+  MaybeNode chapters, surveys;
+  bool ok = ForEachKey(node, "a language",
+                       {"alias", "label", "changeLanguageText", "arabic", "chapters", "surveys"},
+                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                         if (key == "alias") {
+                           if (ReadText(value, lang.alias) && lang.alias.empty())
+                             Error(value, "a language alias must not be empty");
+                           else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
+                             Error(value, "language alias " + ShownName(lang.alias) +
+                                              " cannot be part of a file name (no '/', '\\', "
+                                              "'..', '#' or control characters)");
+                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+                             Error(value, "language alias '" + lang.alias + "' given twice");
+                         } else if (key == "label") {
+                           lang.label.emplace(value);
+                         } else if (key == "changeLanguageText") {
+                           lang.changeLanguageText.emplace(value);
+                         } else if (key == "arabic") {
+                           ReadBool(value, lang.arabic);
+                         } else if (key == "surveys") {
+                           surveys.emplace(value);
+                         } else {
+                           chapters.emplace(value);
+                         }
+                       });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -440,6 +474,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
       for (const YAML::Node& chapter : *chapters) ReadChapter(chapter, root, ++n, lang.arabic);
     }
   }
+  if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
   languages_.push_back(std::move(lang));
 }
 
@@ -683,6 +718,94 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 }
 
 // ---------------------------------------------------------------------------
+// Surveys.
+//
+//   surveys:
+//     - startId: 1                     # the first entry's number (default 1)
+//       entries:
+//         - questionnaire: {}          # shown by the scene's questionnaire panel
+//         - rating: {question: "..."}  # the rating screen; its question text is kept beneath it
+//         - input: {}                  # shown by the scene's input panel
+// What builds for a language, beneath its "Course <alias>" root:
+//   "Survey <n>"                SurveySetter (questionIdStart)
+//     "Entry <k> <kind>"        QuestionnaireSetter | MainSurvey + FiveStarsSetter | InputSetter
+// and the root's MainSetter lists the surveys in its surveySetters.
+
+void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic) {
+  if (!node.IsSequence()) {
+    Error(node,
+          "expected a list of surveys like [{startId: 1, entries: [...]}], got " + Shown(node));
+    return;
+  }
+  YAML::Node paths(YAML::NodeType::Sequence);
+  int n = 0;
+  for (const YAML::Node& survey : node) {
+    GameObject* object = scene_.CreateObject("Survey " + std::to_string(++n), &root);
+    Component* setter = Add(*object, "SurveySetter", survey);
+    MaybeNode entries;
+    ForEachKey(survey, "a survey", {"startId", "entries"},
+               [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                 if (key == "startId")
+                   Set(setter, "questionIdStart", v);
+                 else
+                   entries.emplace(v);
+               });
+    if (!survey.IsMap()) continue;
+    if (!entries || !entries->IsSequence() || entries->size() == 0) {
+      Error(entries ? *entries : survey,
+            "a survey needs 'entries': a list of questionnaire, rating and input entries");
+      continue;
+    }
+    int k = 0;
+    for (const YAML::Node& entry : *entries) ReadSurveyEntry(entry, *object, ++k, arabic);
+    paths.push_back(object->Path() + "#SurveySetter");
+  }
+  Set(root.GetComponent<Component>(), "surveySetters", paths);
+}
+
+void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number,
+                                   bool arabic) {
+  const char* kinds = "questionnaire, rating, input";
+  if (!node.IsMap() || node.size() != 1) {
+    Error(node, std::string("expected one survey entry like '- rating: {question: ...}' (kinds: ") +
+                    kinds + "), got " + Shown(node));
+    return;
+  }
+  const YAML::Node kindNode = node.begin()->first;
+  const YAML::Node value = node.begin()->second;
+  const std::string kind = yamlv::ScalarText(kindNode);
+  if (kind != "questionnaire" && kind != "rating" && kind != "input") {
+    Error(kindNode, "unknown survey entry '" + kind + "' (kinds: " + kinds + ")");
+    return;
+  }
+  GameObject* object = scene_.CreateObject("Entry " + std::to_string(number) + " " + kind, &survey);
+  const bool empty = value.IsNull() || (value.IsMap() && value.size() == 0);
+  if (kind == "questionnaire") {
+    Add(*object, "QuestionnaireSetter", kindNode);
+    if (!empty)
+      Error(value,
+            "a questionnaire entry takes no keys ({}): the scene's questionnaire panel "
+            "carries its question and answers");
+  } else if (kind == "input") {
+    Add(*object, "InputSetter", kindNode);
+    if (!empty)
+      Error(value,
+            "an input entry takes no keys ({}): the scene's input panel carries its "
+            "question");
+  } else {
+    Add(*object, "MainSurvey", kindNode);
+    Add(*object, "FiveStarsSetter", kindNode);
+    ForEachKey(value, "a rating entry", {"question"},
+               [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
+                 std::string text;
+                 if (!ReadText(v, text)) return;
+                 GameObject* holder = scene_.CreateObject("Text", object);
+                 holder->AddComponent<Text>()->text = yamlv::ScalarText(DisplayText(v, arabic));
+               });
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Language buttons.
 
 void CourseReader::AddLanguageButtons() {
@@ -765,6 +888,22 @@ YAML::Node NodeAtLine(int line) {
 }
 
 }  // namespace
+
+std::string CourseFolderName(const std::string& path) {
+  try {
+    YAML::Node root = YAML::LoadFile(path);
+    if (root.IsMap() && root["id"] && root["id"].IsScalar() &&
+        IsSafeFolderName(root["id"].Scalar()))
+      return root["id"].Scalar();
+  } catch (const YAML::Exception&) {
+    // The loader reports the file's errors; the name then comes from the file.
+  }
+  std::string name = std::filesystem::path(path).stem().string();
+  for (char& c : name)
+    if (!IsSafeFileNamePart(std::string_view(&c, 1)) || c == '.') c = '_';
+  if (name.size() > 64) name.resize(64);
+  return name.empty() ? std::string("course") : name;
+}
 
 bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   const size_t before = loader.Errors().size();

@@ -163,22 +163,7 @@ class IntermiedaryQuizPanel : public Component {
 
 // --- the other quiz panels (declared here until each comes with its own file)
 
-class QuizSliderPanel : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
 class QuizImagesPanel : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
-class QuizPanelSuperScore : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
-class QuizPanelMiseQuestion : public QuizPanel {
  public:
   static void Describe(TypeBuilder& t);
 };
@@ -186,4 +171,6 @@ class QuizPanelMiseQuestion : public QuizPanel {
 }  // namespace cp
 
 // The variant panels, for the places that reach every quiz panel through this header.
+#include "quiz/quiz_bets.h"
 #include "quiz/quiz_panel_v2.h"
+#include "quiz/quiz_slider.h"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "flow/content_tree.h"
+#include "quiz/quiz_slider.h"
 
 namespace cp {
 
@@ -29,6 +30,8 @@ class Text;
 class UIActivator;
 class QuizPanel;
 class QuizPanel_V2;
+class QuizPanelSuperScore;
+class QuizPanelMiseQuestion;
 class ExpertSetter;
 
 // Members shared by the three setters of the multiple-choice layout.
@@ -107,23 +110,42 @@ class QuizImagesSetter : public ContentSetter {
 
 class QuizSliderSetter : public ContentSetter {
  public:
+  std::string questionText;
+  int noOfSteps = 100;  // the slider's maximum: always 100
+  int correctStep = 0;  // the right value: the truncated position of the last right mark
+  std::vector<SliderDataContent> sliderDatas;  // the marks; sorted in place at the first release
+
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizSliderPanel* panel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
 };
 
-class QuizSuperScoreSetter : public ContentSetter {
+class QuizSuperScoreSetter : public ContentSetter, public AuthoredQuestion {
  public:
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanelSuperScore* panel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  std::vector<int> bettingValues;  // the points offered, one per bet button
 };
 
-class QuizMiseQuestionSetter : public ContentSetter {
+class QuizMiseQuestionSetter : public ContentSetter, public AuthoredQuestion {
  public:
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanelMiseQuestion* miseQuestionPanel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  int bettingValue = 2;  // the case's stake in points
 };
 
 // --- markers of an authored case

@@ -1,5 +1,6 @@
 #include "quiz/register.h"
 
+#include "platform/process_values.h"
 #include "quiz/case_kinds.h"
 #include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
@@ -23,6 +24,13 @@ void RegisterQuizComponents() {
   r.Add<QuizMiseQuestionSetter>();
   r.Add<QuizAnswer>();
   r.Add<QuizAnswer_V2>();
+  r.Add<SliderDrag>();
+  r.Add<QuizSliderValiderButton>();
+  r.Add<SuperScoreInfoPanel>();
+  r.Add<BetValuesContainer>();
+  r.Add<BetButton>();
+  r.Add<MisePanel>();
+  r.Add<MiseView>();
   r.Add<IntermiedaryQuizPanel>();
   r.Add<QuizQuestionSetter>();
   r.Add<QuizAnswerSetter>();
@@ -31,6 +39,10 @@ void RegisterQuizComponents() {
   r.Add<ExpertSetter>();
 
   RegisterQuizCaseKinds();
+
+  // 0 outside the numbering step of a subchapter.
+  ProcessWideValues().Add("QuizPanelSetter_V2.idForDatabase", ValueLifetime::Scene,
+                          QuizPanelSetter_V2::idForDatabase, 0);
 }
 
 }  // namespace cp

@@ -283,14 +283,6 @@ std::string Str(const std::optional<std::string>& v) {
   return v.value_or("");
 }
 
-std::optional<int64_t> Number(const std::string* text) {
-  if (!text) return std::nullopt;
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return v;
-}
-
 // The latest user-data record of each learner of the course.
 const char* kLatestUserData =
     "u.app_id = $1 AND u.id = (SELECT MAX(u2.id) FROM user_data u2 WHERE u2.app_id = u.app_id "
@@ -495,7 +487,7 @@ std::string SafeFileName(const std::string& text) {
 }
 
 Reply CoursePage(SqlConnection& c, const Session& s, const FormRequest& req, bool csv) {
-  const auto app = Number(req.Query("app"));
+  const auto app = ParseDecimal(req.Query("app"));
   const auto name = app ? AppName(c, *app) : std::nullopt;
   if (!name)
     return Page(404, "Résultats",
@@ -525,7 +517,7 @@ Reply CoursePage(SqlConnection& c, const Session& s, const FormRequest& req, boo
 }
 
 Reply MarkAnswer(SqlConnection& c, const FormRequest& req) {
-  const auto app = Number(req.Field("app"));
+  const auto app = ParseDecimal(req.Field("app"));
   const std::string* question = req.Field("question");
   const std::string* answer = req.Field("answer");
   if (!app || !question || !answer || !AppName(c, *app)) return Forbidden("Formulaire incomplet.");

@@ -3,6 +3,7 @@
 #include "service.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 
@@ -30,6 +31,14 @@ const std::string* FormRequest::Field(std::string_view name) const {
   for (const auto& [k, v] : fields)
     if (k == name) return &v;
   return nullptr;
+}
+
+std::optional<int64_t> ParseDecimal(const std::string* text) {
+  if (!text) return std::nullopt;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return v;
 }
 
 const std::string* FormRequest::Query(std::string_view name) const {

@@ -61,6 +61,9 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// A whole decimal number (an optional minus sign, digits only), or nothing.
+std::optional<int64_t> ParseDecimal(const std::string* text);
+
 // Decodes an application/x-www-form-urlencoded body ('+' is a space).
 // Returns false when a %-escape is malformed.
 bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, std::string>>* out);

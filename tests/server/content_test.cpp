@@ -163,15 +163,18 @@ TEST_P(ContentTest, OneRequestIdSentByManyClientsAtOnceIsStoredOnce) {
   const std::string json = std::string(R"({"secret":")") + kSecret +
                            R"(","questionId":5,"groupName":null,"selectedAnswer":"même"})";
   std::vector<std::thread> clients;
-  std::atomic<int> ok = 0;
+  std::mutex mutex;
+  std::vector<std::string> replies;
   for (int i = 0; i < 16; ++i) {
     clients.emplace_back([&] {
       auto res = PostJson(json, "same-key");
-      if (res && res->status == 200 && res->body == "stored") ++ok;
+      std::lock_guard lock(mutex);
+      replies.push_back(res ? std::to_string(res->status) + " " + res->body
+                            : "no reply: " + httplib::to_string(res.error()));
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_EQ(ok.load(), 16);
+  EXPECT_EQ(replies, std::vector<std::string>(16, "200 stored"));
   EXPECT_EQ(Count("text_answers"), 1);
 }
 

@@ -109,7 +109,8 @@ void ServerTest::StopServer() {
 
 std::unique_ptr<httplib::Client> ServerTest::Client() const {
   auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-  client->set_connection_timeout(5, 0);
+  // Generous: on a loaded machine a burst of connections waits in the accept queue.
+  client->set_connection_timeout(30, 0);
   client->set_read_timeout(20, 0);
   client->set_write_timeout(20, 0);
   return client;

@@ -48,6 +48,14 @@ TEST_F(ExportTest, AnEmptyRecordWritesNullForItsAbsentMembers) {
   EXPECT_EQ(ToJson(loaded), R"({"ChapterName":"C","ChapterId":2,"Quizes":[]})");
   ASSERT_TRUE(FromJson(R"({"ChapterName":"C","Quizes":null})", loaded));
   EXPECT_EQ(ToJson(loaded), R"({"ChapterName":"C","ChapterId":0,"Quizes":null})");
+  // Nulls read from a file are written back as nulls.
+  const std::string nulls =
+      R"({"AppName":null,"UserId":3,"Score":0,"UserProgress":[{"ChapterName":null,"ChapterId":1,)"
+      R"("Quizes":[{"question":null,"questionId":0,"answers":[{"answerText":null,)"
+      R"("isCorrect":false}]},{"question":"Q","questionId":1,"answers":null}]}]})";
+  SetContentForDatabase::UserData user;
+  ASSERT_TRUE(FromJson(nulls, user));
+  EXPECT_EQ(ToJson(user), nulls);
 }
 
 TEST_F(ExportTest, AFreshLearnerIsWrittenOnlyOnceAChapterIsEntered) {

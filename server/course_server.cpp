@@ -156,9 +156,12 @@ void CourseServer::Install() {
         res.set_content("internal error", "text/plain; charset=utf-8");
       });
 
+  // Ready when the database answers; says how many posts are being handled.
   s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
     const bool ok = db_.With([](SqlConnection& c) { return c.Run("SELECT 1").ok; });
-    Send(res, ok ? Reply{200, "ok"} : Reply{503, "database unavailable"});
+    Reply reply = ok ? Reply{200, "ok"} : Reply{503, "database unavailable"};
+    reply.headers.emplace_back("X-Posts-In-Flight", std::to_string(inFlight_.load()));
+    Send(res, reply);
   });
 
   using Endpoint = Reply (*)(Context&, const FormRequest&);
@@ -215,8 +218,10 @@ void CourseServer::Install() {
   const auto post = [this, &s, decode](const char* path, Endpoint endpoint) {
     s.Post(path, [this, endpoint, decode](const httplib::Request& req, httplib::Response& res,
                                           const httplib::ContentReader& reader) {
+      ++inFlight_;
       FormRequest form;
       if (decode(req, res, &reader, form)) Send(res, endpoint(ctx_, form));
+      --inFlight_;
     });
   };
   if (RoleServes(config_.role, Role::Results)) {

@@ -303,9 +303,14 @@ TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {
       inFlight.Send("POST /admin/json.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
                     "application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10)));
-  // The request has reached a worker once the server answers another one.
+  // Waits (bounded) until the server is reading that post.
   httplib::Client probe("127.0.0.1", port);
-  ASSERT_TRUE(probe.Get("/healthz"));
+  bool reading = false;
+  for (int i = 0; i < 500 && !reading; ++i) {
+    auto health = probe.Get("/healthz");
+    reading = health && health->get_header_value("X-Posts-In-Flight") == "1";
+  }
+  ASSERT_TRUE(reading);
   kill(server.pid, SIGTERM);
   const std::string said = ReadLineStarting(server.out, "stopping");
   EXPECT_NE(said.find("stopping: requests in flight finish first"), std::string::npos) << said;

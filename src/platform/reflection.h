@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/nullable.h"
 #include "platform/ref.h"
 
 namespace cp {
@@ -264,11 +265,11 @@ class ComponentRegistry {
   // derives from it is a wiring fault and stops the program with a message.
   template <class T>
   void Add();
-  // The same, with the name written out (the name must be the class's own).
-  // FIXME: kept so that registrations written before names came from the
-  // class still build; remove once no caller writes the name.
-  template <class T>
-  [[deprecated("the name is the class's own: use Add<T>()")]] void Add(std::string_view name);
+  // Refused at compile time: the name comes from the class, written nowhere else.
+  template <class T, class Name>
+  void Add(Name&&) {
+    static_assert(sizeof(T) == 0, "a class is registered under its own name: write Add<T>()");
+  }
 
   const TypeInfo* Find(std::string_view name) const;
   const TypeInfo* Find(std::type_index type) const;
@@ -303,6 +304,12 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class E>
 struct IsOptional<std::optional<E>> : std::true_type {
+  using Element = E;
+};
+template <class T>
+struct IsNullable : std::false_type {};
+template <class E>
+struct IsNullable<Nullable<E>> : std::true_type {
   using Element = E;
 };
 template <class T>
@@ -358,8 +365,6 @@ const EnumInfo* EnumInfoOf() {
 // demand for unregistered classes); records build theirs once.
 const TypeInfo* DescribeRecord(std::type_index type, std::string name,
                                void (*describe)(TypeBuilder&));
-// Stops the program when a registration writes a name that is not the class's own.
-void CheckClassName(std::string_view written, std::string_view own);
 }  // namespace detail
 
 template <class R>
@@ -432,6 +437,18 @@ const ValueType* ValueTypeOf() {
         auto* opt = static_cast<T*>(o);
         return opt->has_value() ? &**opt : nullptr;
       };
+    } else if constexpr (detail::IsNullable<T>::value) {
+      // Read and written as an optional value: null while IsNull().
+      using E = typename detail::IsNullable<T>::Element;
+      v.kind = Kind::Optional;
+      v.element = ValueTypeOf<E>();
+      v.has = [](const void* o) { return !static_cast<const T*>(o)->IsNull(); };
+      v.emplace = [](void* o) -> void* { return &static_cast<T*>(o)->Value(); };
+      v.clear = [](void* o) { static_cast<T*>(o)->SetNull(); };
+      v.value = [](void* o) -> void* {
+        auto* n = static_cast<T*>(o);
+        return n->IsNull() ? nullptr : static_cast<E*>(n);
+      };
     } else if constexpr (detail::Describable<T>) {
       v.kind = Kind::Record;
       v.record = &RecordInfo<T>;
@@ -479,12 +496,6 @@ void ComponentRegistry::Add() {
   }
   info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
   Insert(std::move(info));
-}
-
-template <class T>
-void ComponentRegistry::Add(std::string_view name) {
-  detail::CheckClassName(name, detail::ClassName<T>());
-  Add<T>();
 }
 
 }  // namespace cp

@@ -216,6 +216,7 @@ class CourseReader {
   void ReadLanguageButtonsKey(const YAML::Node& node);
   void ReadTextBoxes(const YAML::Node& node);
   void ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases);
+  void ReadScreenLabels(const YAML::Node& node, GameObject& root);
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
@@ -401,25 +402,27 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
   Language lang(node);
-  MaybeNode chapters;
-  bool ok =
-      ForEachKey(node, "a language", {"alias", "label", "changeLanguageText", "arabic", "chapters"},
-                 [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                   if (key == "alias") {
-                     if (ReadText(value, lang.alias) && lang.alias.empty())
-                       Error(value, "a language alias must not be empty");
-                     else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                       Error(value, "language alias '" + lang.alias + "' given twice");
-                   } else if (key == "label") {
-                     lang.label.emplace(value);
-                   } else if (key == "changeLanguageText") {
-                     lang.changeLanguageText.emplace(value);
-                   } else if (key == "arabic") {
-                     ReadBool(value, lang.arabic);
-                   } else {
-                     chapters.emplace(value);
-                   }
-                 });
+  MaybeNode chapters, labels;
+  bool ok = ForEachKey(node, "a language",
+                       {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters"},
+                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                         if (key == "alias") {
+                           if (ReadText(value, lang.alias) && lang.alias.empty())
+                             Error(value, "a language alias must not be empty");
+                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+                             Error(value, "language alias '" + lang.alias + "' given twice");
+                         } else if (key == "label") {
+                           lang.label.emplace(value);
+                         } else if (key == "changeLanguageText") {
+                           lang.changeLanguageText.emplace(value);
+                         } else if (key == "arabic") {
+                           ReadBool(value, lang.arabic);
+                         } else if (key == "labels") {
+                           labels.emplace(value);
+                         } else {
+                           chapters.emplace(value);
+                         }
+                       });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -432,6 +435,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   // Outside every Canvas, the tree holds content only: it is never drawn or tapped.
   lang.root = root;
   Add(*root, "MainSetter", node);
+  if (labels) ReadScreenLabels(*labels, *root);
   if (chapters && !chapters->IsNull()) {
     if (!chapters->IsSequence()) {
       Error(*chapters, "expected a list of chapters, got " + Shown(*chapters));
@@ -441,6 +445,33 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
     }
   }
   languages_.push_back(std::move(lang));
+}
+
+// The language's texts for the scene's labels: a mapping of the scene's
+// (French) texts to this language's, kept as written.
+void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
+  if (node.IsNull()) return;
+  if (!node.IsMap()) {
+    Error(node,
+          "expected the screens' labels as a mapping of the scene's texts to this language's "
+          "(Continuer: Continue), got " +
+              Shown(node));
+    return;
+  }
+  YAML::Node list(YAML::NodeType::Sequence);
+  for (const auto& entry : node) {
+    std::string scene, text;
+    if (!ReadText(entry.first, scene) || !ReadText(entry.second, text)) continue;
+    if (scene.empty()) {
+      Error(entry.first, "a label needs the scene's text it replaces");
+      continue;
+    }
+    YAML::Node label(YAML::NodeType::Map);
+    label["scene"] = scene;
+    label["text"] = text;
+    list.push_back(label);
+  }
+  if (Component* labels = Add(root, "ScreenLabels", node)) Set(labels, "labels", list);
 }
 
 void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,

@@ -52,6 +52,15 @@ class Steps : public Component {
     co_await Task();
     log.push_back("nested done");
   }
+  // Stops itself through its own handle: the step goes on to its next wait.
+  Task StopsItself(const SequenceHandle* self) {
+    co_await NextFrame();
+    log.push_back("stopping");
+    self->Stop();
+    log.push_back("same step");
+    co_await Child("after stop", 0);
+    log.push_back("never");
+  }
   static void Describe(TypeBuilder&) {}
 };
 
@@ -74,6 +83,17 @@ TEST_F(SequenceTest, AHandleStopsOneOfTwoSequencesOfTheSameComponent) {
   second.Stop();
   SequenceHandle().Stop();
   EXPECT_EQ(Engine::Get().scheduler().Count(), 0u);
+}
+
+TEST_F(SequenceTest, ASequenceThatStopsItselfEndsAtItsNextWait) {
+  auto* s = scene().CreateObject("A")->AddComponent<Steps>();
+  scene().Start();
+  SequenceHandle self;
+  self = s->StartCoroutine(s->StopsItself(&self));
+  Frames(3);
+  EXPECT_EQ(s->log, (std::vector<std::string>{"stopping", "same step", "after stop begins"}));
+  EXPECT_EQ(s->guardsAlive, 0);
+  EXPECT_FALSE(self.IsRunning());
 }
 
 TEST_F(SequenceTest, AParentAwaitsItsChildrenInTurn) {

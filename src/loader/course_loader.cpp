@@ -220,6 +220,9 @@ class CourseReader {
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
+  // --- surveys
+  void ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic);
+  void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number, bool arabic);
   // A UI text object beneath `parent`, laid out in the kind's text box later.
   Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
                 const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
@@ -402,27 +405,30 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
   Language lang(node);
-  MaybeNode chapters, labels;
-  bool ok = ForEachKey(node, "a language",
-                       {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters"},
-                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                         if (key == "alias") {
-                           if (ReadText(value, lang.alias) && lang.alias.empty())
-                             Error(value, "a language alias must not be empty");
-                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                             Error(value, "language alias '" + lang.alias + "' given twice");
-                         } else if (key == "label") {
-                           lang.label.emplace(value);
-                         } else if (key == "changeLanguageText") {
-                           lang.changeLanguageText.emplace(value);
-                         } else if (key == "arabic") {
-                           ReadBool(value, lang.arabic);
-                         } else if (key == "labels") {
-                           labels.emplace(value);
-                         } else {
-                           chapters.emplace(value);
-                         }
-                       });
+  MaybeNode chapters, surveys, labels;
+  bool ok = ForEachKey(
+      node, "a language",
+      {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"},
+      [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+        if (key == "alias") {
+          if (ReadText(value, lang.alias) && lang.alias.empty())
+            Error(value, "a language alias must not be empty");
+          else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+            Error(value, "language alias '" + lang.alias + "' given twice");
+        } else if (key == "label") {
+          lang.label.emplace(value);
+        } else if (key == "changeLanguageText") {
+          lang.changeLanguageText.emplace(value);
+        } else if (key == "arabic") {
+          ReadBool(value, lang.arabic);
+        } else if (key == "labels") {
+          labels.emplace(value);
+        } else if (key == "surveys") {
+          surveys.emplace(value);
+        } else {
+          chapters.emplace(value);
+        }
+      });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -444,6 +450,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
       for (const YAML::Node& chapter : *chapters) ReadChapter(chapter, root, ++n, lang.arabic);
     }
   }
+  if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
   languages_.push_back(std::move(lang));
 }
 
@@ -711,6 +718,94 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   if (!setter) return;
   CourseCaseForm form(*this, *object, *setter, *kind, arabic);
   kind->expand(form, value);
+}
+
+// ---------------------------------------------------------------------------
+// Surveys.
+//
+//   surveys:
+//     - startId: 1                     # the first entry's number (default 1)
+//       entries:
+//         - questionnaire: {}          # shown by the scene's questionnaire panel
+//         - rating: {question: "..."}  # the rating screen; its question text is kept beneath it
+//         - input: {}                  # shown by the scene's input panel
+// What builds for a language, beneath its "Course <alias>" root:
+//   "Survey <n>"                SurveySetter (questionIdStart)
+//     "Entry <k> <kind>"        QuestionnaireSetter | MainSurvey + FiveStarsSetter | InputSetter
+// and the root's MainSetter lists the surveys in its surveySetters.
+
+void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic) {
+  if (!node.IsSequence()) {
+    Error(node,
+          "expected a list of surveys like [{startId: 1, entries: [...]}], got " + Shown(node));
+    return;
+  }
+  YAML::Node paths(YAML::NodeType::Sequence);
+  int n = 0;
+  for (const YAML::Node& survey : node) {
+    GameObject* object = scene_.CreateObject("Survey " + std::to_string(++n), &root);
+    Component* setter = Add(*object, "SurveySetter", survey);
+    MaybeNode entries;
+    ForEachKey(survey, "a survey", {"startId", "entries"},
+               [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
+                 if (key == "startId")
+                   Set(setter, "questionIdStart", v);
+                 else
+                   entries.emplace(v);
+               });
+    if (!survey.IsMap()) continue;
+    if (!entries || !entries->IsSequence() || entries->size() == 0) {
+      Error(entries ? *entries : survey,
+            "a survey needs 'entries': a list of questionnaire, rating and input entries");
+      continue;
+    }
+    int k = 0;
+    for (const YAML::Node& entry : *entries) ReadSurveyEntry(entry, *object, ++k, arabic);
+    paths.push_back(object->Path() + "#SurveySetter");
+  }
+  Set(root.GetComponent<Component>(), "surveySetters", paths);
+}
+
+void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number,
+                                   bool arabic) {
+  const char* kinds = "questionnaire, rating, input";
+  if (!node.IsMap() || node.size() != 1) {
+    Error(node, std::string("expected one survey entry like '- rating: {question: ...}' (kinds: ") +
+                    kinds + "), got " + Shown(node));
+    return;
+  }
+  const YAML::Node kindNode = node.begin()->first;
+  const YAML::Node value = node.begin()->second;
+  const std::string kind = yamlv::ScalarText(kindNode);
+  if (kind != "questionnaire" && kind != "rating" && kind != "input") {
+    Error(kindNode, "unknown survey entry '" + kind + "' (kinds: " + kinds + ")");
+    return;
+  }
+  GameObject* object = scene_.CreateObject("Entry " + std::to_string(number) + " " + kind, &survey);
+  const bool empty = value.IsNull() || (value.IsMap() && value.size() == 0);
+  if (kind == "questionnaire") {
+    Add(*object, "QuestionnaireSetter", kindNode);
+    if (!empty)
+      Error(value,
+            "a questionnaire entry takes no keys ({}): the scene's questionnaire panel "
+            "carries its question and answers");
+  } else if (kind == "input") {
+    Add(*object, "InputSetter", kindNode);
+    if (!empty)
+      Error(value,
+            "an input entry takes no keys ({}): the scene's input panel carries its "
+            "question");
+  } else {
+    Add(*object, "MainSurvey", kindNode);
+    Add(*object, "FiveStarsSetter", kindNode);
+    ForEachKey(value, "a rating entry", {"question"},
+               [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
+                 std::string text;
+                 if (!ReadText(v, text)) return;
+                 GameObject* holder = scene_.CreateObject("Text", object);
+                 holder->AddComponent<Text>()->text = yamlv::ScalarText(DisplayText(v, arabic));
+               });
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -71,6 +71,7 @@ void ScrabbleSetter::SetContent() {
     }
     if (!background.empty() && copy->background) copy->background->picture = background;
     copy->autoArrangeLetters = autoArrangeLetters;
+    copy->rightToLeft = rightToLeft;
   }
   panel->gameObject()->SetActive(true);
   panel->ActivateInstantiatedScrabble(true);
@@ -86,6 +87,7 @@ void ScrabbleSetter::Describe(TypeBuilder& t) {
   t.Field("LowerText", &ScrabbleSetter::LowerText);
   t.Field("background", &ScrabbleSetter::background);
   t.Field("autoArrangeLetters", &ScrabbleSetter::autoArrangeLetters);
+  t.Field("rightToLeft", &ScrabbleSetter::rightToLeft);
 }
 
 // --- ScrabblePanel
@@ -155,6 +157,7 @@ void WordView::StartGame() {
     return;
   }
   model->SetWordLength();
+  if (rightToLeft) MirrorSlots(std::min<size_t>(SplitLetters(model->Word).size(), kMaxLetters));
   if (model->WordLength <= kMaxLetters) {
     SetPuzzleLetters();
     SetScrabbleText();
@@ -170,6 +173,19 @@ void WordView::StartGame() {
   SetActive(WinPanel.get(), false);
   for (auto& piece : UILetterPieces)
     if (auto* view = ViewOf<LetterPieceView>(piece)) view->EnableLetterPieces();
+}
+
+void WordView::MirrorSlots(size_t n) {
+  auto mirror = [n](std::vector<Ref<Text>>& texts) {
+    const size_t count = std::min(n, texts.size());
+    for (size_t i = 0; i < count / 2; ++i) {
+      GameObject* a = ObjectOf(texts[i]);
+      GameObject* b = ObjectOf(texts[count - 1 - i]);
+      if (a && b) std::swap(a->rect.anchoredPosition.x, b->rect.anchoredPosition.x);
+    }
+  };
+  mirror(UIPuzzleLetters);
+  mirror(UiEmptyLetters);
 }
 
 void WordView::SetPuzzleLetters() {
@@ -312,6 +328,7 @@ void WordView::Describe(TypeBuilder& t) {
   t.Field("WinPanel", &WordView::WinPanel);
   t.Field("letterArrangement", &WordView::letterArrangement);
   t.Field("autoArrangeLetters", &WordView::autoArrangeLetters);
+  t.Field("rightToLeft", &WordView::rightToLeft);
   t.Field("Words", &WordView::Words);
   t.Field("UIPuzzleLetters", &WordView::UIPuzzleLetters);
   t.Field("UILetterPieces", &WordView::UILetterPieces);
@@ -384,6 +401,8 @@ void LetterHolderView::Describe(TypeBuilder& t) {
 
 // --- registration
 
+void RegisterPuzzleCaseKind();  // case_kind.cpp
+
 void RegisterPuzzleComponents() {
   ComponentRegistry& r = Registry();
   r.Add<ScrabbleSetter>();
@@ -395,8 +414,7 @@ void RegisterPuzzleComponents() {
   r.Add<CheckCollision>();
   r.Add<LetterPiecesArrangement>();
   r.Add<SetRectanglePosition>();
-  CaseKinds().Add<ScrabbleSetter, ScrabblePanel>(
-      {.registryField = "scrabblePanel", .switchedOffAt = 1300});
+  RegisterPuzzleCaseKind();
 }
 
 }  // namespace cp

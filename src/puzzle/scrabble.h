@@ -32,6 +32,7 @@ class ScrabbleSetter : public ContentSetter {
   std::string LowerText;
   Picture background;  // may be empty
   bool autoArrangeLetters = false;
+  bool rightToLeft = false;  // the word reads right to left (an Arabic course)
 
   void OnCreate() override;
   // Makes a fresh copy of the puzzle template on the shared panel, fills its
@@ -72,6 +73,9 @@ class WordView : public Component {
   Ref<GameObject> WinPanel;
   Ref<LetterPiecesArrangement> letterArrangement;
   bool autoArrangeLetters = false;
+  // The word reads right to left: its first letter goes in the rightmost slot
+  // of those in play (the slots and boxes swap places when the game starts).
+  bool rightToLeft = false;
   std::vector<WordModel> Words{WordModel{}};
   static inline int wordsIndex = 0;        // nothing changes it: the first word is played
   std::vector<Ref<Text>> UIPuzzleLetters;  // the word's slots, in reading order
@@ -98,6 +102,10 @@ class WordView : public Component {
   WordModel* CurrentWord();
 
   static void Describe(TypeBuilder& t);
+
+ private:
+  // Swaps the x positions of the first n slots (and boxes) end for end.
+  void MirrorSlots(size_t n);
 };
 
 class PuzzleLetterView : public Component {

@@ -8,6 +8,8 @@
 //     "Debrief"         Text + QuizDebrief                   (text box quizDebrief)
 //     "Expert"          RichText + ExpertSetter              (text box quizExpert)
 // (a responseQuiz under QuizPanelSetter_V2, its debrief and expert empty).
+//   - sliderQuiz: {question, marks: [{text, at, correct}]}
+// sets the slider setter's questionText and sliderDatas.
 
 #include "quiz/case_kinds.h"
 
@@ -17,6 +19,7 @@
 
 #include "flow/content_tree.h"
 #include "loader/case_kind.h"
+#include "loader/yaml_values.h"
 #include "platform/ui/elements.h"
 #include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
@@ -105,6 +108,62 @@ void ExpandResponseQuiz(CaseForm& form, const YAML::Node& value) {
                        });
 }
 
+// The question and the labelled marks of a slider case (setter fields only).
+void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
+  MaybeNode marks;
+  bool hasQuestion = false;
+  if (!form.ForEachKey(value, "a sliderQuiz case", {"question", "marks"},
+                       [&](const std::string& key, const YAML::Node& v) {
+                         if (key == "question") {
+                           hasQuestion = true;
+                           form.Set("questionText", form.DisplayText(v));
+                         } else {
+                           marks.emplace(v);
+                         }
+                       }))
+    return;
+  if (!hasQuestion) form.Error(value, "a sliderQuiz case needs a 'question'");
+  if (!marks || !marks->IsSequence()) {
+    form.Error(marks ? *marks : value,
+               "a sliderQuiz case needs 'marks': a list like [{text: \"20 %\", at: 20, correct: "
+               "true}]");
+    return;
+  }
+  YAML::Node records(YAML::NodeType::Sequence);
+  for (const YAML::Node& mark : *marks) {
+    YAML::Node record(YAML::NodeType::Map);
+    bool valid = mark.IsMap(), hasAt = false;
+    record["isCorrect"] = false;
+    form.ForEachKey(mark, "a mark", {"text", "at", "correct"},
+                    [&](const std::string& key, const YAML::Node& v) {
+                      if (key == "text") {
+                        std::string text;
+                        valid = form.ReadText(v, text) && valid;
+                        record["textContent"] = form.DisplayText(YAML::Node(text));
+                      } else if (key == "at") {
+                        float at = 0;
+                        hasAt = true;
+                        if (!yamlv::ParseFloat(v, at) || at < 0 || at > 100) {
+                          form.Error(v, "expected a position from 0 to 100, got " +
+                                            yamlv::Shown(v));
+                          valid = false;
+                        }
+                        record["visibleAtPercentage"] = at;
+                      } else {
+                        bool correct = false;
+                        valid = form.ReadBool(v, correct) && valid;
+                        record["isCorrect"] = correct;
+                      }
+                    });
+    if (mark.IsMap() && !hasAt) {
+      form.Error(mark, "a mark needs its position 'at'");
+      valid = false;
+    }
+    if (valid) records.push_back(record);
+  }
+  form.Set("sliderDatas", records);
+}
+
 // Where the texts of a multiple-choice case are shown on a quiz panel.
 std::vector<CaseTextBox> MultipleChoiceBoxes() {
   return {{"quizQuestion", "question"},
@@ -156,7 +215,9 @@ void RegisterQuizCaseKinds() {
                                                 .switchedOffAt = 700,
                                                 .scored = true,
                                                 .resetsBackground = false,
-                                                .feedbackAndExpert = true});
+                                                .feedbackAndExpert = true,
+                                                .courseKey = "sliderQuiz",
+                                                .expand = ExpandSliderQuiz});
 }
 
 }  // namespace cp

@@ -14,7 +14,7 @@
 #include "progress/save_game_progress.h"
 #include "progress/score_manager.h"
 #include "progress/set_content_for_database.h"
-#include "quiz/top_bar_calls.h"
+#include "screens/top_bar.h"
 #include "screens/chapter_button.h"
 #include "screens/subchapter_button.h"
 
@@ -230,7 +230,7 @@ void QuizPanel::AdvanceIfQuestionIsNew(const std::string& questionText,
   questions.clear();
   for (const auto& q : entry->questions) questions.push_back(q.questionText);
   if (std::find(questions.begin(), questions.end(), questionText) == questions.end())
-    IncreaseTopBarSlider(topBar.get(), false);
+    if (topBar) topBar->IncreaseSliderValue(false);
 }
 
 void QuizPanel::AdvanceIfFirstQuestion() {
@@ -238,7 +238,7 @@ void QuizPanel::AdvanceIfFirstQuestion() {
   const SaveGameProgress::SubChapterProgress* entry = ClickedEntry(Progress());
   if (!entry || entry->questions.size() != 1 || !FirstQuestion) return;
   FirstQuestion = false;
-  IncreaseTopBarSlider(topBar.get(), false);
+  if (topBar) topBar->IncreaseSliderValue(false);
 }
 
 AnimationComponent* QuizPanel::ExpertAnimation() const {
@@ -394,9 +394,6 @@ void IntermiedaryQuizPanel::Describe(TypeBuilder& t) {
 
 // --- the other panels
 
-void QuizSliderPanel::Describe(TypeBuilder& t) {
-  t.Base<QuizPanel>();
-}
 void QuizImagesPanel::Describe(TypeBuilder& t) {
   t.Base<QuizPanel>();
 }

@@ -163,11 +163,6 @@ class IntermiedaryQuizPanel : public Component {
 
 // --- the other quiz panels (declared here until each comes with its own file)
 
-class QuizSliderPanel : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
 class QuizImagesPanel : public QuizPanel {
  public:
   static void Describe(TypeBuilder& t);
@@ -187,3 +182,4 @@ class QuizPanelMiseQuestion : public QuizPanel {
 
 // The variant panels, for the places that reach every quiz panel through this header.
 #include "quiz/quiz_panel_v2.h"
+#include "quiz/quiz_slider.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/elements.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
-#include "quiz/top_bar_calls.h"
+#include "screens/top_bar.h"
 #include "screens/buttons_panel.h"
 
 namespace cp {
@@ -145,7 +145,7 @@ void QuizPanelSetter::SetLocalContent(QuizPanel* quizPanel) {
   if (!ShowAnswers(quizPanel, *this)) return;
   if (!ShowDebriefAndExpert(quizPanel, *this)) return;
   ScoreManager::ScoreAddon = 2;
-  SetTopBarTexts(quizPanel->topBar.get());
+  if (quizPanel->topBar) quizPanel->topBar->SetTopBarText();
   quizPanel->ResetAnswersColors();
   quizPanel->ResetAnswersSprites();
   quizPanel->DisablePanels();
@@ -227,14 +227,44 @@ void QuizImagesSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
 }
 
+// --- QuizSliderSetter
+
 void QuizSliderSetter::OnCreate() {
-  ContentSetter::OnCreate();
+  ContentSetter::OnCreate();  // scored: marks itself as a quiz
+  uiActivator = GOManager::Instance()->GetUiActivator();
+  noOfSteps = 100;
+  for (const SliderDataContent& mark : sliderDatas)
+    if (mark.isCorrect) correctStep = static_cast<int>(mark.visibleAtPercentage);
 }
+
 void QuizSliderSetter::SetContent() {
-  LogNotPlayableYet();
+  UIActivator* registry = UIActivator::Instance();
+  if (!registry->quizSliderPanel) {
+    Log::Error(PathOf(*this) + ": the scene has no slider quiz panel");
+    return;
+  }
+  SetLocalContent(registry->quizSliderPanel.get());
 }
+
+void QuizSliderSetter::SetLocalContent(QuizSliderPanel* panel) {
+  panel->SetStartValue(0);
+  if (panel->question) panel->question->text = questionText;
+  panel->SetNoOfSteps(noOfSteps);
+  panel->SetCorrectStep(correctStep);
+  panel->SetSliderDataContent(&sliderDatas);
+  panel->SetScoreAddon(2);
+  panel->SetFirstQuestionBool();
+  panel->DisablePanels();
+  panel->gameObject()->SetActive(true);
+  panel->SetSliderUpperText();
+  panel->SetSliderDragValues();
+}
+
 void QuizSliderSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
+  t.Field("questionText", &QuizSliderSetter::questionText);
+  t.Field("correctStep", &QuizSliderSetter::correctStep);
+  t.Field("sliderDatas", &QuizSliderSetter::sliderDatas);
 }
 
 void QuizSuperScoreSetter::OnCreate() {

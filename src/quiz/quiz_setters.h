@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "flow/content_tree.h"
+#include "quiz/quiz_slider.h"
 
 namespace cp {
 
@@ -107,9 +108,18 @@ class QuizImagesSetter : public ContentSetter {
 
 class QuizSliderSetter : public ContentSetter {
  public:
+  std::string questionText;
+  int noOfSteps = 100;  // the slider's maximum: always 100
+  int correctStep = 0;  // the right value: the truncated position of the last right mark
+  std::vector<SliderDataContent> sliderDatas;  // the marks; sorted in place at the first release
+
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizSliderPanel* panel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
 };
 
 class QuizSuperScoreSetter : public ContentSetter {

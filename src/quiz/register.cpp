@@ -23,6 +23,8 @@ void RegisterQuizComponents() {
   r.Add<QuizMiseQuestionSetter>();
   r.Add<QuizAnswer>();
   r.Add<QuizAnswer_V2>();
+  r.Add<SliderDrag>();
+  r.Add<QuizSliderValiderButton>();
   r.Add<IntermiedaryQuizPanel>();
   r.Add<QuizQuestionSetter>();
   r.Add<QuizAnswerSetter>();

@@ -95,15 +95,6 @@ class LoginTest : public test::EngineTest {
   }
   std::string Warning() { return test::TextOf(scene(), "/Canvas/Login/Warning"); }
   // Runs frames (and lets the HTTP client finish transfers) until `done`.
-  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Http().Drain(0.01);
-      Frames(1);
-    }
-    return true;
-  }
   bool KeyringAvailable() {
     if (!StoreSecret("probe", "x")) return false;
     DeleteSecret("probe");
@@ -147,10 +138,11 @@ TEST_F(LoginTest, EachServerReplyGivesItsMessage) {
     log.Clear();
     test::Tap(scene(), "/Canvas/Login/Button");
     if (c.status == 200) {
-      ASSERT_TRUE(RunUntil([&] { return log.ContainsPrefix("login response: "); })) << c.reply;
+      ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("login response: "); }))
+          << c.reply;
       EXPECT_TRUE(log.Contains(std::string("login response: ") + c.reply));
     } else {
-      ASSERT_TRUE(RunUntil([&] { return Warning() != "before"; })) << c.reply;
+      ASSERT_TRUE(test::RunUntil([&] { return Warning() != "before"; })) << c.reply;
     }
     Frames(2);
     EXPECT_EQ(Warning(), c.message ? c.message : "before") << c.reply;
@@ -164,7 +156,7 @@ TEST_F(LoginTest, AnUnreachableServerGivesTheNoAccessMessage) {
   Open();
   Fill("anna@example.org", "secret");
   test::Tap(scene(), "/Canvas/Login/Button");
-  ASSERT_TRUE(RunUntil([&] { return !Warning().empty(); }));
+  ASSERT_TRUE(test::RunUntil([&] { return !Warning().empty(); }));
   EXPECT_EQ(Warning(), "Accès impossible.\nVeuillez vérifier votre inscription");
 }
 
@@ -175,7 +167,7 @@ TEST_F(LoginTest, ASuccessfulLoginSendsBothRequestsStoresTheLoginAndSwitchesPane
   Open();
   Fill("anna@example.org", "s3cret é");
   test::Tap(scene(), "/Canvas/Login/Button");
-  ASSERT_TRUE(RunUntil([&] { return log.ContainsPrefix("UserId: "); }));
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("UserId: "); }));
 
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -224,7 +216,7 @@ TEST_F(LoginTest, OkThenAFailingUserIdRequestStoresNothing) {
   Open();
   Fill("anna@example.org", "secret");
   test::Tap(scene(), "/Canvas/Login/Button");
-  ASSERT_TRUE(RunUntil([&] { return log.ContainsPrefix("Fail content: "); }));
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("Fail content: "); }));
   EXPECT_TRUE(log.ContainsPrefix("Fail error: "));
   EXPECT_TRUE(log.Contains("Fail content: database down"));
   EXPECT_EQ(Warning(), "");
@@ -242,7 +234,7 @@ TEST_F(LoginTest, WithEncryptionTheUserIdRequestCarriesBase64OfBase64) {
   LoginPanel* panel = Open(true);
   Fill("anna@example.org", "secret");
   test::Tap(scene(), "/Canvas/Login/Button");
-  ASSERT_TRUE(RunUntil([&] { return log.ContainsPrefix("UserId: "); }));
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("UserId: "); }));
   const std::string email =
       LoginPanel::EncryptData("anna@example.org");                 // YW5uYUBleGFtcGxlLm9yZw==
   const std::string password = LoginPanel::EncryptData("secret");  // c2VjcmV0

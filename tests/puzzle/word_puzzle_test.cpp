@@ -51,6 +51,9 @@ objects:
               - name: Arabic
                 components:
                   - ScrabbleSetter: {Word: "قلم", VisibleLetterIndices: [0], AditionalLetters: "ب"}
+              - name: ArabicRightToLeft
+                components:
+                  - ScrabbleSetter: {Word: "قلم", VisibleLetterIndices: [0], AditionalLetters: "ب", rightToLeft: true}
 )";
 
 class WordPuzzleTest : public test::EngineTest {
@@ -227,6 +230,25 @@ TEST_F(WordPuzzleTest, ArabicLettersAreWholeCharacters) {
   Tap(PieceWith(*word, "ل"));
   Tap(PieceWith(*word, "م"));
   EXPECT_TRUE(log.Contains("PUZZLE COMPLETE"));
+}
+
+TEST_F(WordPuzzleTest, ARightToLeftWordStartsInTheRightmostSlot) {
+  WordView* ltr = Show("Arabic");
+  std::vector<float> leftToRight;
+  for (auto& t : ltr->UIPuzzleLetters)
+    leftToRight.push_back(t->gameObject()->rect.anchoredPosition.x);
+  scene().FindPath("/Canvas/ScrabblePanel")->SetActive(false);
+  Frames(1);
+  WordView* rtl = Show("ArabicRightToLeft");
+  ASSERT_EQ(rtl->UIPuzzleLetters.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(rtl->UIPuzzleLetters[i]->gameObject()->rect.anchoredPosition.x, leftToRight[2 - i])
+        << i;
+    EXPECT_EQ(rtl->UiEmptyLetters[i]->gameObject()->rect.anchoredPosition.x, leftToRight[2 - i])
+        << i;
+  }
+  EXPECT_EQ(rtl->UIPuzzleLetters[0]->text, "ق");  // still the word's first letter
+  EXPECT_GT(leftToRight[2], leftToRight[0]);
 }
 
 TEST_F(WordPuzzleTest, AWordOverTwelveLettersIsRefusedButTheGridIsBuilt) {

@@ -113,15 +113,6 @@ class SurveyTest : public test::EngineTest {
   T* Get(const std::string& path) {
     return scene().FindPath(path)->GetComponent<T>();
   }
-  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Http().Drain(0.01);
-      Frames(1);
-    }
-    return true;
-  }
 
   SurveyManager* manager = nullptr;
   test::TestHttpServer server;
@@ -212,7 +203,7 @@ TEST_F(SurveyTest, TheChosenAnswerIsPostedWithTheLoginInOrder) {
   manager->CheckSurveyContent(0, 0);
   test::Tap(scene(), "/Canvas/Questionnaire/A2");
   EXPECT_EQ(Get<QuestionnairePanel>("/Canvas/Questionnaire")->selectedQuestionNo, 3);
-  ASSERT_TRUE(RunUntil([&] { return log.ContainsPrefix("no error. returned "); }));
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("no error. returned "); }));
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -240,7 +231,7 @@ TEST_F(SurveyTest, AFailedPostIsLoggedAndKeptWithoutThePassword) {
   manager->CheckSurveyContent(0, 2);
   auto* input = Get<InputPanel>("/Canvas/Input");
   input->SendDataToDataBase();  // an empty field
-  ASSERT_TRUE(RunUntil([&] { return log.ContainsPrefix("Error : "); }));
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("Error : "); }));
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].form[3], (std::pair<std::string, std::string>{"quizId", "12"}));

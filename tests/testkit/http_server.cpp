@@ -167,4 +167,15 @@ bool WaitForRequest(std::shared_ptr<HttpRequest> request, double seconds) {
   return request->IsDone();
 }
 
+bool RunUntil(const std::function<bool()>& done, double seconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+  while (!done() && Clock::now() < end) {
+    Http().Drain(0.01);
+    Engine::Get().Tick(Engine::kFixedStep);
+  }
+  return done();
+}
+
 }  // namespace cp::test

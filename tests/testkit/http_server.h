@@ -7,6 +7,7 @@
 //   DecodeForm        URL-encoded form body -> fields in order
 //   ClosedPort        a port on 127.0.0.1 where nothing accepts connections
 //   WaitForRequest    ticks frames and drains the client until a request is done
+//   RunUntil          the same until a condition holds (a sequence's reply handled)
 #pragma once
 
 #include <functional>
@@ -77,5 +78,9 @@ int ClosedPort();
 // Ticks engine frames and drains the HTTP client in small slices until the
 // request is done or `seconds` of real time have passed. Returns IsDone().
 bool WaitForRequest(std::shared_ptr<HttpRequest> request, double seconds);
+
+// Ticks engine frames and drains the HTTP client in small slices until `done`
+// holds or `seconds` of real time have passed. Returns done().
+bool RunUntil(const std::function<bool()>& done, double seconds = 10);
 
 }  // namespace cp::test

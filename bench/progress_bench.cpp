@@ -38,6 +38,7 @@
 #include "quiz/quiz_panels.h"
 #include "screens/chapter_button.h"
 #include "screens/subchapter_button.h"
+#include "testkit/manager_scene.h"
 
 namespace cp {
 namespace {
@@ -84,13 +85,12 @@ struct Fixture {
     Engine::Get().Reset();
     Engine::Get().SetScene(std::make_unique<Scene>("bench"));
     Scene& scene = *Engine::Get().scene();
-    GameObject* manager = scene.CreateObject("GameManager");
-    auto* locator = manager->AddComponent<GOManager>();
-    auto* registry = manager->AddComponent<UIActivator>();
-    auto* flow = manager->AddComponent<GameManager>();
-    progress = manager->AddComponent<SaveGameProgress>();
-    exporter = manager->AddComponent<SetContentForDatabase>();
-    flow->multiLanguageAlias = "fr";
+    test::ManagerObject manager = test::AddManagerObject(scene);
+    GOManager* locator = manager.locator;
+    UIActivator* registry = manager.registry;
+    progress = manager.progress;
+    exporter = manager.exporter;
+    manager.flow->multiLanguageAlias = "fr";
 
     // A tree whose first case is the one on screen.
     GameObject* root = scene.CreateObject("Course");

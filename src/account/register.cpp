@@ -3,7 +3,9 @@
 #include "account/download_obb.h"
 #include "account/login_panel.h"
 #include "account/password_panel.h"
+#include "platform/process_values.h"
 #include "platform/reflection.h"
+#include "platform/settings.h"
 
 namespace cp {
 
@@ -15,6 +17,11 @@ void RegisterAccountComponents() {
   r.Add<PasswordMask>();
   r.Add<OpenHtmlPage>();
   r.Add<DownloadObb>();
+
+  ProcessWideValues().Add("PasswordPanel.accessPassword", ValueLifetime::Run,
+                          [] { PasswordPanel::SetAccessPassword(CP_SETTING_ACCESS_PASSWORD); });
+  ProcessWideValues().Add("LoginPanel.UserId", ValueLifetime::Run, LoginPanel::UserId,
+                          std::string());
 }
 
 }  // namespace cp

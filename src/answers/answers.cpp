@@ -5,6 +5,7 @@
 #include "answers/register.h"
 #include "loader/case_kind.h"
 #include "platform/log.h"
+#include "platform/process_values.h"
 
 namespace cp {
 
@@ -49,6 +50,13 @@ void RegisterAnswersComponents() {
        .switchedOffAt = 1400,
        .serverNumbering = ServerQuestionNumbering<FiveStarsSetter>(3),
        .resetsBackground = false});
+
+  // 0 outside the numbering step of a subchapter.
+  ProcessValues& values = ProcessWideValues();
+  values.Add("FreeTextSetter.idForDatabase", ValueLifetime::Scene, FreeTextSetter::idForDatabase,
+             0);
+  values.Add("FiveStarsSetter.idForDatabase", ValueLifetime::Scene, FiveStarsSetter::idForDatabase,
+             0);
 }
 
 }  // namespace cp

@@ -4,6 +4,7 @@
 #include "dialog/dialog_panel.h"
 #include "dialog/picture_panels.h"
 #include "dialog/translation_panel.h"
+#include "platform/process_values.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -39,6 +40,12 @@ void RegisterDialogComponents() {
   r.Add<TranslationPanel>();
   r.Add<TranslationButton>();
   RegisterDialogCaseKinds();
+
+  ProcessValues& values = ProcessWideValues();
+  values.Add("DisableDialogBubbles.bubbleDisabled", ValueLifetime::Run,
+             DisableDialogBubbles::bubbleDisabled, false);
+  values.Add("DialogPanelBubble.uiActivator", ValueLifetime::Scene, DialogPanelBubble::uiActivator,
+             Ref<UIActivator>());
 }
 
 }  // namespace cp

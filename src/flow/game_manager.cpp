@@ -14,6 +14,7 @@
 #include "platform/instance.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/process_values.h"
 #include "platform/ui/elements.h"
 #include "progress/save_game_progress.h"
 #include "progress/save_load_manager.h"
@@ -377,6 +378,8 @@ void GameManager::DecreaseTotalNoOfCases(int value) {
 // --- application
 
 void GameManager::ReloadScene() {
+  // The run's values keep theirs; those that point into this scene go with it.
+  ProcessWideValues().ResetSceneValues();
   App::LoadScene(App::ActiveSceneName());
 }
 

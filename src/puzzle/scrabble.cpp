@@ -12,6 +12,7 @@
 #include "loader/case_kind.h"
 #include "platform/app.h"
 #include "platform/log.h"
+#include "platform/process_values.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "puzzle/letter_layout.h"
@@ -415,6 +416,10 @@ void RegisterPuzzleComponents() {
   r.Add<LetterPiecesArrangement>();
   r.Add<SetRectanglePosition>();
   RegisterPuzzleCaseKind();
+
+  ProcessValues& values = ProcessWideValues();
+  values.Add("SetRectanglePosition.index", ValueLifetime::Run, SetRectanglePosition::index, 0);
+  values.Add("WordView.wordsIndex", ValueLifetime::Run, WordView::wordsIndex, 0);
 }
 
 }  // namespace cp

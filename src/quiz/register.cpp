@@ -1,5 +1,6 @@
 #include "quiz/register.h"
 
+#include "platform/process_values.h"
 #include "quiz/case_kinds.h"
 #include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
@@ -33,6 +34,10 @@ void RegisterQuizComponents() {
   r.Add<ExpertSetter>();
 
   RegisterQuizCaseKinds();
+
+  // 0 outside the numbering step of a subchapter.
+  ProcessWideValues().Add("QuizPanelSetter_V2.idForDatabase", ValueLifetime::Scene,
+                          QuizPanelSetter_V2::idForDatabase, 0);
 }
 
 }  // namespace cp

@@ -6,6 +6,7 @@
 #include "flow/game_data.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/process_values.h"
 #include "platform/scene.h"
 #include "progress/save_load_manager.h"
 #include "scene3d/register.h"
@@ -114,6 +115,14 @@ void CameraTeleportation::Describe(TypeBuilder& t) {
 
 void RegisterScene3dComponents() {
   Registry().Add<CameraTeleportation>();
+
+  ProcessValues& values = ProcessWideValues();
+  values.Add("CameraTeleportation.teleportIndex", ValueLifetime::Run,
+             CameraTeleportation::teleportIndex, 0);
+  values.Add("CameraTeleportation.startPosition", ValueLifetime::Run,
+             CameraTeleportation::startPosition, Vec3{});
+  values.Add("CameraTeleportation.saveLoadManager", ValueLifetime::Scene,
+             CameraTeleportation::saveLoadManager, Ref<SaveLoadManager>());
 }
 
 }  // namespace cp

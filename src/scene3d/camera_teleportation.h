@@ -50,6 +50,7 @@ class CameraTeleportation : public Component {
 
   bool hasLocalTeleport = false;  // no target before SetStartTeleportData or LoadTeleportData
   TeleportManager localTeleport;
+  friend void RegisterScene3dComponents();  // names the values below among the process-wide ones
   static inline Ref<SaveLoadManager> saveLoadManager;
   static inline Vec3 startPosition;
 };

@@ -1,5 +1,6 @@
 #include "screens/register.h"
 
+#include "platform/process_values.h"
 #include "platform/reflection.h"
 #include "screens/screens.h"
 
@@ -38,6 +39,23 @@ void RegisterScreensComponents() {
   r.Add<MainMenuPanel_deprecated>();
   r.Add<Fade>();
   r.Add<NexButton_TutorialContentPanel>();
+
+  ProcessValues& values = ProcessWideValues();
+  values.Add("ChapterButton.ClickedChapterButton", ValueLifetime::Scene,
+             ChapterButton::ClickedChapterButton, Ref<ChapterButton>());
+  values.Add("ChapterButton.TutorialCaseButtonComponent", ValueLifetime::Scene,
+             ChapterButton::TutorialCaseButtonComponent, Ref<ChapterButton>());
+  values.Add("SubChapterButton.ClickedSubChapter", ValueLifetime::Scene,
+             SubChapterButton::ClickedSubChapter, Ref<SubChapterButton>());
+  values.Add("SliderComponent.CommonSliderValue", ValueLifetime::Run,
+             SliderComponent::CommonSliderValue, 0);
+  values.Add("TopBar.firstSliderValueSet", ValueLifetime::Run, TopBar::firstSliderValueSet, false);
+  values.Add("SlidingMainMenuPanel.IsOpened", ValueLifetime::Run, SlidingMainMenuPanel::IsOpened,
+             false);
+  values.Add("MainMenuPanel_deprecated.continueGame", ValueLifetime::Run,
+             MainMenuPanel_deprecated::continueGame, false);
+  values.Add("MainMenuPanel_deprecated.newGame", ValueLifetime::Run,
+             MainMenuPanel_deprecated::newGame, false);
 }
 
 }  // namespace cp

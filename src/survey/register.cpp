@@ -1,5 +1,6 @@
 #include "survey/register.h"
 
+#include "platform/process_values.h"
 #include "survey/survey_manager.h"
 #include "survey/survey_panels.h"
 #include "survey/survey_setter.h"
@@ -16,6 +17,11 @@ void RegisterSurveyComponents() {
   r.Add<QuestionnairePanel>();
   r.Add<SurveyAnswer>();
   r.Add<InputPanel>();
+
+  ProcessValues& values = ProcessWideValues();
+  values.Add("SurveyManager.surveyIndex", ValueLifetime::Run, SurveyManager::surveyIndex, 0);
+  values.Add("SurveyManager.surveyContentIndex", ValueLifetime::Run,
+             SurveyManager::surveyContentIndex, 0);
 }
 
 }  // namespace cp

@@ -7,6 +7,7 @@
 #include "flow/ui_activator.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/process_values.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "progress/save_load_manager.h"
@@ -190,6 +191,12 @@ void RegisterTutorialComponents() {
   r.Add<TutorialInfoPanel>();
   r.Add<TutorialInfoTextSetter>();
   r.Add<TutorialMainTextSetter>();
+
+  ProcessValues& values = ProcessWideValues();
+  values.Add("SetTutorialContent.gameStarted", ValueLifetime::Run, SetTutorialContent::gameStarted,
+             false);
+  values.Add("SetTutorialContent.Instance", ValueLifetime::Scene, InstanceSlot(),
+             Ref<SetTutorialContent>());
 }
 
 }  // namespace cp

@@ -18,6 +18,7 @@
 #include "flow/go_manager.h"
 #include "flow/register.h"
 #include "flow/ui_activator.h"
+#include "platform/process_values.h"
 #include "platform/ui/elements.h"
 #include "progress/register.h"
 #include "progress/save_game_progress.h"
@@ -33,6 +34,7 @@
 #include "screens/screens.h"
 #include "survey/register.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/manager_scene.h"
 
 namespace cp::test {
 
@@ -75,16 +77,16 @@ class CourseTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RegisterCourseComponents();
+    ProcessWideValues().ResetAll();
     ProbeCase::shown = &shown;
 
-    manager = scene().CreateObject("GameManager");
-    manager->tag = "GameManager";
-    flow = manager->AddComponent<GameManager>();
-    registry = manager->AddComponent<UIActivator>();
-    locator = manager->AddComponent<GOManager>();
-    progress = manager->AddComponent<SaveGameProgress>();
-    manager->AddComponent<SaveLoadManager>();
-    exporter = manager->AddComponent<SetContentForDatabase>();
+    ManagerObject m = AddManagerObject(scene());
+    manager = m.object;
+    flow = m.flow;
+    registry = m.registry;
+    locator = m.locator;
+    progress = m.progress;
+    exporter = m.exporter;
 
     canvas = scene().CreateObject("Canvas");
     languageSelect = scene().CreateObject("LanguageSelect", canvas);

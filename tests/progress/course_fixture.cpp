@@ -6,15 +6,18 @@
 #include <sstream>
 
 #include "account/login_panel.h"
+#include "account/register.h"
 #include "flow/game_data.h"
 #include "flow/register.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/preferences.h"
+#include "platform/process_values.h"
 #include "progress/register.h"
 #include "progress/score_manager.h"
 #include "screens/register.h"
 #include "screens/top_bar.h"
+#include "testkit/manager_scene.h"
 
 namespace cp::test {
 
@@ -30,34 +33,23 @@ void CourseTest::SetUp() {
   RegisterFlowComponents();
   RegisterProgressComponents();
   RegisterScreensComponents();
+  RegisterAccountComponents();
   // Process-wide values start as at program start (the binary may run
   // several tests in one process).
-  *GameData::Instance() = GameData{};
-  ScoreManager::TotalScore = 0;
-  ScoreManager::ScoreAddon = 2;
-  ScoreManager::Instance()->SetSubChapterScore(0);
-  ChapterButton::ClickedChapterButton.reset();
-  ChapterButton::TutorialCaseButtonComponent.reset();
-  SubChapterButton::ClickedSubChapter.reset();
-  GameManager::EnableChapterPanel = true;
-  GameManager::CheckContentPanelProgress = false;
-  TopBar::firstSliderValueSet = false;
-  LoginPanel::UserId.clear();
-  SaveGameProgress::NewDataToStore = false;
-  SetContentForDatabase::NewDataToStore = false;
+  ProcessWideValues().ResetAll();
   CountingCase::Shown().clear();
 }
 
 void CourseTest::Build(const CourseShape& shape, const std::vector<std::string>& aliases) {
   Scene& s = scene();
-  manager = s.CreateObject("GameManager");
-  manager->tag = "GameManager";
-  locator = manager->AddComponent<GOManager>();
-  registry = manager->AddComponent<UIActivator>();
-  flow = manager->AddComponent<GameManager>();
-  progress = manager->AddComponent<SaveGameProgress>();
-  keybook = manager->AddComponent<SaveLoadManager>();
-  exporter = manager->AddComponent<SetContentForDatabase>();
+  ManagerObject m = AddManagerObject(s);
+  manager = m.object;
+  locator = m.locator;
+  registry = m.registry;
+  flow = m.flow;
+  progress = m.progress;
+  keybook = m.keybook;
+  exporter = m.exporter;
 
   GameObject* canvas = s.CreateObject("Canvas");
   GameObject* quiz = s.CreateObject("Quiz", canvas);

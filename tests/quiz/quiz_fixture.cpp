@@ -8,6 +8,7 @@
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
 #include "platform/preferences.h"
+#include "platform/process_values.h"
 #include "platform/scene.h"
 #include "progress/save_game_progress.h"
 #include "progress/score_manager.h"
@@ -27,19 +28,7 @@ void QuizTest::SetUp() {
 }
 
 void QuizTest::ResetProcessValues() {
-  *GameData::Instance() = GameData{};
-  ScoreManager::TotalScore = 0;
-  ScoreManager::ScoreAddon = 2;
-  ScoreManager::Instance()->SetSubChapterScore(0);
-  ChapterButton::ClickedChapterButton.reset();
-  ChapterButton::TutorialCaseButtonComponent.reset();
-  SubChapterButton::ClickedSubChapter.reset();
-  GameManager::EnableChapterPanel = true;
-  GameManager::CheckContentPanelProgress = false;
-  TopBar::firstSliderValueSet = false;
-  LoginPanel::UserId.clear();
-  SaveGameProgress::NewDataToStore = false;
-  SetContentForDatabase::NewDataToStore = false;
+  ProcessWideValues().ResetAll();
 }
 
 void QuizTest::Load(const std::string& courseYaml) {

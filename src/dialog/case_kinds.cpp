@@ -92,13 +92,6 @@ void ExpandPictureLink(CaseForm& form, const YAML::Node& value) {
 
 constexpr const char* kSpeakers[] = {"left", "right", "middle"};
 
-bool HasArabicLetters(const std::string& text) {
-  // UTF-8 lead bytes 0xD8..0xDB start the code points U+0600..U+06FF.
-  for (unsigned char c : text)
-    if (c >= 0xD8 && c <= 0xDB) return true;
-  return false;
-}
-
 void ExpandDialog(CaseForm& form, const YAML::Node& value) {
   using MaybeNode = std::optional<YAML::Node>;
   using yamlv::Shown;
@@ -178,7 +171,7 @@ void ExpandDialog(CaseForm& form, const YAML::Node& value) {
     }
     GameObject& bubble = form.AddObject(form.object(), "Bubble " + std::to_string(++number));
     Component* bubbleSetter = form.Add(bubble, "DialogBubbleSetter", b);
-    if (bubbleSetter) form.Set(*bubbleSetter, "characterType", YAML::Node(characterType));
+    if (bubbleSetter) form.Set(*bubbleSetter, "characterType", YAML::Node(speakerName));
     // The bubble's line is the UI text of the bubble object itself. With a
     // second line, that text holds the second line (the translation setter
     // keeps it as the native line when the case is created) and the course
@@ -203,7 +196,7 @@ void ExpandDialog(CaseForm& form, const YAML::Node& value) {
     if (!second) continue;
     form.LayOut(*ui, "dialogTranslation", [=](Text& laidOut) {
       laidOut.text =
-          HasArabicLetters(secondText)
+          ContainsArabic(secondText)
               ? CorrectArabicWrapped(secondText, arabic ? kArabicDigits : kLatinDigits, laidOut)
               : secondText;
     });

@@ -152,7 +152,7 @@ DialogBubbleSetter* DialogPanelSetter::CurrentBubbleSetter(const char* operation
 void DialogPanelSetter::EnableBubble(DialogPanel* dialogPanel) {
   DialogBubbleSetter* bubble = CurrentBubbleSetter("EnableBubble");
   if (!bubble) return;
-  const int slotIndex = bubble->characterType;
+  const int slotIndex = static_cast<int>(bubble->characterType);
   if (slotIndex >= DialogBubbles::left && slotIndex <= DialogBubbles::middle) {
     Ref<GameObject>* slotRef = At(dialogPanel->bubbles, slotIndex, "EnableBubble", "bubble slot");
     if (!slotRef) return;

@@ -47,9 +47,18 @@ struct DialogBubbles {
   enum CharacterType : int32_t { left = 0, right = 1, middle = 2 };
 };
 
+// Scene files name the speaker: left, right or middle.
+constexpr auto EnumNames(DialogBubbles::CharacterType) {
+  return std::to_array<EnumName<DialogBubbles::CharacterType>>({{DialogBubbles::left, "left"},
+                                                                {DialogBubbles::right, "right"},
+                                                                {DialogBubbles::middle, "middle"}});
+}
+
 class DialogBubbleSetter : public Component {
  public:
-  int characterType = DialogBubbles::left;  // configured: who speaks this bubble
+  // Configured: who speaks this bubble. A value outside the three shows no
+  // bubble and changes no pose.
+  DialogBubbles::CharacterType characterType = DialogBubbles::left;
   static void Describe(TypeBuilder& t);
 };
 

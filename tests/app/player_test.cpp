@@ -201,7 +201,7 @@ TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
     for (const char* screen :
          {"home", "picture", "dialog", "quiz", "end-of-first-subchapter", "subchapters", "title",
           "picture-link", "end-of-subchapter", "picture-only", "end-of-chapter", "chapters-done",
-          "subchapters-done", "menu", "trophies", "course-done", "end-game"})
+          "subchapters-done", "menu", "trophies", "free-text", "rating", "course-done", "end-game"})
       EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" /
                                           ("tour-" + std::string(lang) + "-" + screen + ".png")))
           << lang << " " << screen;

@@ -112,22 +112,22 @@ objects:
                   - name: B1
                     components:
                       - Text: {text: "Bonjour Omar !"}
-                      - DialogBubbleSetter: {characterType: 0}
+                      - DialogBubbleSetter: {characterType: left}
                       - DialogTranslationSetter: {englishText: "Hello Omar!"}
                   - name: B2
                     components:
                       - Text: {text: "Salut Anna."}
-                      - DialogBubbleSetter: {characterType: 1}
+                      - DialogBubbleSetter: {characterType: right}
                   - name: B3
                     components:
                       - Text: {text: "Tu as fini ?"}
-                      - DialogBubbleSetter: {characterType: 1}
+                      - DialogBubbleSetter: {characterType: right}
                       - DialogTranslationSetter: {englishText: "Are you done?"}
                   - name: Off
                     active: false
                     components:
                       - Text: {text: "never played"}
-                      - DialogBubbleSetter: {characterType: 0}
+                      - DialogBubbleSetter: {characterType: left}
               - name: One
                 components:
                   - DialogPanelSetter:
@@ -137,7 +137,7 @@ objects:
                   - name: Only
                     components:
                       - Text: {text: "Au revoir."}
-                      - DialogBubbleSetter: {characterType: 0}
+                      - DialogBubbleSetter: {characterType: left}
               - name: After
                 components: [{DessinPanelSetter: {}}]
                 children: [{name: Text, components: [{Text: {text: "after"}}]}]
@@ -151,11 +151,11 @@ objects:
                       talkCharacters: [anna-talk.svg, omar-talk.svg]
                 children:
                   - name: A
-                    components: [{Text: {text: "un"}}, {DialogBubbleSetter: {characterType: 0}}]
+                    components: [{Text: {text: "un"}}, {DialogBubbleSetter: {characterType: left}}]
                   - name: Nobody
-                    components: [{Text: {text: "deux"}}, {DialogBubbleSetter: {characterType: 7}}, {DialogTranslationSetter: {englishText: "two"}}]
+                    components: [{Text: {text: "deux"}}, {DialogBubbleSetter: {}}, {DialogTranslationSetter: {englishText: "two"}}]
                   - name: C
-                    components: [{Text: {text: "trois"}}, {DialogBubbleSetter: {characterType: 1}}]
+                    components: [{Text: {text: "trois"}}, {DialogBubbleSetter: {characterType: right}}]
 )";
 
 #undef SLOT
@@ -359,6 +359,9 @@ TEST_F(DialogTest, BackOnTheFirstCaseOfASubchapterDoesNothingEvenInsideTheConver
 }
 
 TEST_F(DialogTest, ABubbleWithAnUnknownSpeakerShowsNothingButUpdatesTheTranslation) {
+  // A value outside the three speakers (records may carry any number).
+  Get<DialogBubbleSetter>("/Course/Chapter/Opening/First/Nobody")->characterType =
+      static_cast<DialogBubbles::CharacterType>(7);
   Enter(1, 0);
   Tap("/Dialog/Translate");
   Step("Next");

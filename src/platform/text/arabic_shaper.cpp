@@ -294,4 +294,10 @@ float MeasureTextWidth(const std::string& utf8, const std::string& fontPath, int
   return w;
 }
 
+bool ContainsArabic(const std::string& utf8) {
+  for (char32_t c : DecodeUtf8(utf8))
+    if (c >= 0x0600 && c <= 0x06FF) return true;
+  return false;
+}
+
 }  // namespace cp

@@ -4,6 +4,7 @@
 //   CorrectArabic         joined presentation forms, display order, digit style
 //   CorrectArabicWrapped  the same, broken into lines that fit a UI text's width
 //   MeasureTextWidth      advance width of UTF-8 text in a font at a pixel size
+//   ContainsArabic        whether a text holds letters of the Arabic block
 //
 // Shaping uses FriBidi (Arabic joining and presentation-form shaping, then
 // reordering of each line into display order); widths come from the font's
@@ -37,5 +38,9 @@ inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
 // (the default font when empty) at `pixelSize`; -1 when the font cannot be read.
 [[nodiscard]] float MeasureTextWidth(const std::string& utf8, const std::string& fontPath,
                                      int pixelSize);
+
+// Whether `utf8` holds a code point of the Arabic block (U+0600..U+06FF), so
+// that it needs shaping to be displayed.
+[[nodiscard]] bool ContainsArabic(const std::string& utf8);
 
 }  // namespace cp

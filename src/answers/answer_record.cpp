@@ -1,0 +1,30 @@
+#include "answers/answer_record.h"
+
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/outbox.h"
+#include "progress/set_content_for_database.h"
+
+namespace cp {
+
+void AnswerRecord::Describe(TypeBuilder& t) {
+  t.Field("secret", &AnswerRecord::secret);
+  t.Field("questionId", &AnswerRecord::questionId);
+  t.Field("groupName", &AnswerRecord::groupName);
+  t.Field("selectedAnswer", &AnswerRecord::selectedAnswer);
+}
+
+std::shared_ptr<HttpRequest> PostAnswerRecord(const AnswerRecord& record, FormFields& form) {
+  form = {{"jsonContent", ToJson(record)}};
+  return Outbox::Get().Post(SetContentForDatabase::ContentEndpoint(), form);
+}
+
+void LogSentData(const HttpRequest& request) {
+  const std::string line = "sent data: " + request.LoggableBody();
+  if (request.Succeeded())
+    Log::Info(line);
+  else
+    Log::Error(line);
+}
+
+}  // namespace cp

@@ -271,7 +271,8 @@ std::string UsageText() {
          "  --data-dir=DIR           persistent data folder (default: " +
          DataFolder::Path() +
          "; a\n"
-         "                           temporary one for a script)\n"
+         "                           temporary one for a script); each course keeps its\n"
+         "                           files in a folder of its own in it\n"
          "  --content-server=URL     content server base address\n"
          "  --account-server=URL     account server base address\n"
          "  --training-server=URL    training server base address\n"

@@ -23,6 +23,7 @@
 #include "flow/game_manager.h"
 #include "flow/ui_activator.h"
 #include "language/language_button.h"
+#include "loader/course_loader.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
 #include "registration.h"
@@ -138,6 +139,9 @@ bool Player::Start() {
     scriptDataDir_ = pattern;
     DataFolder::SetPath(scriptDataDir_);
   }
+  // Each course keeps its files in a folder of its own beneath the data folder.
+  if (!options_.course.empty())
+    DataFolder::SetPath(DataFolder::Path() + "/" + CourseFolderName(options_.course));
   // One player per data folder: a second one would tear the first one's files.
   // A folder that cannot be written lets the learner play, with a notice.
   if (std::string message; DataFolder::Lock(message) == DataFolder::LockResult::InUse)

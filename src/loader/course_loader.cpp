@@ -25,6 +25,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,7 @@
 
 #include "loader/case_kind.h"
 #include "loader/yaml_values.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
@@ -45,6 +47,21 @@ namespace cp {
 namespace {
 
 using yamlv::Shown;
+
+// A name in quotes for a message, its control characters shown as \xNN.
+std::string ShownName(const std::string& name) {
+  std::string out = "'";
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "'";
+}
 
 constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
@@ -322,9 +339,17 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     return;
   }
   MaybeNode languages;
-  ForEachKey(root, "a course", {"product", "languageButtons", "textBoxes", "languages"},
+  ForEachKey(root, "a course", {"id", "product", "languageButtons", "textBoxes", "languages"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-               if (key == "product") {
+               if (key == "id") {
+                 // Names the course's own folder beneath the data folder.
+                 std::string id;
+                 if (ReadText(value, id) && !IsSafeFolderName(id))
+                   Error(value, "course id " + ShownName(id) +
+                                    " cannot name a folder (letters, digits, '-', '_' and '.' "
+                                    "are safe; no '/', '\\', '..', '#', control characters, "
+                                    "leading '.', at most 64 bytes)");
+               } else if (key == "product") {
                  std::string ignored;
                  ReadText(value, ignored);  // informative; the product name is a build setting
                } else if (key == "languageButtons") {
@@ -413,6 +438,10 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
         if (key == "alias") {
           if (ReadText(value, lang.alias) && lang.alias.empty())
             Error(value, "a language alias must not be empty");
+          else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
+            Error(value, "language alias " + ShownName(lang.alias) +
+                             " cannot be part of a file name (no '/', '\\', "
+                             "'..', '#' or control characters)");
           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
             Error(value, "language alias '" + lang.alias + "' given twice");
         } else if (key == "label") {
@@ -891,6 +920,22 @@ YAML::Node NodeAtLine(int line) {
 }
 
 }  // namespace
+
+std::string CourseFolderName(const std::string& path) {
+  try {
+    YAML::Node root = YAML::LoadFile(path);
+    if (root.IsMap() && root["id"] && root["id"].IsScalar() &&
+        IsSafeFolderName(root["id"].Scalar()))
+      return root["id"].Scalar();
+  } catch (const YAML::Exception&) {
+    // The loader reports the file's errors; the name then comes from the file.
+  }
+  std::string name = std::filesystem::path(path).stem().string();
+  for (char& c : name)
+    if (!IsSafeFileNamePart(std::string_view(&c, 1)) || c == '.') c = '_';
+  if (name.size() > 64) name.resize(64);
+  return name.empty() ? std::string("course") : name;
+}
 
 bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   const size_t before = loader.Errors().size();

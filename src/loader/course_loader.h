@@ -14,4 +14,10 @@ namespace cp {
 // kinds or keys, wrong shapes) go to the loader's Errors() with file and line.
 bool LoadCourseFile(SceneLoader& loader, const std::string& path);
 
+// The name of the course's own folder beneath the data folder: the course
+// file's `id` (which the loader checks is a safe folder name), or else the
+// file's name without its extension, each character that cannot be in a
+// folder name replaced by "_".
+std::string CourseFolderName(const std::string& path);
+
 }  // namespace cp

@@ -233,6 +233,17 @@ void SetAsideUnreadable(const std::string& name) {
 
 namespace cp {
 
+bool IsSafeFileNamePart(std::string_view part) {
+  if (part.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : part)
+    if (c == '/' || c == '\\' || c == '#' || c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+bool IsSafeFolderName(std::string_view name) {
+  return !name.empty() && name.size() <= 64 && name.front() != '.' && IsSafeFileNamePart(name);
+}
+
 std::optional<std::string> MoveAsidePath(const std::string& path, const std::string& suffix) {
   std::error_code ec;
   std::string aside = path + suffix;

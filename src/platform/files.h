@@ -4,12 +4,20 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cp {
 
 // Renames the file at `path` to path + suffix, or to path + ".N" + suffix
 // when an older copy holds that name. Returns the new path, or nothing.
 std::optional<std::string> MoveAsidePath(const std::string& path, const std::string& suffix);
+
+// Whether `part` may be part of a file name in the data folder: no "/" or
+// "\\", no "..", no "#", no control characters.
+[[nodiscard]] bool IsSafeFileNamePart(std::string_view part);
+// Whether `name` may name a folder of its own: a safe part, not empty, not
+// starting with ".", at most 64 bytes.
+[[nodiscard]] bool IsSafeFolderName(std::string_view name);
 
 // Who may read a file the data folder writes.
 enum class FileAccess { Default, OwnerOnly };

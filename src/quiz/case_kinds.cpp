@@ -8,6 +8,10 @@
 //     "Debrief"         Text + QuizDebrief                   (text box quizDebrief)
 //     "Expert"          RichText + ExpertSetter              (text box quizExpert)
 // (a responseQuiz under QuizPanelSetter_V2, its debrief and expert empty).
+//   - stakeChoice: {question, answers, debrief, expert, bets: [1, 3, 5]}   (super-score)
+//   - stake: {question, answers, debrief, expert, points: 5}             (bet quiz)
+// the same layout under QuizSuperScoreSetter (bettingValues) and
+// QuizMiseQuestionSetter (bettingValue);
 //   - sliderQuiz: {question, marks: [{text, at, correct}]}
 // sets the slider setter's questionText and sliderDatas.
 
@@ -108,6 +112,30 @@ void ExpandResponseQuiz(CaseForm& form, const YAML::Node& value) {
                        });
 }
 
+// The learner's bet: the points offered on the bet buttons.
+void ExpandStakeChoice(CaseForm& form, const YAML::Node& value) {
+  ExpandMultipleChoice(
+      form, value, "a stakeChoice case", {"question", "answers", "debrief", "expert", "bets"},
+      [&](const std::string&, const YAML::Node& v) {
+        if (!v.IsSequence() || v.size() == 0)
+          form.Error(v, "expected the points offered, like [1, 3, 5], got " + yamlv::Shown(v));
+        else
+          form.Set("bettingValues", v);
+      });
+}
+
+// The author's stake: the points the question is worth.
+void ExpandStake(CaseForm& form, const YAML::Node& value) {
+  bool hasPoints = false;
+  ExpandMultipleChoice(form, value, "a stake case",
+                       {"question", "answers", "debrief", "expert", "points"},
+                       [&](const std::string&, const YAML::Node& v) {
+                         hasPoints = true;
+                         form.Set("bettingValue", v);
+                       });
+  if (value.IsMap() && !hasPoints) form.Error(value, "a stake case needs its 'points'");
+}
+
 // The question and the labelled marks of a slider case (setter fields only).
 void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
   MaybeNode marks;
@@ -144,8 +172,8 @@ void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
                         float at = 0;
                         hasAt = true;
                         if (!yamlv::ParseFloat(v, at) || at < 0 || at > 100) {
-                          form.Error(v, "expected a position from 0 to 100, got " +
-                                            yamlv::Shown(v));
+                          form.Error(v,
+                                     "expected a position from 0 to 100, got " + yamlv::Shown(v));
                           valid = false;
                         }
                         record["visibleAtPercentage"] = at;
@@ -199,13 +227,19 @@ void RegisterQuizCaseKinds() {
                                                         .switchedOffAt = 400,
                                                         .scored = true,
                                                         .resetsBackground = false,
-                                                        .feedbackAndExpert = true});
+                                                        .feedbackAndExpert = true,
+                                                        .courseKey = "stakeChoice",
+                                                        .expand = ExpandStakeChoice,
+                                                        .textBoxes = MultipleChoiceBoxes()});
   kinds.Add<QuizMiseQuestionSetter, QuizPanelMiseQuestion>(
       {.registryField = "quizPanelMiseQuestion",
        .switchedOffAt = 500,
        .scored = true,
        .resetsBackground = false,
-       .feedbackAndExpert = true});
+       .feedbackAndExpert = true,
+       .courseKey = "stake",
+       .expand = ExpandStake,
+       .textBoxes = MultipleChoiceBoxes()});
   kinds.Add<QuizImagesSetter, QuizImagesPanel>({.registryField = "quizImagesPanel",
                                                 .switchedOffAt = 600,
                                                 .scored = true,

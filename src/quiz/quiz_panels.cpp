@@ -14,9 +14,9 @@
 #include "progress/save_game_progress.h"
 #include "progress/score_manager.h"
 #include "progress/set_content_for_database.h"
-#include "screens/top_bar.h"
 #include "screens/chapter_button.h"
 #include "screens/subchapter_button.h"
+#include "screens/top_bar.h"
 
 namespace cp {
 namespace {
@@ -395,12 +395,6 @@ void IntermiedaryQuizPanel::Describe(TypeBuilder& t) {
 // --- the other panels
 
 void QuizImagesPanel::Describe(TypeBuilder& t) {
-  t.Base<QuizPanel>();
-}
-void QuizPanelSuperScore::Describe(TypeBuilder& t) {
-  t.Base<QuizPanel>();
-}
-void QuizPanelMiseQuestion::Describe(TypeBuilder& t) {
   t.Base<QuizPanel>();
 }
 

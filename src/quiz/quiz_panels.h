@@ -168,18 +168,9 @@ class QuizImagesPanel : public QuizPanel {
   static void Describe(TypeBuilder& t);
 };
 
-class QuizPanelSuperScore : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
-class QuizPanelMiseQuestion : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
 }  // namespace cp
 
 // The variant panels, for the places that reach every quiz panel through this header.
+#include "quiz/quiz_bets.h"
 #include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_slider.h"

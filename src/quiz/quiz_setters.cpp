@@ -9,8 +9,8 @@
 #include "platform/ui/elements.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
-#include "screens/top_bar.h"
 #include "screens/buttons_panel.h"
+#include "screens/top_bar.h"
 
 namespace cp {
 namespace {
@@ -267,24 +267,82 @@ void QuizSliderSetter::Describe(TypeBuilder& t) {
   t.Field("sliderDatas", &QuizSliderSetter::sliderDatas);
 }
 
+// --- QuizSuperScoreSetter
+
 void QuizSuperScoreSetter::OnCreate() {
-  ContentSetter::OnCreate();
-}
-void QuizSuperScoreSetter::SetContent() {
-  LogNotPlayableYet();
-}
-void QuizSuperScoreSetter::Describe(TypeBuilder& t) {
-  t.Base<ContentSetter>();
+  ContentSetter::OnCreate();  // scored: marks itself as a quiz
+  uiActivator = GOManager::Instance()->GetUiActivator();
+  FindAuthoredContent(*this);
 }
 
+void QuizSuperScoreSetter::SetContent() {
+  UIActivator* registry = UIActivator::Instance();
+  if (!registry->quizPanelSuperScore) {
+    Log::Error(PathOf(*this) + ": the scene has no super-score quiz panel");
+    return;
+  }
+  SetLocalContent(registry->quizPanelSuperScore.get());
+}
+
+void QuizSuperScoreSetter::SetLocalContent(QuizPanelSuperScore* panel) {
+  if (!uiActivator) uiActivator = UIActivator::Instance();
+  HideButtonsPanel(uiActivator.get());
+  DisableAllButtons(panel);
+  if (panel->question) panel->question->text = QuestionText();
+  if (!ShowAnswers(panel, *this)) return;
+  ScoreManager::ScoreAddon = 2;
+  if (!ShowDebriefAndExpert(panel, *this)) return;
+  if (panel->topBar) panel->topBar->SetTopBarText();
+  panel->ResetAnswersColors();
+  panel->ResetAnswersSprites();
+  panel->DisablePanels();
+  panel->SetFirstQuestionBool();
+  if (!panel->SetSuperScoreData(bettingValues)) return;
+  panel->gameObject()->SetActive(true);
+}
+
+void QuizSuperScoreSetter::Describe(TypeBuilder& t) {
+  t.Base<ContentSetter>();
+  DescribeAuthored<QuizSuperScoreSetter>(t);
+  t.Field("bettingValues", &QuizSuperScoreSetter::bettingValues);
+}
+
+// --- QuizMiseQuestionSetter
+
 void QuizMiseQuestionSetter::OnCreate() {
-  ContentSetter::OnCreate();
+  ContentSetter::OnCreate();  // scored: marks itself as a quiz
+  uiActivator = GOManager::Instance()->GetUiActivator();
+  FindAuthoredContent(*this);
 }
+
 void QuizMiseQuestionSetter::SetContent() {
-  LogNotPlayableYet();
+  UIActivator* registry = UIActivator::Instance();
+  if (!registry->quizPanelMiseQuestion) {
+    Log::Error(PathOf(*this) + ": the scene has no bet quiz panel");
+    return;
+  }
+  SetLocalContent(registry->quizPanelMiseQuestion.get());
 }
+
+void QuizMiseQuestionSetter::SetLocalContent(QuizPanelMiseQuestion* miseQuestionPanel) {
+  // The panel's other answer objects are left as a previous case left them.
+  if (miseQuestionPanel->question) miseQuestionPanel->question->text = QuestionText();
+  if (!ShowAnswers(miseQuestionPanel, *this)) return;
+  ScoreManager::ScoreAddon = 2;
+  if (!ShowDebriefAndExpert(miseQuestionPanel, *this)) return;
+  if (miseQuestionPanel->topBar) miseQuestionPanel->topBar->SetTopBarText();
+  miseQuestionPanel->ResetAnswersColors();
+  miseQuestionPanel->ResetAnswersSprites();
+  miseQuestionPanel->DisablePanels();
+  miseQuestionPanel->SetFirstQuestionBool();
+  miseQuestionPanel->SetSuperScoreData(bettingValue);
+  miseQuestionPanel->gameObject()->SetActive(true);
+}
+
 void QuizMiseQuestionSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
+  DescribeAuthored<QuizMiseQuestionSetter>(t);
+  t.Field("bettingValue", &QuizMiseQuestionSetter::bettingValue);
 }
 
 void QuizAnswerSetter::Describe(TypeBuilder& t) {

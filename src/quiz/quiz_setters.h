@@ -30,6 +30,8 @@ class Text;
 class UIActivator;
 class QuizPanel;
 class QuizPanel_V2;
+class QuizPanelSuperScore;
+class QuizPanelMiseQuestion;
 class ExpertSetter;
 
 // Members shared by the three setters of the multiple-choice layout.
@@ -122,18 +124,28 @@ class QuizSliderSetter : public ContentSetter {
   Ref<UIActivator> uiActivator;
 };
 
-class QuizSuperScoreSetter : public ContentSetter {
+class QuizSuperScoreSetter : public ContentSetter, public AuthoredQuestion {
  public:
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanelSuperScore* panel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  std::vector<int> bettingValues;  // the points offered, one per bet button
 };
 
-class QuizMiseQuestionSetter : public ContentSetter {
+class QuizMiseQuestionSetter : public ContentSetter, public AuthoredQuestion {
  public:
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizPanelMiseQuestion* miseQuestionPanel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  int bettingValue = 2;  // the case's stake in points
 };
 
 // --- markers of an authored case

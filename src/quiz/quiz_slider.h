@@ -36,7 +36,7 @@ using SliderMarks = std::vector<SliderDataContent>;
 class QuizSliderPanel : public QuizPanel {
  public:
   Ref<Slider> answerSlider;
-  Ref<Text> upperTextTemplate;  // copies become the mark labels
+  Ref<Text> upperTextTemplate;        // copies become the mark labels
   std::vector<Ref<Text>> AddedTexts;  // the labels of the current case
 
   void OnCreate() override;

@@ -26,6 +26,11 @@ void RegisterQuizComponents() {
   r.Add<QuizAnswer_V2>();
   r.Add<SliderDrag>();
   r.Add<QuizSliderValiderButton>();
+  r.Add<SuperScoreInfoPanel>();
+  r.Add<BetValuesContainer>();
+  r.Add<BetButton>();
+  r.Add<MisePanel>();
+  r.Add<MiseView>();
   r.Add<IntermiedaryQuizPanel>();
   r.Add<QuizQuestionSetter>();
   r.Add<QuizAnswerSetter>();

@@ -207,6 +207,33 @@ TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
           << lang << " " << screen;
 }
 
+// A second course played with the same data folder keeps its own files.
+TEST_F(PlayerTest, TwoCoursesInOneDataFolderKeepSeparateFiles) {
+  const std::string root = test::SourceDir();
+  std::string course = ReadFile(root + "/content/demo/course.yaml");
+  ASSERT_NE(course.find("id: demo\n"), std::string::npos);
+  course.replace(course.find("id: demo\n"), 9, "id: other\n");
+  for (size_t at; (at = course.find("../pics/")) != std::string::npos;)
+    course.replace(at, 8, root + "/content/pics/");
+  std::filesystem::create_directories(dir.path() / "copy");
+  std::ofstream(dir.path() / "copy" / "course.yaml") << course;
+
+  const std::string tour = " --script '" + root + "/content/scripts/tour.txt'";
+  RunResult first = Run("--offscreen --seed 1" + tour);
+  ASSERT_EQ(first.code, 0) << first.err;
+  // The tour expects a fresh learner: it passes again only in a folder of its own.
+  RunResult second =
+      Run("--offscreen --seed 1 --course '" + dir.str() + "/copy/course.yaml'" + tour);
+  ASSERT_EQ(second.code, 0) << second.err;
+  for (const char* name : {"ChapterDatafr.json", "GameProgressDatafr.json", "preferences.sqlite"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "demo" / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "other" / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / name)) << name;
+  }
+  EXPECT_EQ(ReadFile(dir.str() + "/data/demo/ChapterDatafr.json"),
+            ReadFile(dir.str() + "/data/other/ChapterDatafr.json"));
+}
+
 // The same screens reached by the keyboard alone, in French and in Arabic,
 // and the looks of focused, hovered and pressed controls.
 TEST_F(PlayerTest, TheKeyboardTourAndTheLooksScriptPlay) {

@@ -267,9 +267,9 @@ const std::string kTree = kHead +
 INSTANTIATE_TEST_SUITE_P(
     Cases, CourseErrorsTest,
     ::testing::Values(
-        ErrorCase{
-            "UnknownKind", kTree + "              - title: T\n              - quizz: {}\n",
-            "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly, dialog"},
+        ErrorCase{"UnknownKind", kTree + "              - title: T\n              - quizz: {}\n",
+                  "11: unknown case kind 'quizz' (kinds: title, picture, pictureLink, pictureOnly, "
+                  "dialog"},
         ErrorCase{"UnknownCaseKey", kTree + "              - picture: {text: T, colour: red}\n",
                   "10: unknown key 'colour' in a picture case (keys: text, image)"},
         ErrorCase{"TwoKindsInOneCase", kTree + "              - {title: T, picture: {}}\n",
@@ -300,8 +300,35 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingButtonsParent",
                   "languageButtons: {parent: /Nowhere}\nlanguages:\n  - {alias: fr, label: F}\n",
                   "1: the scene has no object /Nowhere for the language buttons"},
-        ErrorCase{"InvalidYaml", kTree + "              - title: [unclosed\n", "11: invalid YAML"}),
+        ErrorCase{"InvalidYaml", kTree + "              - title: [unclosed\n", "11: invalid YAML"},
+        ErrorCase{"AliasWithSlashes", "languages:\n  - {label: F, alias: ../../etc}\n",
+                  "2: language alias '../../etc' cannot be part of a file name"},
+        ErrorCase{"AliasWithAHash", "languages:\n  - label: F\n    alias: 'fr#1'\n",
+                  "3: language alias 'fr#1' cannot be part of a file name"},
+        ErrorCase{"AliasWithAControlCharacter", "languages:\n  - label: F\n    alias: \"f\\tr\"\n",
+                  "3: language alias 'f\\x09r' cannot be part of a file name"},
+        ErrorCase{"UnsafeCourseId", "id: ../other\nlanguages:\n  - {alias: fr, label: F}\n",
+                  "1: course id '../other' cannot name a folder"},
+        ErrorCase{"HiddenCourseId", "id: .hidden\nlanguages:\n  - {alias: fr, label: F}\n",
+                  "1: course id '.hidden' cannot name a folder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CourseLoaderTest, TheCourseFolderIsTheIdOrTheFileName) {
+  struct Case {
+    std::string file, text, folder;
+  };
+  const std::vector<Case> cases = {
+      {"course.yaml", "id: demo-2024_fr.v2\n", "demo-2024_fr.v2"},
+      {"course.yaml", "product: P\n", "course"},
+      {"Mon cours #1.yaml", "product: P\n", "Mon cours _1"},
+      {"a.b.yaml", "id: ../x\n", "a_b"},  // an unsafe id is the loader's error
+      {"broken.yaml", "id: [unclosed\n", "broken"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = test::WriteFile(dataDir.path() / "ids" / c.file, c.text);
+    EXPECT_EQ(CourseFolderName(file), c.folder) << c.file;
+  }
+}
 
 // Sixty chapters of sixty subchapters of sixty cases, through aliases, from a
 // file of 1 kB: refused before anything is built.

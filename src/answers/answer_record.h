@@ -5,6 +5,7 @@
 //   AnswerRecord       secret, question id, group name, answer (in this order)
 //   PostAnswerRecord   posts one record in the form field "jsonContent"
 //   LogSentData        the reply line of those posts
+//   ShowCaseBackground the background steps both panels take when a case is shown
 #pragma once
 
 #include <memory>
@@ -33,5 +34,20 @@ std::shared_ptr<HttpRequest> PostAnswerRecord(const AnswerRecord& record, FormFi
 // error level when the first attempt failed. The outbox keeps a failed post
 // and sends it again.
 void LogSentData(const HttpRequest& request);
+
+// When a case is shown on `panel` (a free-text or rating panel): the first
+// time for this case, the panel remembers its first background; then it shows
+// the case's own background, or its first one when the case has none.
+template <class Panel>
+void ShowCaseBackground(Panel& panel, bool& firstBackgroundSet, const Picture& backgroundImage) {
+  if (!firstBackgroundSet) {
+    panel.SetFirstBackground();
+    firstBackgroundSet = true;
+  }
+  if (!backgroundImage.empty())
+    panel.ChangeBackground(backgroundImage);
+  else
+    panel.SetDefaultBackground();
+}
 
 }  // namespace cp

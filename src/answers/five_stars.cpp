@@ -176,14 +176,7 @@ void FiveStarsSetter::SetLocalContent(FiveStarsPanel* panel) {
   if (panel->question) panel->question->text = questionText;
   panel->questionId = GetId();
   panel->correctStarNo = correctStarNo;
-  if (!firstBackgroundSet) {
-    panel->SetFirstBackground();
-    firstBackgroundSet = true;
-  }
-  if (!backgroundImage.empty())
-    panel->ChangeBackground(backgroundImage);
-  else
-    panel->SetDefaultBackground();
+  ShowCaseBackground(*panel, firstBackgroundSet, backgroundImage);
   panel->gameObject()->SetActive(true);
 }
 

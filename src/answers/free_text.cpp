@@ -106,14 +106,7 @@ void FreeTextSetter::SetLocalContent(FreeTextPanel* panel) {
   panel->SetOriginalPlaceholderText();
   int id = GetId();
   panel->SetQuestionId(id);
-  if (!firstBackgroundSet) {
-    panel->SetFirstBackground();
-    firstBackgroundSet = true;
-  }
-  if (!backgroundImage.empty())
-    panel->ChangeBackground(backgroundImage);
-  else
-    panel->SetDefaultBackground();
+  ShowCaseBackground(*panel, firstBackgroundSet, backgroundImage);
   panel->gameObject()->SetActive(true);
 }
 

@@ -119,12 +119,8 @@ void DialogPanelSetter::SetBubbles() {
 }
 
 void DialogPanelSetter::SetContent() {
-  UIActivator* registry = Registry();
-  DialogPanel* panel = registry ? registry->dialogPanel.get() : nullptr;
-  if (!panel) {
-    Log::Error("DialogPanelSetter " + PathOf(*this) + ": the registry has no dialogPanel");
-    return;
-  }
+  DialogPanel* panel = SharedPanel<DialogPanel>();
+  if (!panel) return;
   SetLocalContent(panel);
   if (panel->translationPanel) SetTranslationText(FirstText(panel->translationPanel->gameObject()));
 }

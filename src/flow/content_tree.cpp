@@ -59,7 +59,7 @@ const CaseKind* ContentSetter::KindDescription() const {
   return CaseKinds().ForSetter(typeid(*this));
 }
 
-Component* ContentSetter::SharedPanel() const {
+Component* ContentSetter::FindSharedPanel() const {
   const std::string where = (gameObject() ? gameObject()->Path() : std::string());
   const CaseKind* kind = KindDescription();
   if (!kind) {

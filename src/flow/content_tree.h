@@ -54,17 +54,23 @@ class ContentSetter : public Component {
   // nothing is shown.
   template <class Self, class Panel>
   void ShowOnSharedPanel(void (Self::*setLocalContent)(Panel*)) {
-    if (auto* panel = dynamic_cast<Panel*>(SharedPanel()))
-      (static_cast<Self*>(this)->*setLocalContent)(panel);
+    if (Panel* panel = SharedPanel<Panel>()) (static_cast<Self*>(this)->*setLocalContent)(panel);
   }
-  // The shared panel of this case's kind; null (and logged) when absent.
-  Component* SharedPanel() const;
+  // The shared panel of this case's kind, for a setter with more to do than
+  // fill it; null (and logged as above) when absent.
+  template <class Panel = Component>
+  Panel* SharedPanel() const {
+    return dynamic_cast<Panel*>(FindSharedPanel());
+  }
 
   // FIXME: for the case kinds whose panels come with later work: logs that
   // this case cannot be shown yet.
   void LogNotPlayableYet() const;
 
   bool isQuiz = false;  // true for the scored quiz kinds, set in their creation step
+
+ private:
+  Component* FindSharedPanel() const;
 };
 
 // Members shared by QuizPanelSetter_V2, FreeTextSetter and FiveStarsSetter:

@@ -129,12 +129,7 @@ void QuizPanelSetter::SetReferences() {
 }
 
 void QuizPanelSetter::SetContent() {
-  UIActivator* registry = UIActivator::Instance();
-  if (!registry->quizPanel) {
-    Log::Error(PathOf(*this) + ": the scene has no multiple-choice quiz panel");
-    return;
-  }
-  SetLocalContent(registry->quizPanel.get());
+  ShowOnSharedPanel(&QuizPanelSetter::SetLocalContent);
 }
 
 void QuizPanelSetter::SetLocalContent(QuizPanel* quizPanel) {
@@ -179,12 +174,7 @@ void QuizPanelSetter_V2::OnCreate() {
 }
 
 void QuizPanelSetter_V2::SetContent() {
-  UIActivator* registry = UIActivator::Instance();
-  if (!registry->quizPanel_V2) {
-    Log::Error(PathOf(*this) + ": the scene has no response quiz panel");
-    return;
-  }
-  SetLocalContent(registry->quizPanel_V2.get());
+  ShowOnSharedPanel(&QuizPanelSetter_V2::SetLocalContent);
 }
 
 void QuizPanelSetter_V2::SetLocalContent(QuizPanel_V2* quizPanel) {
@@ -238,12 +228,7 @@ void QuizSliderSetter::OnCreate() {
 }
 
 void QuizSliderSetter::SetContent() {
-  UIActivator* registry = UIActivator::Instance();
-  if (!registry->quizSliderPanel) {
-    Log::Error(PathOf(*this) + ": the scene has no slider quiz panel");
-    return;
-  }
-  SetLocalContent(registry->quizSliderPanel.get());
+  ShowOnSharedPanel(&QuizSliderSetter::SetLocalContent);
 }
 
 void QuizSliderSetter::SetLocalContent(QuizSliderPanel* panel) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dialog/dialog_panel.h"
+#include "dialog/translation_panel.h"
 #include "flow/go_manager.h"
 #include "flow/scene_helpers.h"
 #include "flow/ui_activator.h"
@@ -142,14 +144,24 @@ void SlidingMainMenuButton::Describe(TypeBuilder& t) {
 void SlidingMainMenuButton::OnCreate() {
   uiActivator = GOManager::Instance()->GetUiActivator();
   if (uiActivator) dialogPanel = uiActivator->dialogPanel;
+  if (dialogPanel) {
+    translationPanel = dialogPanel->translationPanel;
+    previousBubbleButton = dialogPanel->previousPanelButton;
+  }
 }
 
 void SlidingMainMenuButton::OnClick() {
   if (!uiActivator) uiActivator = GOManager::Instance()->GetUiActivator();
   if (uiActivator && uiActivator->slidingMainMenuPanel)
     uiActivator->slidingMainMenuPanel->SlideMenu();
-  // FIXME: moving the dialog's translation panel and back control out of the
-  // menu's way comes with the dialog panels, which own them.
+  // The dialog's translation panel and back control move out of the menu's way.
+  if (translationPanel && translationPanel->gameObject()->activeInHierarchy() &&
+      translationPanel->enableAnimation)
+    translationPanel->StartSlide();
+  if (!previousBubbleButton && dialogPanel) previousBubbleButton = dialogPanel->previousPanelButton;
+  if (dialogPanel && dialogPanel->gameObject()->activeInHierarchy() && previousBubbleButton &&
+      previousBubbleButton->enableAnimation)
+    previousBubbleButton->StartSlide();
 }
 
 // --- older main menu

@@ -27,6 +27,8 @@ namespace cp {
 class Animator;
 class Button;
 class DialogPanel;
+class TranslationPanel;
+class PreviousBubbleButton;
 class UIActivator;
 
 // Runs ActivateObjects and then DeactivateObjects of the ActivateDeactivateManager
@@ -111,6 +113,8 @@ class SlidingMainMenuButton : public Component {
  private:
   Ref<UIActivator> uiActivator;
   Ref<DialogPanel> dialogPanel;
+  Ref<TranslationPanel> translationPanel;          // the dialog panel's
+  Ref<PreviousBubbleButton> previousBubbleButton;  // on the dialog panel's back control
 };
 
 class MainMenuButton_deprecated : public Component {

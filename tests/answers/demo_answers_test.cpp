@@ -128,5 +128,44 @@ TEST_F(DemoAnswersTest, RatingWithThreeStars) {
   ASSERT_TRUE(RunUntil([&] { return On("/Canvas/EndOfSubChapter"); }));
 }
 
+TEST_F(DemoAnswersTest, TheGroupEnteredFromTheStartPanelTravelsWithTheNextAnswer) {
+  test::Tap(scene(), "/Canvas/LanguageSelect/Buttons/fr");
+  Run(0.6f);
+  test::Tap(scene(), "/Canvas/StartPanel/GroupButton");
+  ASSERT_TRUE(On("/Canvas/GroupPanel"));
+  EXPECT_FALSE(On("/Canvas/StartPanel"));
+  test::Tap(scene(), "/Canvas/GroupPanel/Validate");  // an empty name is not taken
+  EXPECT_TRUE(On("/Canvas/GroupPanel"));
+  auto* input = scene().FindPath("/Canvas/GroupPanel/Input")->GetComponent<InputField>();
+  NotifyPointer(*input->gameObject(), &PointerHandler::OnPointerClick);
+  input->InsertText("Classe 4B");
+  test::Tap(scene(), "/Canvas/GroupPanel/Validate");
+  EXPECT_FALSE(On("/Canvas/GroupPanel"));
+  EXPECT_TRUE(On("/Canvas/StartPanel"));
+
+  GameData* d = GameData::Instance();
+  MainSetter* tree = GameManager::Instance()->GetMainSetter();
+  for (int c = 0; c < static_cast<int>(tree->chapterSetters.size()); ++c)
+    for (int s = 0; s < static_cast<int>(tree->chapterSetters[c]->subChapters.size()); ++s)
+      for (int k = 0; k < static_cast<int>(tree->SubChapterAt(c, s)->contentPanels.size()); ++k)
+        if (tree->CaseAt(c, s, k)->gameObject()->GetComponent<FiveStarsSetter>()) {
+          d->ChapterIndex = c;
+          d->SubChapterIndex = s;
+          d->ContentPanelIndex = k;
+        }
+  test::Tap(scene(), "/Canvas/StartPanel/Continue");
+  Run(0.25f);
+  GameManager::Instance()->ActivateCasePanel(0.2f);
+  Run(0.25f);
+  ASSERT_TRUE(On("/Canvas/FiveStarsPanel"));
+  test::Tap(scene(), "/Canvas/FiveStarsPanel/Validate");
+  ASSERT_TRUE(RunUntil([&] { return content.Requests().size() == 1; }));
+  rapidjson::Document doc;
+  doc.Parse(content.Requests()[0].form.at(0).second.c_str());
+  ASSERT_FALSE(doc.HasParseError());
+  EXPECT_EQ(std::string(doc["groupName"].GetString()), "Classe 4B");
+  EXPECT_EQ(std::string(doc["selectedAnswer"].GetString()), "0");
+}
+
 }  // namespace
 }  // namespace cp

@@ -12,7 +12,7 @@
 #include "flow/game_manager.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/elements.h"
-#include "screens/sliding_main_menu_panel.h"
+#include "screens/menus.h"
 #include "testkit/engine_fixture.h"
 
 namespace cp {
@@ -36,6 +36,7 @@ objects:
       - UIActivator:
           dialogPanel: /Dialog#DialogPanel
           dessinPanel: /Dessin#DessinPanel
+          slidingMainMenuPanel: /SideMenu#SlidingMainMenuPanel
           mainBackground: /Background#Image
       - GOManager: {}
       - SaveGameProgress: {}
@@ -43,6 +44,16 @@ objects:
       - SetContentForDatabase: {}
   - name: Background
     components: [{Image: {}}]
+  - name: SideMenu
+    components:
+      - SlidingMainMenuPanel: {}
+      - Animator:
+          parameters: [{name: Default}, {name: SlideRight}, {name: SlideLeft}]
+          states: [{name: Closed, clip: closed}]
+  - name: SideMenuButton
+    components:
+      - SlidingMainMenuButton: {}
+      - Button: {onClick: [{target: "./#SlidingMainMenuButton", call: OnClick}]}
   - name: Dessin
     active: false
     components: [{DessinPanel: {infoText: ./Text#Text}}]
@@ -479,6 +490,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 "PrevBubbleDefaultLeft",
                                 {{"DefaultLeft"}, {"SlideRight"}, {"SlideLeft"}, {"SlideRight"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The side menu control slides the menu, then the translation panel (while it
+// is open) and the dialog's back control (while the dialog shows).
+TEST_F(DialogTest, TheSideMenuControlMovesTheOpenTranslationPanelAndTheBackControl) {
+  Enter(0, 1);
+  const std::string panel = "/Dialog/Translation", back = "/Dialog/Back";
+  Tap("/SideMenuButton");  // translation panel closed: only the back control moves
+  EXPECT_TRUE(SlidingMainMenuPanel::IsOpened);
+  EXPECT_EQ(TrueParameters(back), (std::vector<std::string>{"SlideRight"}));
+  Tap("/Dialog/Translate");  // opened while the menu is open: minimised
+  EXPECT_EQ(TrueParameters(panel), (std::vector<std::string>{"DefaultMin"}));
+  Tap("/SideMenuButton");
+  EXPECT_FALSE(SlidingMainMenuPanel::IsOpened);
+  EXPECT_EQ(TrueParameters(panel), (std::vector<std::string>{"Maximise"}));
+  EXPECT_EQ(TrueParameters(back), (std::vector<std::string>{"SlideLeft"}));
+  Tap("/SideMenuButton");
+  EXPECT_EQ(TrueParameters(panel), (std::vector<std::string>{"Minimise"}));
+  EXPECT_EQ(TrueParameters(back), (std::vector<std::string>{"SlideRight"}));
+
+  // With no dialog on screen the back control stays where it is.
+  Enter(0, 0);
+  Tap("/SideMenuButton");
+  EXPECT_EQ(TrueParameters(back), (std::vector<std::string>{"SlideRight"}));
+}
 
 }  // namespace
 }  // namespace cp

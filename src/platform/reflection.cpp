@@ -171,13 +171,6 @@ ComponentRegistry& Registry() {
 }
 
 namespace detail {
-void CheckClassName(std::string_view written, std::string_view own) {
-  if (written == own) return;
-  Log::Error("component registry: class " + std::string(own) + " registered as '" +
-             std::string(written) + "'; a class is registered under its own name");
-  std::abort();
-}
-
 const TypeInfo* DescribeRecord(std::type_index type, std::string name,
                                void (*describe)(TypeBuilder&)) {
   static std::map<std::type_index, std::unique_ptr<TypeInfo>> records;

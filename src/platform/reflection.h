@@ -264,11 +264,11 @@ class ComponentRegistry {
   // derives from it is a wiring fault and stops the program with a message.
   template <class T>
   void Add();
-  // The same, with the name written out (the name must be the class's own).
-  // FIXME: kept so that registrations written before names came from the
-  // class still build; remove once no caller writes the name.
-  template <class T>
-  [[deprecated("the name is the class's own: use Add<T>()")]] void Add(std::string_view name);
+  // Refused at compile time: the name comes from the class, written nowhere else.
+  template <class T, class Name>
+  void Add(Name&&) {
+    static_assert(sizeof(T) == 0, "a class is registered under its own name: write Add<T>()");
+  }
 
   const TypeInfo* Find(std::string_view name) const;
   const TypeInfo* Find(std::type_index type) const;
@@ -358,8 +358,6 @@ const EnumInfo* EnumInfoOf() {
 // demand for unregistered classes); records build theirs once.
 const TypeInfo* DescribeRecord(std::type_index type, std::string name,
                                void (*describe)(TypeBuilder&));
-// Stops the program when a registration writes a name that is not the class's own.
-void CheckClassName(std::string_view written, std::string_view own);
 }  // namespace detail
 
 template <class R>
@@ -479,12 +477,6 @@ void ComponentRegistry::Add() {
   }
   info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
   Insert(std::move(info));
-}
-
-template <class T>
-void ComponentRegistry::Add(std::string_view name) {
-  detail::CheckClassName(name, detail::ClassName<T>());
-  Add<T>();
 }
 
 }  // namespace cp

@@ -12,6 +12,8 @@
 //   - stake: {question, answers, debrief, expert, points: 5}             (bet quiz)
 // the same layout under QuizSuperScoreSetter (bettingValues) and
 // QuizMiseQuestionSetter (bettingValue);
+//   - imageQuiz: {question, answers: [{image, text, correct}], container: /path#Container}
+// sets the image setter's questionText, answers and customAnswers;
 //   - sliderQuiz: {question, marks: [{text, at, correct}]}
 // sets the slider setter's questionText and sliderDatas.
 
@@ -136,6 +138,61 @@ void ExpandStake(CaseForm& form, const YAML::Node& value) {
   if (value.IsMap() && !hasPoints) form.Error(value, "a stake case needs its 'points'");
 }
 
+// The question and the pictures of an image case (setter fields only); a
+// `container` is a scene reference to one of the panel's containers.
+void ExpandImageQuiz(CaseForm& form, const YAML::Node& value) {
+  MaybeNode answers;
+  bool hasQuestion = false;
+  if (!form.ForEachKey(value, "an imageQuiz case", {"question", "answers", "container"},
+                       [&](const std::string& key, const YAML::Node& v) {
+                         if (key == "question") {
+                           hasQuestion = true;
+                           form.Set("questionText", form.DisplayText(v));
+                         } else if (key == "container") {
+                           form.Set("customAnswers", v);
+                         } else {
+                           answers.emplace(v);
+                         }
+                       }))
+    return;
+  if (!hasQuestion) form.Error(value, "an imageQuiz case needs a 'question'");
+  if (!answers || !answers->IsSequence() || answers->size() == 0) {
+    form.Error(answers ? *answers : value,
+               "an imageQuiz case needs 'answers': a list like [{image: pic.svg, text: ..., "
+               "correct: true}]");
+    return;
+  }
+  YAML::Node records(YAML::NodeType::Sequence);
+  for (const YAML::Node& answer : *answers) {
+    YAML::Node record(YAML::NodeType::Map);
+    bool valid = answer.IsMap(), hasImage = false;
+    record["isCorrect"] = false;
+    form.ForEachKey(answer, "a picture answer", {"image", "text", "correct"},
+                    [&](const std::string& key, const YAML::Node& v) {
+                      if (key == "image") {
+                        std::string path;
+                        hasImage = true;
+                        valid = form.ReadPicture(v, path) && valid;
+                        record["answerImage"] = v;
+                      } else if (key == "text") {
+                        std::string text;
+                        valid = form.ReadText(v, text) && valid;
+                        record["textForDatabase"] = form.DisplayText(YAML::Node(text));
+                      } else {
+                        bool correct = false;
+                        valid = form.ReadBool(v, correct) && valid;
+                        record["isCorrect"] = correct;
+                      }
+                    });
+    if (answer.IsMap() && !hasImage) {
+      form.Error(answer, "a picture answer needs an 'image'");
+      valid = false;
+    }
+    if (valid) records.push_back(record);
+  }
+  form.Set("answers", records);
+}
+
 // The question and the labelled marks of a slider case (setter fields only).
 void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
   MaybeNode marks;
@@ -244,7 +301,9 @@ void RegisterQuizCaseKinds() {
                                                 .switchedOffAt = 600,
                                                 .scored = true,
                                                 .resetsBackground = false,
-                                                .feedbackAndExpert = true});
+                                                .feedbackAndExpert = true,
+                                                .courseKey = "imageQuiz",
+                                                .expand = ExpandImageQuiz});
   kinds.Add<QuizSliderSetter, QuizSliderPanel>({.registryField = "quizSliderPanel",
                                                 .switchedOffAt = 700,
                                                 .scored = true,

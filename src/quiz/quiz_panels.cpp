@@ -394,8 +394,4 @@ void IntermiedaryQuizPanel::Describe(TypeBuilder& t) {
 
 // --- the other panels
 
-void QuizImagesPanel::Describe(TypeBuilder& t) {
-  t.Base<QuizPanel>();
-}
-
 }  // namespace cp

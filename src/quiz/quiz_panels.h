@@ -163,14 +163,10 @@ class IntermiedaryQuizPanel : public Component {
 
 // --- the other quiz panels (declared here until each comes with its own file)
 
-class QuizImagesPanel : public QuizPanel {
- public:
-  static void Describe(TypeBuilder& t);
-};
-
 }  // namespace cp
 
 // The variant panels, for the places that reach every quiz panel through this header.
 #include "quiz/quiz_bets.h"
+#include "quiz/quiz_images.h"
 #include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_slider.h"

@@ -207,14 +207,70 @@ void QuizPanelSetter_V2::Describe(TypeBuilder& t) {
 
 // --- the other scored kinds
 
+// --- QuizImagesSetter
+
+void QuizImagesSetter::QuizImageContent::Describe(TypeBuilder& t) {
+  t.Field("answerImage", &QuizImageContent::answerImage);
+  t.Field("textForDatabase", &QuizImageContent::textForDatabase);
+  t.Field("isCorrect", &QuizImageContent::isCorrect);
+}
+
 void QuizImagesSetter::OnCreate() {
-  ContentSetter::OnCreate();
+  ContentSetter::OnCreate();  // scored: marks itself as a quiz
+  uiActivator = GOManager::Instance()->GetUiActivator();
 }
+
 void QuizImagesSetter::SetContent() {
-  LogNotPlayableYet();
+  UIActivator* registry = UIActivator::Instance();
+  if (!registry->quizImagesPanel) {
+    Log::Error(PathOf(*this) + ": the scene has no image quiz panel");
+    return;
+  }
+  SetLocalContent(registry->quizImagesPanel.get());
 }
+
+void QuizImagesSetter::SetLocalContent(QuizImagesPanel* panel) {
+  panel->SetContainers();
+  panel->SetAnswers();
+  panel->DisableAnswers();
+  if (!customAnswers)
+    panel->ActivateDefaultAnswersContainer(static_cast<int>(answers.size()));
+  else
+    panel->ActivateCustomAnswersContainer(customAnswers.get());
+  QuizImagesAnswersContainer* container = panel->AnswersContainer.get();
+  if (!container) {
+    Log::Error(PathOf(*this) + ": no answer container for " + std::to_string(answers.size()) +
+               " pictures on " + PathOf(*panel));
+    return;
+  }
+  panel->ResetAnswers(container);
+  panel->ResetAnswersColorsLocaly();
+  if (panel->topBar) panel->topBar->SetTopBarText();
+  panel->SetFirstQuestionBool();
+  if (panel->question) panel->question->text = questionText;
+  ScoreManager::ScoreAddon = 2;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    QuizImagesAnswer* slot =
+        i < container->quizImagesAnswers.size() ? container->quizImagesAnswers[i].get() : nullptr;
+    if (!slot) {
+      Log::Error(PathOf(*this) + ": " + std::to_string(answers.size()) + " pictures, but " +
+                 PathOf(*container) + " has " +
+                 std::to_string(container->quizImagesAnswers.size()) + " slots");
+      return;
+    }
+    slot->isCorrect = answers[i].isCorrect;
+    if (slot->answerImage) slot->answerImage->picture = answers[i].answerImage;
+    if (Text* text = slot->gameObject()->GetComponentInChildren<Text>(IncludeInactive::Yes))
+      text->text = answers[i].textForDatabase;
+  }
+  panel->gameObject()->SetActive(true);
+}
+
 void QuizImagesSetter::Describe(TypeBuilder& t) {
   t.Base<ContentSetter>();
+  t.Field("customAnswers", &QuizImagesSetter::customAnswers);
+  t.Field("questionText", &QuizImagesSetter::questionText);
+  t.Field("answers", &QuizImagesSetter::answers);
 }
 
 // --- QuizSliderSetter

@@ -31,6 +31,8 @@ class UIActivator;
 class QuizPanel;
 class QuizPanel_V2;
 class QuizPanelSuperScore;
+class QuizImagesPanel;
+class QuizImagesAnswersContainer;
 class QuizPanelMiseQuestion;
 class ExpertSetter;
 
@@ -103,9 +105,24 @@ class QuizPanelSetter_V2 : public QuizPanelSetter, public ServerQuestionId<QuizP
 
 class QuizImagesSetter : public ContentSetter {
  public:
+  struct QuizImageContent {
+    Picture answerImage;
+    std::string textForDatabase;  // shown under the picture and recorded as the answer
+    bool isCorrect = false;
+    static void Describe(TypeBuilder& t);
+  };
+
   void OnCreate() override;
   void SetContent() override;
+  void SetLocalContent(QuizImagesPanel* panel);
   static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<UIActivator> uiActivator;
+  Ref<QuizImagesAnswersContainer>
+      customAnswers;  // a container reserved for this case; may be absent
+  std::string questionText;
+  std::vector<QuizImageContent> answers;  // in slot order
 };
 
 class QuizSliderSetter : public ContentSetter {

@@ -31,6 +31,9 @@ void RegisterQuizComponents() {
   r.Add<BetButton>();
   r.Add<MisePanel>();
   r.Add<MiseView>();
+  r.Add<QuizImagesAnswersContainer>();
+  r.Add<QuizImagesAnswer>();
+  r.Add<QuizImagesValidateButton>();
   r.Add<IntermiedaryQuizPanel>();
   r.Add<QuizQuestionSetter>();
   r.Add<QuizAnswerSetter>();

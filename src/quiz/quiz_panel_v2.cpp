@@ -10,7 +10,7 @@
 #include "platform/settings.h"
 #include "platform/ui/elements.h"
 #include "progress/set_content_for_database.h"
-#include "quiz/group_name.h"
+#include "answers/group_panel.h"
 
 namespace cp {
 
@@ -44,7 +44,7 @@ void QuizPanel_V2::SetInteractableButtons(bool interactable) {
 void QuizPanel_V2::SetAndSendSelectedAnswer(const std::string& answer, int answerId) {
   QuizContent record;
   record.secret = secret;
-  record.groupName = CurrentGroupName();
+  record.groupName = GroupPanel::GroupName;
   record.questionText = question ? question->text : std::string();
   record.selectedAnswer = answer;
   record.selectedAnswerId = answerId;

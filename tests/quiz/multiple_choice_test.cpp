@@ -9,6 +9,7 @@
 #include "quiz/quiz_panels.h"
 #include "quiz_fixture.h"
 #include "screens/subchapter_button.h"
+#include "screens/top_bar.h"
 
 namespace cp {
 namespace {
@@ -156,6 +157,25 @@ TEST_F(MultipleChoiceTest, TheSameQuestionTextInTwoCasesCountsOnce) {
   EXPECT_NE(record.find(R"("lastPlayedIndex":1,)"), std::string::npos) << record;
   const auto& quizes = *SetContentForDatabase::Instance()->userData.UserProgress->front().Quizes;
   EXPECT_EQ(quizes.size(), 2u);
+}
+
+TEST_F(MultipleChoiceTest, TheTopBarAdvancesOncePerQuestionText) {
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 0);
+  Answer(1);  // the first answer of the subchapter creates its entry
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 1);
+  Answer(2);
+  Answer(1);
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 1);
+  Step("/Canvas/QuizPanel/Next");
+  Answer(2);  // a new question in the existing entry
+  Answer(1);
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 2);
+  Step("/Canvas/QuizPanel/Next");
+  Answer(1);  // the first question's text again
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 2);
+  // The bar slides towards the count.
+  Run(1.5f);
+  EXPECT_GE(Get<Slider>("/Canvas/QuizPanel/TopBar/Progress")->value, 2.0f);
 }
 
 TEST_F(MultipleChoiceTest, TheExpertCostsOnePointOfTotalScoreEachTime) {

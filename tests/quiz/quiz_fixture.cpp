@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "account/login_panel.h"
+#include "answers/group_panel.h"
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
 #include "platform/preferences.h"

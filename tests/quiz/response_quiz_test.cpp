@@ -2,6 +2,7 @@
 // the case's server id, records it, locks the buttons and moves on.
 #include <gtest/gtest.h>
 
+#include "answers/group_panel.h"
 #include "flow/game_data.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -12,6 +13,7 @@
 #include "quiz/quiz_panel_v2.h"
 #include "quiz_fixture.h"
 #include "screens/subchapter_button.h"
+#include "screens/top_bar.h"
 #include "testkit/http_server.h"
 
 namespace cp {
@@ -151,6 +153,27 @@ TEST_F(ResponseQuizTest, TheWideLayoutGivesChapterThousandsAndSubchapterHundreds
   auto posted = PostedJson();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_NE(posted[0].find(R"("questionId":1201,)"), std::string::npos) << posted[0];
+}
+
+TEST_F(ResponseQuizTest, TheGroupNameEnteredGoesWithTheAnswer) {
+  GroupPanel::GroupName = "Groupe \"B\"";
+  Enter(2, 2);
+  Answer(3);
+  WaitForPosts();
+  auto posted = PostedJson();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_NE(posted[0].find(R"(,"groupName":"Groupe \"B\"","questionText":)"), std::string::npos)
+      << posted[0];
+}
+
+TEST_F(ResponseQuizTest, OnlyTheFirstHalfOfTheFirstAnswerRuleAdvancesTheTopBar) {
+  Enter(2, 2);
+  Answer(1);  // creates the subchapter's entry: the second half would advance, it is not applied
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 0);
+  Run(0.25f);
+  Step("/Canvas/DessinPanel/Next");
+  Answer(2);  // a new question in an existing entry advances
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 1);
 }
 
 class ResponseQuizServerDownTest : public test::QuizTest {};

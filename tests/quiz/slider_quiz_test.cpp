@@ -8,6 +8,7 @@
 #include "quiz/quiz_slider.h"
 #include "quiz_fixture.h"
 #include "screens/subchapter_button.h"
+#include "screens/top_bar.h"
 
 namespace cp {
 namespace {
@@ -119,11 +120,13 @@ TEST_F(SliderQuizTest, TheRightMarkAwardsTwoPointsOnceAndValidatingAgainRecordsN
 TEST_F(SliderQuizTest, AWrongFirstValidationKeepsNoPoints) {
   Drag(80);
   Validate();
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 1);
   EXPECT_TRUE(On("/Canvas/QuizSliderPanel/Fail"));
   Drag(50);
   Validate();
   EXPECT_EQ(ScoreShown(), "0");
   EXPECT_EQ(SubChapterButton::ClickedSubChapter->SubChapterPlayedScore, 0);
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 1);  // advanced once
 }
 
 TEST_F(SliderQuizTest, AFractionalRightMarkCanNeverBeHit) {

@@ -74,12 +74,15 @@ ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 300)
 # the tests run in a private D-Bus session with an unlocked keyring of their
 # own, so that the real store is exercised. Where the session tools are
 # missing they run without one (the password is then not kept, and the tests
-# check that instead).
+# check that instead). The session and its keyring see no display: with one,
+# the keyring would put a password prompt on the virtual display and wait
+# for it forever; the tests get the display back.
 if command -v dbus-run-session >/dev/null && command -v dbus-daemon >/dev/null &&
   command -v gnome-keyring-daemon >/dev/null; then
-  dbus-run-session -- sh -c \
-    'printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || true; exec ctest "$@"' \
-    sh "${ctest_args[@]}"
+  env -u DISPLAY CP_TEST_DISPLAY="${DISPLAY:-}" dbus-run-session -- sh -c '
+    printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || true
+    if [ -n "$CP_TEST_DISPLAY" ]; then DISPLAY=$CP_TEST_DISPLAY; export DISPLAY; fi
+    exec ctest "$@"' sh "${ctest_args[@]}"
 else
   echo "test: no D-Bus session tools; the credential-store tests run without a keyring"
   ctest "${ctest_args[@]}"

@@ -253,21 +253,9 @@ void ExpertButton::OnCreate() {
   quizPanel = gameObject()->GetComponentInParent<QuizPanel>(IncludeInactive::Yes);
 }
 
-namespace {
-// The quiz panel opens its expert panel; until the quiz panels offer that
-// operation, the tap is only logged.
-template <class Panel>
-void OpenExpertPanel(Panel* panel) {
-  if constexpr (requires { panel->EnableExpertPanel(); })
-    panel->EnableExpertPanel();
-  else
-    Log::Warning("ExpertButton: the quiz panel has no expert panel yet");
-}
-}  // namespace
-
 void ExpertButton::OnClick() {
   if (quizPanel)
-    OpenExpertPanel(quizPanel.get());
+    quizPanel->EnableExpertPanel();
   else
     Log::Warning("ExpertButton " + NameOf(*this) + ": no quiz panel among its parents");
 }

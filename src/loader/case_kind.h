@@ -9,8 +9,7 @@
 //         .switchedOffAt = 1000,           // its place in DisableAllPanels (table below)
 //         .courseKey = "picture",          // `- picture: {...}` in a course file
 //         .expand = ExpandPicture,         // builds the case object's fields and children
-//         .textBoxes = {{"picture", "infoText"}},  // box "picture": laid out like the panel's
-//         infoText
+//         .textBoxes = {{"picture", "infoText"}},  // a box laid out like the panel's infoText
 //     });
 //   }
 //
@@ -26,6 +25,11 @@
 //   CaseForm           what an expansion works with while the course loader builds a case
 //   CaseKind           the description itself
 //   CaseKindRegistry   the process's descriptions, in registration order; CaseKinds()
+//
+// Only what a kind needs is written: every member has a default. Server-numbered
+// kinds add `.serverNumbering = ServerQuestionNumbering<Setter>(place)`
+// (flow/content_tree.h); their setters take their panel with
+// ShowOnSharedPanel(&Setter::SetLocalContent) or SharedPanel<Panel>().
 //
 // Places in the DisableAllPanels order of the kinds the system comes with (the
 // home panel, which is no case kind, is switched off by the registry at 900):

@@ -215,10 +215,14 @@ const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box
 
 void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, SceneLoader& loader,
                      const std::string& file) {
+  // Looked up once per box: a course has many cases of few kinds.
+  std::map<std::pair<const CaseKind*, std::string>, const Text*> panelTexts;
   for (const PendingLayout& p : pending) {
     Text* ui = p.text.get();
     if (!ui) continue;
-    if (const Text* shown = PanelText(scene, *p.kind, p.box)) {
+    auto [at, added] = panelTexts.try_emplace({p.kind, p.box}, nullptr);
+    if (added) at->second = PanelText(scene, *p.kind, p.box);
+    if (const Text* shown = at->second) {
       ui->gameObject()->SetSize(shown->gameObject()->Size());
       ui->size = shown->size;
       ui->font = shown->font;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/nullable.h"
 #include "platform/ref.h"
 
 namespace cp {
@@ -306,6 +307,12 @@ struct IsOptional<std::optional<E>> : std::true_type {
   using Element = E;
 };
 template <class T>
+struct IsNullable : std::false_type {};
+template <class E>
+struct IsNullable<Nullable<E>> : std::true_type {
+  using Element = E;
+};
+template <class T>
 struct IsRef : std::false_type {};
 template <class E>
 struct IsRef<Ref<E>> : std::true_type {
@@ -429,6 +436,18 @@ const ValueType* ValueTypeOf() {
       v.value = [](void* o) -> void* {
         auto* opt = static_cast<T*>(o);
         return opt->has_value() ? &**opt : nullptr;
+      };
+    } else if constexpr (detail::IsNullable<T>::value) {
+      // Read and written as an optional value: null while IsNull().
+      using E = typename detail::IsNullable<T>::Element;
+      v.kind = Kind::Optional;
+      v.element = ValueTypeOf<E>();
+      v.has = [](const void* o) { return !static_cast<const T*>(o)->IsNull(); };
+      v.emplace = [](void* o) -> void* { return &static_cast<T*>(o)->Value(); };
+      v.clear = [](void* o) { static_cast<T*>(o)->SetNull(); };
+      v.value = [](void* o) -> void* {
+        auto* n = static_cast<T*>(o);
+        return n->IsNull() ? nullptr : static_cast<E*>(n);
       };
     } else if constexpr (detail::Describable<T>) {
       v.kind = Kind::Record;

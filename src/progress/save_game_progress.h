@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/object.h"
-#include "platform/reflection.h"
 #include "platform/record_file.h"
+#include "platform/reflection.h"
 
 namespace cp {
 
@@ -29,24 +29,26 @@ class UIActivator;
 class MainSetter;
 class QuizPanel;
 
+// Strings and lists of the records are Nullable: a member the file held as
+// null is written back as null.
 class SaveGameProgress : public Component {
  public:
   struct QuestionContent {
-    std::string questionText;
-    std::string selectedAnswer;  // the first answer the learner gave
+    Nullable<std::string> questionText;
+    Nullable<std::string> selectedAnswer;  // the first answer the learner gave
     static void Describe(TypeBuilder& t);
     friend bool operator==(const QuestionContent&, const QuestionContent&) = default;
   };
 
   struct SubChapterProgress {
-    std::string subChapterName;
+    Nullable<std::string> subChapterName;
     int playedScore = 0;
     int totalScore = 0;
     int index = 0;
     int lastPlayedIndex = 0;  // LocalContentIndex of the case of the last new answer
     int totalQuizNo = 0;
     int completedQuizesNo = 0;
-    std::vector<QuestionContent> questions;
+    Nullable<std::vector<QuestionContent>> questions;
     bool completed = false;
     static void Describe(TypeBuilder& t);
     // Two entries are equal when their names are.
@@ -56,9 +58,9 @@ class SaveGameProgress : public Component {
   };
 
   struct ChapterProgress {
-    std::string chapterName;
+    Nullable<std::string> chapterName;
     int index = 0;
-    std::vector<SubChapterProgress> subChapters;
+    Nullable<std::vector<SubChapterProgress>> subChapters;
     bool chapterComplete = false;
     static void Describe(TypeBuilder& t);
     // Two entries are equal when their names are.

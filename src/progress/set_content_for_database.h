@@ -17,9 +17,9 @@
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/object.h"
+#include "platform/record_file.h"
 #include "platform/reflection.h"
 #include "platform/task.h"
-#include "platform/record_file.h"
 
 namespace cp {
 
@@ -32,16 +32,16 @@ class Text;
 class SetContentForDatabase : public Component {
  public:
   struct Answers {
-    std::string answerText;
+    Nullable<std::string> answerText;
     bool isCorrect = false;
     static void Describe(TypeBuilder& t);
     friend bool operator==(const Answers&, const Answers&) = default;
   };
 
   struct QuizContent {
-    std::string question;  // line feeds and carriage returns removed
-    int questionId = 0;    // questions the chapter held before this one
-    std::vector<Answers> answers;
+    Nullable<std::string> question;  // line feeds and carriage returns removed
+    int questionId = 0;              // questions the chapter held before this one
+    Nullable<std::vector<Answers>> answers;
     static void Describe(TypeBuilder& t);
     // Two questions are equal when their texts are.
     friend bool operator==(const QuizContent& a, const QuizContent& b) {
@@ -51,7 +51,7 @@ class SetContentForDatabase : public Component {
 
   // One chapter; created with an empty Quizes list (a loaded one may lack it).
   struct SetCases {
-    std::string ChapterName;
+    Nullable<std::string> ChapterName;
     int ChapterId = 0;
     std::optional<std::vector<QuizContent>> Quizes = std::vector<QuizContent>{};
     static void Describe(TypeBuilder& t);

@@ -17,8 +17,10 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <set>
 
+#include "platform/credentials.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -228,17 +230,31 @@ TEST_F(OutboxTest, ThePasswordNeverReachesTheFileWhichOnlyItsOwnerCanRead) {
   ASSERT_EQ(::stat((dataDir.path() / "Outbox.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // After a restart without a keyring, the entry waits (and says so) rather
-  // than going out without its password; it stays in the file.
+  // The file names the credential that holds the password instead.
+  std::smatch reference;
+  ASSERT_TRUE(std::regex_search(text, reference, std::regex("\"secret\":\"([^\"]+)\"")));
+  const std::string key = reference[1];
+  const bool kept = LoadSecret(key).has_value();
+
   Restart();
   content.SetDown(false);
   log.Clear();
-  Run(30);
-  Http().Drain(0.2);
-  Run(1);
-  EXPECT_EQ(content.server.Requests().size(), 1u);
-  EXPECT_TRUE(log.ContainsPrefix("outbox: a post to " + content.Url() + " waits for a secret"));
-  EXPECT_EQ(Outbox::Get().Pending(), 1u);
+  if (kept) {
+    // With a keyring the password is filled in again after a restart.
+    ASSERT_TRUE(RunUntil([&] { return Outbox::Get().Pending() == 0; }));
+    EXPECT_EQ(content.server.Requests().back().form.at(1),
+              (std::pair<std::string, std::string>{"password", "s3cret-pw"}));
+    EXPECT_EQ(LoadSecret(key), std::nullopt) << "dropped with its entry";
+  } else {
+    // Without one the entry waits (and says so) rather than going out
+    // without its password; it stays in the file.
+    Run(30);
+    Http().Drain(0.2);
+    Run(1);
+    EXPECT_EQ(content.server.Requests().size(), 1u);
+    EXPECT_TRUE(log.ContainsPrefix("outbox: a post to " + content.Url() + " waits for a secret"));
+    EXPECT_EQ(Outbox::Get().Pending(), 1u);
+  }
 }
 
 TEST_F(OutboxTest, ADamagedFileIsMovedAsideAndANewOneStarted) {

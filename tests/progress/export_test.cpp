@@ -33,6 +33,14 @@ class ExportTest : public CourseTest {
     answerText->text = answer;
     exporter->SetGameProgressQuizes(question, answerText);
   }
+  // One chapter entered and one question answered, the content server at `base`.
+  void AnswerOneQuestion(const std::string& base) {
+    Servers::SetContent(base);
+    Build({{1}});
+    StartLanguage("en");
+    Enter(0, 0);
+    Record("Q", "A");
+  }
   bool HasLine(LogLevel level, const std::string& text) const {
     for (const auto& line : log.Lines())
       if (line.level == level && line.text == text) return true;
@@ -48,6 +56,14 @@ TEST_F(ExportTest, AnEmptyRecordWritesNullForItsAbsentMembers) {
   EXPECT_EQ(ToJson(loaded), R"({"ChapterName":"C","ChapterId":2,"Quizes":[]})");
   ASSERT_TRUE(FromJson(R"({"ChapterName":"C","Quizes":null})", loaded));
   EXPECT_EQ(ToJson(loaded), R"({"ChapterName":"C","ChapterId":0,"Quizes":null})");
+  // Nulls read from a file are written back as nulls.
+  const std::string nulls =
+      R"({"AppName":null,"UserId":3,"Score":0,"UserProgress":[{"ChapterName":null,"ChapterId":1,)"
+      R"("Quizes":[{"question":null,"questionId":0,"answers":[{"answerText":null,)"
+      R"("isCorrect":false}]},{"question":"Q","questionId":1,"answers":null}]}]})";
+  SetContentForDatabase::UserData user;
+  ASSERT_TRUE(FromJson(nulls, user));
+  EXPECT_EQ(ToJson(user), nulls);
 }
 
 TEST_F(ExportTest, AFreshLearnerIsWrittenOnlyOnceAChapterIsEntered) {
@@ -238,11 +254,7 @@ TEST_F(ExportTest, APostCarriesTheUserDataAndItsReplyIsLogged) {
 TEST_F(ExportTest, ARefusedPostIsLoggedAndLosesNothingLocally) {
   TestHttpServer server;
   server.Reply("/admin/json.php", 500, "database down");
-  Servers::SetContent(server.Url(""));
-  Build({{1}});
-  StartLanguage("en");
-  Enter(0, 0);
-  Record("Q", "A");
+  AnswerOneQuestion(server.Url(""));
   exporter->SendCurrentProgress();
   const std::string saved = FileText("/GameProgressDataen.json");
   ASSERT_TRUE(WaitForLog("sent data: "));
@@ -296,11 +308,7 @@ TEST_F(ExportTest, TwoSnapshotsQueuedWhileTheServerIsDownSendOnlyTheNewer) {
 TEST_F(ExportTest, AtQuitThePostInFlightIsWaitedForAndItsReplyLogged) {
   TestHttpServer server;
   server.Reply("/admin/json.php", 200, "stored");
-  Servers::SetContent(server.Url(""));
-  Build({{1}});
-  StartLanguage("en");
-  Enter(0, 0);
-  Record("Q", "A");
+  AnswerOneQuestion(server.Url(""));
   exporter->SendCurrentProgress();
   Outbox::Get().Drain(kPatience, [] { Engine::Get().Tick(Engine::kFixedStep); });
   Frames(1);
@@ -312,11 +320,7 @@ TEST_F(ExportTest, AHugeReplyIsLoggedOnceAndCut) {
   TestHttpServer server;
   const std::string huge(2 * 1024 * 1024, 'z');
   server.Reply("/admin/json.php", 200, huge);
-  Servers::SetContent(server.Url(""));
-  Build({{1}});
-  StartLanguage("en");
-  Enter(0, 0);
-  Record("Q", "A");
+  AnswerOneQuestion(server.Url(""));
   exporter->SendCurrentProgress();
   ASSERT_TRUE(WaitForLog("sent data: "));
   size_t logged = 0;
@@ -327,11 +331,7 @@ TEST_F(ExportTest, AHugeReplyIsLoggedOnceAndCut) {
 }
 
 TEST_F(ExportTest, APostToAClosedPortIsLoggedAndLosesNothingLocally) {
-  Servers::SetContent("http://127.0.0.1:" + std::to_string(ClosedPort()));
-  Build({{1}});
-  StartLanguage("en");
-  Enter(0, 0);
-  Record("Q", "A");
+  AnswerOneQuestion("http://127.0.0.1:" + std::to_string(ClosedPort()));
   exporter->SendCurrentProgress();
   const std::string saved = FileText("/GameProgressDataen.json");
   ASSERT_TRUE(WaitForLog("sent data: "));

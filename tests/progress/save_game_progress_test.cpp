@@ -101,6 +101,41 @@ TEST_F(ProgressRecordTest, AnEntryReadWithAnEmptyOrNullQuestionListTakesNewAnswe
   }
 }
 
+TEST_F(ProgressRecordTest, NullMembersReadFromTheFileAreWrittenBackAsNull) {
+  const std::string nulls =
+      R"([{"chapterName":null,"index":0,"subChapters":[{"subChapterName":null,"playedScore":3,)"
+      R"("totalScore":0,"index":0,"lastPlayedIndex":0,"totalQuizNo":0,"completedQuizesNo":1,)"
+      R"("questions":[{"questionText":"Q0","selectedAnswer":null}],"completed":false}],)"
+      R"("chapterComplete":false},{"chapterName":"Other","index":5,"subChapters":null,)"
+      R"("chapterComplete":false}])";
+  Chapters read;
+  ASSERT_TRUE(FromJson(nulls, read));
+  EXPECT_EQ(ToJson(read), nulls);
+  // Given a value, a member is written as that value.
+  Chapters changed = read;
+  changed[0].chapterName = "Named";
+  changed[1].subChapters.push_back({});
+  const std::string text = ToJson(changed);
+  EXPECT_NE(text.find(R"("chapterName":"Named")"), std::string::npos) << text;
+  EXPECT_EQ(text.find(R"("subChapters":null)"), std::string::npos) << text;
+  // A fresh record has no nulls.
+  EXPECT_EQ(ToJson(SaveGameProgress::QuestionContent{}),
+            R"({"questionText":"","selectedAnswer":""})");
+
+  // Through the game: a new answer rewrites the file with the nulls kept.
+  WriteFile("/ChapterDataen.json", nulls);
+  Build({{3}});
+  StartLanguage("en");
+  Enter(0, 0);
+  At(1);
+  Answer("Q1", "A1");
+  const std::string saved = FileText("/ChapterDataen.json");
+  EXPECT_NE(saved.find(R"("chapterName":null)"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"({"questionText":"Q0","selectedAnswer":null})"), std::string::npos);
+  EXPECT_NE(saved.find(R"("subChapters":null)"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"({"questionText":"Q1","selectedAnswer":"A1"})"), std::string::npos);
+}
+
 TEST_F(ProgressRecordTest, ACompletedSubchapterChangesAndWritesNothing) {
   const std::string stored =
       R"([{"chapterName":"Chapter 0 en","index":0,"subChapters":[{"subChapterName":"Sub 0.0 en",)"

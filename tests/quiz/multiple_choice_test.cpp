@@ -190,6 +190,20 @@ TEST_F(MultipleChoiceTest, TheExpertCostsOnePointOfTotalScoreEachTime) {
   EXPECT_EQ(ScoreManager::TotalScore, 3);
 }
 
+TEST_F(MultipleChoiceTest, TheScoreControlsAddTheAddOnForARightSelectionAndTakeOnePoint) {
+  auto* panel = Get<QuizPanel>(kPanel);
+  panel->SetTotalScore();  // nothing selected yet
+  EXPECT_EQ(ScoreManager::TotalScore, 0);
+  Answer(1);
+  panel->SetTotalScore();  // a wrong selection
+  EXPECT_EQ(ScoreManager::TotalScore, 0);
+  Answer(2);
+  panel->SetTotalScore();
+  EXPECT_EQ(ScoreManager::TotalScore, 2);
+  panel->DecreaseScore();
+  EXPECT_EQ(ScoreManager::TotalScore, 1);
+}
+
 TEST_F(MultipleChoiceTest, AnswersReachTheUserDataFileAtTheEndOfTheSubchapter) {
   Answer(1);
   EXPECT_FALSE(FileExists("/GameProgressDatafr.json"));

@@ -129,4 +129,26 @@ inline std::string TextOf(Scene& scene, const std::string& path) {
   return t ? t->text : "<no text at " + path + ">";
 }
 
+// One case of a table of course-file errors: the course (or part of it) and
+// the message expected after "<file>:".
+struct CourseFormError {
+  const char* name;
+  std::string course;
+  std::string expected;
+};
+
+inline void PrintTo(const CourseFormError& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Whether one of the loader's messages starts with `expected`.
+inline ::testing::AssertionResult HasMessageStartingWith(const std::vector<std::string>& errors,
+                                                         const std::string& expected) {
+  for (const auto& e : errors)
+    if (e.rfind(expected, 0) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected a message starting with\n  " << expected << "\ngot\n  "
+         << (errors.empty() ? std::string("no message") : errors.front());
+}
+
 }  // namespace cp::test

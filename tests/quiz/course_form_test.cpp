@@ -72,44 +72,30 @@ TEST_F(QuizCourseFormTest, AQuizExpandsIntoTheAuthoredLayout) {
   EXPECT_TRUE(setter->CheckForExpert());
 }
 
-struct FormError {
-  const char* name;
-  std::string cases;
-  std::string expected;  // the message after "course.yaml:"
-};
-
-void PrintTo(const FormError& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class QuizFormErrorsTest : public QuizCourseFormTest,
-                           public ::testing::WithParamInterface<FormError> {};
+                           public ::testing::WithParamInterface<test::CourseFormError> {};
 
 TEST_P(QuizFormErrorsTest, NamesFileAndLine) {
-  auto errors = Load(GetParam().cases);
-  ASSERT_FALSE(errors.empty());
-  const std::string expected = path + ":" + GetParam().expected;
-  bool found = false;
-  for (auto& e : errors) found = found || e.rfind(expected, 0) == 0;
-  EXPECT_TRUE(found) << "expected a message starting with\n  " << expected << "\ngot\n  "
-                     << errors.front();
+  const auto errors = Load(GetParam().course);  // sets `path`
+  EXPECT_TRUE(test::HasMessageStartingWith(errors, path + ":" + GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuizFormErrorsTest,
     ::testing::Values(
-        FormError{"UnknownQuizKey",
-                  "              - quiz: {question: Q, answers: [{text: a}], hint: h}\n",
-                  "10: unknown key 'hint' in a quiz case (keys: question, answers, debrief, "
-                  "expert, goodText, badText)"},
-        FormError{"NoQuestion", "              - quiz: {answers: [{text: a}]}\n",
-                  "10: a quiz case needs a 'question'"},
-        FormError{"NoAnswers", "              - quiz: {question: Q}\n",
-                  "10: a quiz case needs 'answers'"},
-        FormError{"AnswerWithoutText",
-                  "              - quiz: {question: Q, answers: [{correct: true}]}\n",
-                  "10: an answer needs a 'text'"},
-        FormError{
+        test::CourseFormError{
+            "UnknownQuizKey",
+            "              - quiz: {question: Q, answers: [{text: a}], hint: h}\n",
+            "10: unknown key 'hint' in a quiz case (keys: question, answers, debrief, "
+            "expert, goodText, badText)"},
+        test::CourseFormError{"NoQuestion", "              - quiz: {answers: [{text: a}]}\n",
+                              "10: a quiz case needs a 'question'"},
+        test::CourseFormError{"NoAnswers", "              - quiz: {question: Q}\n",
+                              "10: a quiz case needs 'answers'"},
+        test::CourseFormError{"AnswerWithoutText",
+                              "              - quiz: {question: Q, answers: [{correct: true}]}\n",
+                              "10: an answer needs a 'text'"},
+        test::CourseFormError{
             "WrongCorrectFlag",
             "              - quiz: {question: Q, answers: [{text: a, correct: yes please}]}\n",
             "10: expected true or false, got 'yes please'"}),

@@ -16,7 +16,14 @@ void LanguageButton::OnClick() {
   if (!uIActivator) uIActivator = UIActivator::Instance();
   if (!changeLanguageButton && uIActivator)
     changeLanguageButton = uIActivator->changeLanguageButton;
-  if (changeLanguageButton) changeLanguageButton->SetChangeLanguageText(changeLanguageText);
+  if (changeLanguageButton) {
+    // A language without its own text for the control shows its label there.
+    std::string text = changeLanguageText;
+    if (text.empty())
+      if (auto* label = gameObject()->GetComponentInChildren<Text>(IncludeInactive::Yes))
+        text = label->text;
+    changeLanguageButton->SetChangeLanguageText(text);
+  }
   if (!gameManager || !newMainSetter) {
     Log::Error("LanguageButton " + (gameObject() ? gameObject()->name : std::string()) +
                ": gameManager and newMainSetter must be configured");

@@ -71,7 +71,7 @@ void ScrollViewComponent::SlideHorizontalScrollbarToTheRight() {
 }
 
 void ScrollViewComponent::DestroySubchapterPanelsButtons() {
-  StartCoroutine(DestroyButtonsAfter(0.5f));
+  destroyButtons = StartCoroutine(DestroyButtonsAfter(0.5f));
 }
 
 Task ScrollViewComponent::DestroyButtonsAfter(float delay) {

@@ -44,6 +44,8 @@ class ScrollViewComponent : public Component {
 
  private:
   Task DestroyButtonsAfter(float delay);
+  // The pending destruction; a later back control does not cancel it.
+  SequenceHandle destroyButtons;
 };
 
 class ScrollViewButton : public Component {

@@ -70,7 +70,7 @@ void SubChapterButton::OnClick() {
   scoreSet = true;
   if (homePanel) {
     homePanel->SetStartCaseForDatabase();
-    StartCoroutine(DeactivateHomePanel(homePanel, 0.2f));
+    deactivateHome = StartCoroutine(DeactivateHomePanel(homePanel, 0.2f));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/reflection.h"
+#include "platform/task.h"
 
 namespace cp {
 
@@ -62,6 +63,8 @@ class SubChapterButton : public Component {
   Ref<MainSetter> mainSetter;
   Ref<SaveGameProgress> saveGameProgress;
   bool scoreSet = false;
+  // The home screen goes 0.2 s after a tap, as the first case comes.
+  SequenceHandle deactivateHome;
 };
 
 }  // namespace cp

@@ -173,3 +173,48 @@ TEST_F(MainMenuTest, TheMenuOpensTheRulesAndTheTrophiesAndPlayClosesIt) {
 
 }  // namespace
 }  // namespace cp
+
+namespace cp {
+namespace {
+
+// The side menu control in the demo, on its dialog case.
+class SideMenuControlTest : public test::CourseScreensTest {};
+
+TEST_F(SideMenuControlTest, MovesTheTranslationPanelAndTheBackControlOnlyWhileTheyAreOnScreen) {
+  auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
+                                     test::SourceDir() + "/content/demo/course.yaml");
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  Run(0.5f);
+  auto* control = scene()
+                      .CreateObject("SideMenuControl", Find("/Canvas"))
+                      ->AddComponent<SlidingMainMenuButton>();
+  Animator* back = Get<Animator>("/Canvas/DialogPanel/Back");
+  Animator* translation = Get<Animator>("/Canvas/DialogPanel/Translation");
+
+  // Not in a dialog: nothing moves.
+  control->OnClick();
+  EXPECT_FALSE(back->GetBool("SlideRight"));
+
+  StartCourse();
+  Enter("Introduction", "Bienvenue");
+  for (const char* panel : {"DessinPanel", "TitlePanel", "DessinPanelV2"}) {
+    Tap(std::string("/Canvas/") + panel + "/Next");
+    Run(0.25f);
+  }
+  ASSERT_TRUE(On("/Canvas/DialogPanel"));
+  ASSERT_FALSE(On("/Canvas/DialogPanel/Translation"));
+  const bool translationMax = translation->GetBool("DefaultMax");
+  control->OnClick();
+  EXPECT_TRUE(back->GetBool("SlideRight"));
+  EXPECT_EQ(translation->GetBool("DefaultMax"), translationMax);
+
+  Tap("/Canvas/DialogPanel/Translate");
+  ASSERT_TRUE(On("/Canvas/DialogPanel/Translation"));
+  ASSERT_TRUE(translation->GetBool("DefaultMax"));
+  control->OnClick();
+  EXPECT_TRUE(translation->GetBool("Minimise"));
+  EXPECT_TRUE(back->GetBool("SlideLeft"));
+}
+
+}  // namespace
+}  // namespace cp

@@ -303,6 +303,17 @@ void ScrollView::Describe(TypeBuilder& t) {
 
 void HorizontalLayoutGroup::Layout() {
   float x = paddingLeft;
+  if (childAlignment == "center") {
+    float row = 0;
+    int shown = 0;
+    for (auto& child : gameObject()->children())
+      if (child->activeSelf()) {
+        row += child->Size().x * child->rect.localScale.x;
+        ++shown;
+      }
+    if (shown > 1) row += spacing * static_cast<float>(shown - 1);
+    x += (gameObject()->Size().x - paddingLeft - row) / 2;
+  }
   for (auto& child : gameObject()->children()) {
     if (!child->activeSelf()) continue;
     RectTransform& r = child->rect;
@@ -317,6 +328,7 @@ void HorizontalLayoutGroup::Layout() {
 void HorizontalLayoutGroup::Describe(TypeBuilder& t) {
   t.Field("spacing", &HorizontalLayoutGroup::spacing);
   t.Field("paddingLeft", &HorizontalLayoutGroup::paddingLeft);
+  t.Field("childAlignment", &HorizontalLayoutGroup::childAlignment);
 }
 
 void PointerEvents::Describe(TypeBuilder& t) {

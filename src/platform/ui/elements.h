@@ -238,7 +238,9 @@ class HorizontalLayoutGroup : public Component {
  public:
   float spacing = 0;
   float paddingLeft = 0;
-  // Places the active children left to right from the left edge, centred vertically.
+  std::string childAlignment = "left";  // left, center: where the row sits across the group
+  // Places the active children left to right, centred vertically: from the
+  // left edge, or with the row centred in the group.
   void Layout();
   void OnEnable() override { Layout(); }
   void OnUpdate() override { Layout(); }

@@ -3,17 +3,22 @@
 
 - The demo course validates.
 - Broken copies of it fail, each with the file, the line and the path of the problem.
-- The schema knows exactly the case kinds the loader knows: the kinds are the
-  `courseKey = "..."` of the case kind descriptions in src/ (comments left out).
+- Every key has a description an editor shows.
+- The schema knows exactly the keys and case kinds the loader knows, at every place
+  of the demo course: the player itself is asked, by loading a copy with an unknown
+  key in each mapping and an unknown case kind; its load errors name the keys (and
+  kinds) allowed there.
 
-Usage: course_schema_test.py SOURCE_DIR
+Usage: course_schema_test.py SOURCE_DIR COURSEPLAY
 """
 
 import copy
 import json
 import pathlib
 import re
+import subprocess
 import sys
+import tempfile
 
 try:
     import jsonschema
@@ -165,29 +170,134 @@ BROKEN = [
 ]
 
 
-def loader_kinds(src):
-    """The course keys of the case kinds described in the sources."""
-    kinds = set()
-    for path in sorted(src.rglob("*")):
-        if path.suffix not in (".cpp", ".h"):
-            continue
-        code = re.sub(r"//[^\n]*", "", path.read_text(encoding="utf-8", errors="replace"))
-        kinds.update(re.findall(r"\.courseKey\s*=\s*\"([^\"]+)\"", code))
-    return kinds
+PROBE = "zzzProbe"  # a key no course format knows
 
 
-def kind_mismatches(known, in_schema):
-    return ([f"the loader knows case kind '{kind}', which course.schema.json lacks (add it "
-             "under definitions/case)" for kind in sorted(known - in_schema)] +
-            [f"course.schema.json has case kind '{kind}', which the loader does not know"
-             for kind in sorted(in_schema - known)])
+def probe_course(demo):
+    """The demo course with the unknown key PROBE in each of its mappings, a text box and a
+    case of the unknown kind PROBE: the loader then names the keys (and kinds) it allows at
+    each place."""
+    data = copy.deepcopy(demo)
+    data.setdefault("textBoxes", {"title": {"fontSize": 40}})
+    data["languages"][0]["chapters"][0]["subchapters"][0]["cases"].insert(0, {PROBE: {}})
+
+    def add(node, wrapper=False):
+        # A case or a survey entry is a mapping with one key, its kind: PROBE goes inside.
+        if isinstance(node, dict):
+            for key, value in list(node.items()):
+                if key in ("cases", "entries") and isinstance(value, list):
+                    for item in value:
+                        add(item, wrapper=True)
+                else:
+                    add(value)
+            if not wrapper:
+                node[PROBE] = 0
+        elif isinstance(node, list):
+            for item in node:
+                add(item)
+
+    add(data)
+    return data
+
+
+def probe_paths(root, path=(), out=None):
+    """The line of each PROBE key of a composed document, with the path of its mapping."""
+    out = {} if out is None else out
+    if isinstance(root, yaml.MappingNode):
+        for key, value in root.value:
+            if key.value == PROBE:
+                out.setdefault(key.start_mark.line + 1, "/" + "/".join(map(str, path)))
+            probe_paths(value, path + (key.value,), out)
+    elif isinstance(root, yaml.SequenceNode):
+        for i, value in enumerate(root.value):
+            probe_paths(value, path + (i,), out)
+    return out
+
+
+def loader_keys(courseplay, source, text, folder):
+    """{path: (what, keys)}: the keys the player's loader allows in each probed mapping, from
+    its load errors ("unknown key '...' in a chapter (keys: ...)", "unknown case kind ...")."""
+    course = folder / "probe.yaml"
+    course.write_text(text, encoding="utf-8")
+    run = subprocess.run([courseplay, "--offscreen", "--scene", str(source / "content/scene.yaml"),
+                          "--course", str(course), "--data-dir", str(folder / "data")],
+                         capture_output=True, text=True, timeout=120)
+    lines = probe_paths(yaml.compose(text))
+    found = {}
+    pattern = (rf"probe\.yaml:(\d+): (?:error: )?unknown (?:key '{PROBE}' in (.+?) \(keys|"
+               rf"(case kind) '{PROBE}' \(kinds): ([^)]*)\)")
+    for line, what, kind, keys in re.findall(pattern, run.stdout + run.stderr):
+        path = lines.get(int(line))
+        if path is not None:
+            found[path] = (what or kind, set(keys.split(", ")) if keys else set())
+    return found, run.stdout + run.stderr
+
+
+def schema_keys(validator, data):
+    """{path: keys}: the keys the schema allows in each mapping where it refuses PROBE."""
+    found = {}
+
+    def visit(errors):
+        for error in errors:
+            if error.validator == "additionalProperties" and f"'{PROBE}'" in error.message:
+                path = "/" + "/".join(map(str, error.absolute_path))
+                found[path] = set(error.schema.get("properties", {}))
+            visit(error.context or [])
+
+    visit(validator.iter_errors(data))
+    return found
+
+
+def key_mismatches(loader, schema):
+    """What the schema gets wrong about the loader's keys: one line per mistake, with the
+    first place it shows at."""
+    places = {}
+    for path, (what, keys) in sorted(loader.items()):
+        if path not in schema:
+            problem = f"{what}: the schema accepts any key; the loader allows {', '.join(sorted(keys))}"
+        else:
+            lacks, extra = keys - schema[path], schema[path] - keys
+            if not lacks and not extra:
+                continue
+            problem = (f"{what}: the schema lacks {', '.join(sorted(lacks)) or '-'} and has "
+                       f"{', '.join(sorted(extra)) or '-'} that the loader does not know")
+        places.setdefault(problem, []).append(path)
+    return [f"{problem} (at {paths[0]}" + (f" and {len(paths) - 1} more places)" if len(paths) > 1
+                                          else ")") + " - mend docs/course.schema.json"
+            for problem, paths in places.items()]
+
+
+def undescribed(schema):
+    """The paths of the keys an editor would show without a description."""
+    definitions = schema["definitions"]
+
+    def described(sub):
+        while "description" not in sub and "$ref" in sub:
+            sub = definitions[sub["$ref"].rsplit("/", 1)[-1]]
+        return "description" in sub
+
+    out = []
+
+    def walk(sub, path):
+        if isinstance(sub, dict):
+            for key, value in sub.get("properties", {}).items():
+                if not described(value):
+                    out.append(f"{path}/properties/{key}")
+            for key, value in sub.items():
+                walk(value, f"{path}/{key}")
+        elif isinstance(sub, list):
+            for i, value in enumerate(sub):
+                walk(value, f"{path}/{i}")
+
+    walk(schema, "#")
+    return out
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
-    source = pathlib.Path(sys.argv[1])
+    source, courseplay = pathlib.Path(sys.argv[1]), sys.argv[2]
     schema_file = source / "docs" / "course.schema.json"
     demo_file = source / "content" / "demo" / "course.yaml"
     failures = []
@@ -195,6 +305,8 @@ def main():
     schema = json.loads(schema_file.read_text(encoding="utf-8"))
     jsonschema.Draft7Validator.check_schema(schema)
     validator = jsonschema.Draft7Validator(schema)
+    for path in undescribed(schema):
+        failures.append(f"{path} has no description for editors to show")
 
     # The demo course is clean.
     demo_text = demo_file.read_text(encoding="utf-8")
@@ -212,24 +324,35 @@ def main():
         hits = [m for m, p in found if p == path and words in m]
         if not hits:
             failures.append(f"{what}: expected a problem at {path} saying \"{words}\", got " +
-                            ("; ".join(m for m, _ in found) or "none"))
+                            ("; ".join(m for m, _ in found[:3]) or "none"))
             continue
         line = int(hits[0].split(":")[1])
         if on_line not in text.splitlines()[line - 1]:
             failures.append(f"{what}: '{hits[0]}' names line {line}, which has no '{on_line}'")
         print(f"ok  {what}: {hits[0]}")
 
-    # The schema and the loader know the same case kinds; a kind left out is caught.
-    known = loader_kinds(source / "src")
-    in_schema = set(schema["definitions"]["case"]["properties"])
-    if not known:
-        failures.append("no case kind found in src/ (looked for courseKey = \"...\")")
-    mismatches = kind_mismatches(known, in_schema)
-    failures += mismatches
-    if known and not mismatches:
-        print(f"ok  case kinds: {', '.join(sorted(known))}")
-    if known and not kind_mismatches(known, in_schema - {min(known)}):
-        failures.append("a schema without a kind the loader knows is not reported")
+    # The schema knows every key and case kind the loader knows, and no other, at each
+    # place of the demo course; a kind left out is caught.
+    probe = probe_course(demo)
+    with tempfile.TemporaryDirectory() as folder:
+        loader, output = loader_keys(courseplay, source,
+                                     yaml.safe_dump(probe, allow_unicode=True, sort_keys=False),
+                                     pathlib.Path(folder))
+    schema_side = schema_keys(validator, probe)
+    kinds = next((keys for what, keys in loader.values() if what == "case kind"), None)
+    if kinds is None or len(loader) < 10:
+        failures.append("the player did not name the keys and case kinds it allows; it said:\n" +
+                        output)
+    else:
+        mismatches = key_mismatches(loader, schema_side)
+        failures += mismatches
+        if not mismatches:
+            print(f"ok  the loader's keys at {len(loader)} places; case kinds: "
+                  f"{', '.join(sorted(kinds))}")
+        kinds_path = next(p for p, (what, _) in loader.items() if what == "case kind")
+        short = dict(schema_side, **{kinds_path: schema_side.get(kinds_path, set()) - {min(kinds)}})
+        if not key_mismatches(loader, short):
+            failures.append("a schema without a case kind the loader knows is not reported")
 
     for failure in failures:
         print("FAIL " + failure)

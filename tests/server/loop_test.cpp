@@ -20,7 +20,8 @@ class LoopTest : public ResultsTest {
     if (IsSkipped() || HasFatalFailure()) return;
     // The demo's panels send the secret compiled into the player.
     Admin({"apps", "add"}, {{"name", kApp}, {"id", std::to_string(kAppId)}},
-          std::string(kSecret) + "\n" + CP_SETTING_RESPONSE_QUIZ_SECRET + "\n");
+          std::string(kSecret) + "\n" + CP_SETTING_RESPONSE_QUIZ_SECRET + "\n" +
+              CP_SETTING_FREE_TEXT_SECRET + "\n" + CP_SETTING_RATING_SECRET + "\n");
   }
 
   // Plays `steps` from the case CHAPTER/SUBCHAPTER/CASE of `language`; returns the exit status.
@@ -105,6 +106,62 @@ TEST_P(LoopTest, TheResponseQuizAnsweredInFrenchIsStoredOnceAndShowsOnce) {
   EXPECT_EQ(Count("quarantine"), 0);
   const std::string csv = AnswersCsv();
   EXPECT_EQ(Occurrences(csv, question + ",Les textes courts,non,1,1,"), 1) << csv;
+}
+
+// The free-text case and the rating are played in runs of their own: the
+// free-text panel moves on when the server's reply has come, and a script's
+// waits run on the simulated clock; the player sends what it holds as it quits.
+std::string FreeText(const std::string& typed) {
+  return "expect-active /Canvas/FreeTextPanel\n"
+         "tap /Canvas/FreeTextPanel/Input\n"
+         "type " +
+         typed +
+         "\n"
+         "tap /Canvas/FreeTextPanel/Validate\n"
+         "wait 1\n";
+}
+const char* kThreeStars =
+    "expect-active /Canvas/FiveStarsPanel\n"
+    "tap /Canvas/FiveStarsPanel/Stars/Star3\n"
+    "tap /Canvas/FiveStarsPanel/Validate\n"
+    "wait 1\n";
+
+TEST_P(LoopTest, AFreeTextAnswerAndARatingInFrenchAndArabicArriveAsTypedAndShowOnce) {
+  const std::string french = "Apprendre à mon rythme, \"sans\" stress";
+  const std::string arabic =
+      "\u0623\u0646 \u0623\u062A\u0639\u0644\u0645 \u0628\u0633\u0631\u0639\u062A\u064A";
+  ASSERT_EQ(Play("fr", "3/2/9", FreeText(french)), 0) << PlayerLog("fr");
+  ASSERT_EQ(Play("fr", "3/2/10", kThreeStars), 0) << PlayerLog("fr");
+  ASSERT_EQ(Play("ar", "3/2/9", FreeText(arabic)), 0) << PlayerLog("ar");
+  ASSERT_EQ(Play("ar", "3/2/10", kThreeStars), 0) << PlayerLog("ar");
+  EXPECT_EQ(Count("quarantine"), 0);
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {french}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {arabic}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'rating' AND selected_answer = '3'"),
+      "2");
+  EXPECT_EQ(Count("text_answers"), 4);
+
+  auto client = Client();
+  httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
+  const auto csv = [&](const char* table) {
+    auto res = client->Get(
+        ("/results/course.csv?app=" + std::to_string(kAppId) + "&table=" + table).c_str(), h);
+    return res ? res->body : "";
+  };
+  const std::string freeText = csv("free_text"), ratings = csv("ratings");
+  EXPECT_EQ(Occurrences(freeText,
+                        ",\"" + std::string("Apprendre à mon rythme, \"\"sans\"\" stress") + "\","),
+            1)
+      << freeText;
+  EXPECT_EQ(Occurrences(freeText, "," + arabic + ","), 1) << freeText;
+  EXPECT_EQ(Occurrences(ratings, ",3,"), 2) << ratings;
 }
 
 // FIXME: the response quiz posts the Arabic question and answer as shaped for

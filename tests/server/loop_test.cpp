@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "browser.h"
 #include "platform/settings.h"
 #include "results_fixture.h"
 
@@ -182,6 +184,44 @@ TEST_P(LoopTest, DISABLED_TheResponseQuizAnsweredInArabicArrivesAsTyped) {
       << One("SELECT question_text || ' / ' || selected_answer FROM quiz_answers");
   const std::string csv = AnswersCsv();
   EXPECT_EQ(Occurrences(csv, question + "," + answer + ",non,1,1,"), 1) << csv;
+}
+
+// Everything the demo posts, in both languages, then the results page in a
+// real browser: each answer once, and a screenshot to look at.
+TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
+  const std::string french = "Apprendre à mon rythme";
+  const std::string arabic =
+      "\u0623\u0646 \u0623\u062A\u0639\u0644\u0645 \u0628\u0633\u0631\u0639\u062A\u064A";
+  for (const auto& [language, typed] : {std::pair{std::string("fr"), french}, {"ar", arabic}}) {
+    ASSERT_EQ(Play(language, "3/2/3", kTapSecond), 0) << PlayerLog(language);
+    ASSERT_EQ(Play(language, "3/2/9", FreeText(typed)), 0) << PlayerLog(language);
+    ASSERT_EQ(Play(language, "3/2/10", kThreeStars), 0) << PlayerLog(language);
+  }
+  Browser browser;
+  std::string why;
+  if (!browser.Start(dir.str() + "/chromium-profile", &why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(browser.Navigate(Url("/results/login"))) << browser.error();
+  ASSERT_TRUE(
+      browser.EvalAndWaitForLoad("document.querySelector('input[name=name]').value = 'prof';"
+                                 "document.querySelector('input[name=password]').value = '" +
+                                 std::string(kAdminPassword) +
+                                 "';"
+                                 "document.querySelector('form.login button').click(); true"));
+  ASSERT_TRUE(browser.Navigate(Url("/results/course?app=" + std::to_string(kAppId))));
+  const auto cells = [&](const std::string& table, const std::string& text) {
+    return browser
+        .Eval("[...document.querySelectorAll('#" + table +
+              " td')].filter(t => t.textContent === '" + text + "').length")
+        .value_or("?");
+  };
+  EXPECT_EQ(cells("free_text", french), "1");
+  EXPECT_EQ(cells("free_text", arabic), "1");
+  EXPECT_EQ(cells("answers", "Les textes courts"), "1");
+  EXPECT_EQ(browser.Eval("document.querySelectorAll('#ratings tbody tr').length").value_or("?"),
+            "2");
+  std::filesystem::create_directories("screenshots");
+  EXPECT_TRUE(
+      browser.Screenshot("screenshots/results-demo-" + BackendName({GetParam(), 0}) + ".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LoopTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "command_line.h"
+#include "course_check.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -34,8 +35,8 @@ namespace cp::player {
 // Content.
 
 bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
-                    std::vector<std::string>& errors) {
-  std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors);
+                    std::vector<std::string>& errors, std::vector<std::string>* warnings) {
+  std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors, warnings);
   if (!scene) {
     if (errors.empty()) errors.push_back(scenePath + ": the scene could not be loaded");
     return false;
@@ -166,10 +167,14 @@ bool Player::Start() {
     return scene;
   });
   std::vector<std::string> errors;
-  if (!LoadIntoEngine(scenePath, coursePath, errors)) {
-    for (auto& e : errors) std::cerr << e << "\n";
-    return fail("the content could not be loaded");
-  }
+  std::vector<std::string> warnings;
+  // Each problem is shown once, in the checker's form; the log's copy stays quiet.
+  Log::SetStderr(false);
+  const bool loaded = LoadIntoEngine(scenePath, coursePath, errors, &warnings);
+  Log::SetStderr(true);
+  PrintProblems(std::cerr, errors, warnings);
+  if (!loaded)
+    return fail("the content could not be loaded (courseplay --check lists the problems)");
   // Posts left over from an earlier run go out again from the first frame on.
   (void)Outbox::Get();
   if (options_.start) {

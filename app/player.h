@@ -29,7 +29,8 @@ namespace cp::player {
 // Builds a scene from a scene file and an optional course file and starts it
 // in the engine. Returns false with "file:line: reason" errors.
 [[nodiscard]] bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
-                                  std::vector<std::string>& errors);
+                                  std::vector<std::string>& errors,
+                                  std::vector<std::string>* warnings = nullptr);
 
 // Writes every log line to a file as well, "[level] text" per line.
 class FileLogSink : public LogSink {

@@ -6,7 +6,8 @@
 # At the first start it registers the demo application, a demo learner and a
 # results-page admin. Their secrets come from the environment, or are made up
 # once and printed:
-#   CP_CONTENT_SECRET   the secret the demo's panels send (default: the demo's)
+#   CP_CONTENT_SECRET   the secret the demo's panels send (default: the secrets this
+#                       build compiled into the player, CP_..._SECRET in its CMake cache)
 #   CP_DEMO_EMAIL, CP_DEMO_PASSWORD   the demo learner's login
 #   CP_ADMIN_PASSWORD   the password of the results-page admin "admin"
 # Extra arguments go to courseserver (try --help); COURSESERVER_DATA moves the data folder.
@@ -22,11 +23,15 @@ db="$data/courseserver.db"
 if [ ! -e "$db" ]; then
   app_name=course_play_demo   # the product name as the player sends it
   app_id=${CP_DEMO_APP_ID:-1}
-  secret=${CP_CONTENT_SECRET:-demo-content-secret}
+  if [ -n "${CP_CONTENT_SECRET+set}" ]; then
+    secrets=$CP_CONTENT_SECRET
+  else
+    secrets=$(sed -n 's/^CP_[A-Z_]*SECRET:[A-Z]*=//p' build/CMakeCache.txt)
+  fi
   email=${CP_DEMO_EMAIL:-demo@example.org}
   learner_pw=${CP_DEMO_PASSWORD:-$(head -c 9 /dev/urandom | base64)}
   admin_pw=${CP_ADMIN_PASSWORD:-$(head -c 12 /dev/urandom | base64)}
-  printf '%s\n' "$secret" | "$server" apps add --name "$app_name" --id "$app_id" --database "$db"
+  printf '%s\n' "$secrets" | "$server" apps add --name "$app_name" --id "$app_id" --database "$db"
   printf '%s\n' "$learner_pw" | "$server" users add --email "$email" --app "$app_name" --database "$db"
   printf '%s\n' "$admin_pw" | "$server" admins add --name admin --database "$db"
   [ -n "${CP_DEMO_PASSWORD:-}" ] || echo "serve: demo learner $email, password: $learner_pw"

@@ -27,14 +27,6 @@ std::optional<std::string> DecodeTimes(std::string text, int times) {
   return text;
 }
 
-std::optional<int64_t> Decimal(const std::string* text) {
-  if (!text) return std::nullopt;
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-  return v;
-}
-
 Reply TooMany(int64_t seconds) {
   Reply r{429, "too_many_attempts"};
   r.headers.emplace_back("Retry-After", std::to_string(seconds));
@@ -144,9 +136,9 @@ Reply PostTraining(Context& ctx, const FormRequest& req) {
       return Quarantine(c, ctx, req, 403, "user_not_found");
     if (checked.outcome == Check::PasswordIncorrect)
       return Quarantine(c, ctx, req, 403, "password_incorrect");
-    const auto appId = Decimal(req.Field("appId"));
-    const auto quizId = Decimal(req.Field("quizId"));
-    const auto score = Decimal(req.Field("score"));
+    const auto appId = ParseDecimal(req.Field("appId"));
+    const auto quizId = ParseDecimal(req.Field("quizId"));
+    const auto score = ParseDecimal(req.Field("score"));
     if (!appId || !quizId || !score)
       return Quarantine(c, ctx, req, 400, "appId, quizId and score must be decimal numbers");
     const auto response = Base64Decode(*req.Field("response"));

@@ -1,5 +1,6 @@
 #include "admin.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "crypto.h"
@@ -32,18 +33,38 @@ int AddApp(Database& db, const Options& o, std::istream& in, std::string* messag
   auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
   if (name.empty() || ec != std::errc() || end != idText.data() + idText.size())
     return Fail(message, "apps add: expected --name APP_NAME --id NUMBER");
-  std::string secret;
-  if (!ReadSecret(in, &secret))
-    return Fail(message, "apps add: expected the content secret on standard input");
+  // One secret a line; an empty line is the empty secret (which checks nothing).
+  std::vector<std::string> secrets;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    secrets.push_back(line);
+  }
+  if (secrets.empty())
+    return Fail(message, "apps add: expected the content secrets on standard input, one a line");
   SqlResult r = db.With([&](SqlConnection& c) {
-    return c.Run(
-        "INSERT INTO applications (app_id, name, content_secret_hash, created_at) "
-        "VALUES ($1, $2, $3, $4) ON CONFLICT (app_id) DO UPDATE SET name = $2, "
-        "content_secret_hash = $3",
-        {id, name, Digest(secret), TimeText(SystemClockMs())});
+    SqlResult step = c.Begin();
+    if (step)
+      step = c.Run(
+          "INSERT INTO applications (app_id, name, created_at) VALUES ($1, $2, $3) "
+          "ON CONFLICT (app_id) DO UPDATE SET name = $2",
+          {id, name, TimeText(SystemClockMs())});
+    if (step) step = c.Run("DELETE FROM content_secrets WHERE app_id = $1", {id});
+    for (const std::string& secret : secrets) {
+      if (step)
+        step = c.Run(
+            "INSERT INTO content_secrets (secret_hash, app_id) VALUES ($1, $2) "
+            "ON CONFLICT (secret_hash) DO UPDATE SET app_id = $2",
+            {Digest(secret), id});
+    }
+    if (step) step = c.Commit();
+    if (!step) c.Rollback();
+    return step;
   });
   if (!r) return Fail(message, "apps add: " + r.error);
-  *message = "application " + name + " (" + std::to_string(id) + ") saved";
+  const bool empty = std::find(secrets.begin(), secrets.end(), std::string()) != secrets.end();
+  *message = "application " + name + " (" + std::to_string(id) + ") saved with " +
+             std::to_string(secrets.size()) + " content secret(s)" +
+             (empty ? "; warning: the empty secret checks nothing" : "");
   return 0;
 }
 

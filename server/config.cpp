@@ -211,7 +211,7 @@ std::string UsageText() {
                [--account-free-failures N] [--address-free-failures N] [--session-hours N]
 
 Administration (passwords and secrets are read from standard input, one line):
-  courseserver apps add --name APP_NAME --id APP_ID      reads the content secret of its panels
+  courseserver apps add --name APP_NAME --id APP_ID      reads the content secrets of its panels, one a line
   courseserver users add --email EMAIL --app APP_NAME     reads the learner's password
   courseserver admins add --name NAME                     reads the results-page password
 

@@ -17,9 +17,8 @@ SqlValue Text(const std::optional<std::string>& s) {
 std::optional<int64_t> AppOfSecret(SqlConnection& c, const std::optional<std::string>& secret,
                                    bool* failed) {
   if (!secret) return std::nullopt;
-  SqlResult r = c.Run(
-      "SELECT app_id FROM applications WHERE content_secret_hash = $1 ORDER BY app_id LIMIT 1",
-      {Digest(*secret)});
+  SqlResult r =
+      c.Run("SELECT app_id FROM content_secrets WHERE secret_hash = $1", {Digest(*secret)});
   *failed = !r;
   if (!r || r.rows.empty()) return std::nullopt;
   return std::stoll(*r.rows[0][0]);

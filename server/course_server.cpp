@@ -13,6 +13,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/reflection.h"
+#include "results.h"
 
 namespace cp::server {
 namespace {
@@ -155,59 +156,81 @@ void CourseServer::Install() {
         res.set_content("internal error", "text/plain; charset=utf-8");
       });
 
+  // Ready when the database answers; says how many posts are being handled.
   s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
     const bool ok = db_.With([](SqlConnection& c) { return c.Run("SELECT 1").ok; });
-    Send(res, ok ? Reply{200, "ok"} : Reply{503, "database unavailable"});
+    Reply reply = ok ? Reply{200, "ok"} : Reply{503, "database unavailable"};
+    reply.headers.emplace_back("X-Posts-In-Flight", std::to_string(inFlight_.load()));
+    Send(res, reply);
   });
 
   using Endpoint = Reply (*)(Context&, const FormRequest&);
-  const auto post = [this, &s](const char* path, Endpoint endpoint) {
-    s.Post(path, [this, endpoint](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& reader) {
+  const bool secure = !config_.tlsCert.empty();
+  // The request as the roles see it; for a POST the URL-encoded body, read
+  // within the size limit. Returns false with the refusal already sent.
+  const auto decode = [this, secure](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader* reader, FormRequest& form) {
+    form.method = req.method;
+    form.path = req.path;
+    form.remoteAddr = req.remote_addr;
+    form.cookieHeader = req.get_header_value("Cookie");
+    form.secure = secure;
+    for (const auto& [k, v] : req.params) form.query.emplace_back(k, v);
+    if (req.has_header("Idempotency-Key")) {
+      std::string key = req.get_header_value("Idempotency-Key");
+      if (key.empty() || key.size() > 200) {
+        Send(res, Reply{400, "refused: the Idempotency-Key must be 1 to 200 characters"});
+        return false;
+      }
+      form.idempotencyKey = std::move(key);
+    }
+    if (!reader) return true;
+    if (req.is_multipart_form_data()) {
+      Send(res, Reply{415, "refused: expected a URL-encoded form"});
+      return false;
+    }
+    // A declared length over the limit is refused before reading; the
+    // connection is then closed, as the body is left unread.
+    bool tooLarge = req.get_header_value<uint64_t>("Content-Length") > config_.maxBody;
+    const bool complete = tooLarge || (*reader)([&](const char* data, size_t n) {
+                            if (form.body.size() + n > config_.maxBody) {
+                              tooLarge = true;
+                              return false;
+                            }
+                            form.body.append(data, n);
+                            return true;
+                          });
+    if (tooLarge) {
+      res.set_header("Connection", "close");
+      Send(res, Reply{413, "refused: the body is larger than " + std::to_string(config_.maxBody) +
+                               " bytes"});
+      return false;
+    }
+    if (!complete) {
+      // The client went away or stopped sending: nothing of a partial body is kept.
+      Send(res, Reply{408, "refused: the body did not arrive whole"});
+      return false;
+    }
+    // A body that does not decode is still handled (and kept) without fields.
+    if (!DecodeFormBody(form.body, &form.fields)) form.fields.clear();
+    return true;
+  };
+  const auto post = [this, &s, decode](const char* path, Endpoint endpoint) {
+    s.Post(path, [this, endpoint, decode](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+      ++inFlight_;
       FormRequest form;
-      form.path = req.path;
-      form.remoteAddr = req.remote_addr;
-      if (req.has_header("Idempotency-Key")) {
-        std::string key = req.get_header_value("Idempotency-Key");
-        if (key.empty() || key.size() > 200) {
-          Send(res, Reply{400, "refused: the Idempotency-Key must be 1 to 200 characters"});
-          return;
-        }
-        form.idempotencyKey = std::move(key);
-      }
-      if (req.is_multipart_form_data()) {
-        Send(res, Reply{415, "refused: expected a URL-encoded form"});
-        return;
-      }
-      // A declared length over the limit is refused before reading; the
-      // connection is then closed, as the body is left unread.
-      bool tooLarge = req.get_header_value<uint64_t>("Content-Length") > config_.maxBody;
-      const bool complete = tooLarge || reader([&](const char* data, size_t n) {
-                              if (form.body.size() + n > config_.maxBody) {
-                                tooLarge = true;
-                                return false;
-                              }
-                              form.body.append(data, n);
-                              return true;
-                            });
-      if (tooLarge) {
-        res.set_header("Connection", "close");
-        Send(res, Reply{413, "refused: the body is larger than " + std::to_string(config_.maxBody) +
-                                 " bytes"});
-        return;
-      }
-      if (!complete) {
-        // The client went away or stopped sending: nothing of a partial body is kept.
-        Send(res, Reply{408, "refused: the body did not arrive whole"});
-        return;
-      }
-      if (!DecodeFormBody(form.body, &form.fields)) {
-        // Still kept: nothing a client sends is thrown away.
-        form.fields.clear();
-      }
-      Send(res, endpoint(ctx_, form));
+      if (decode(req, res, &reader, form)) Send(res, endpoint(ctx_, form));
+      --inFlight_;
     });
   };
+  if (RoleServes(config_.role, Role::Results)) {
+    post("/results(/.*)?", &ServeResults);
+    s.Get("/results(/.*)?", [this, decode](const httplib::Request& req, httplib::Response& res) {
+      FormRequest form;
+      if (decode(req, res, nullptr, form)) Send(res, ServeResults(ctx_, form));
+    });
+  }
   if (RoleServes(config_.role, Role::Content)) post("/admin/json.php", &PostContent);
   if (RoleServes(config_.role, Role::Account)) {
     post("/api/login", &PostLogin);

@@ -43,6 +43,7 @@ class CourseServer {
   Context ctx_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = -1;
+  std::atomic<int> inFlight_ = 0;  // form posts being read or handled
   std::mutex logMutex_;
   FILE* accessLog_ = nullptr;
   bool ownLog_ = false;

@@ -129,6 +129,25 @@ CREATE TABLE sessions (
   expires_at {{bigint}} NOT NULL
 );
 )sql"},
+      // The right answer of each question, marked by a teacher on the results page.
+      {2, R"sql(
+CREATE TABLE answer_key (
+  app_id {{bigint}} NOT NULL REFERENCES applications(app_id),
+  question TEXT NOT NULL,
+  answer TEXT NOT NULL,
+  PRIMARY KEY (app_id, question)
+);
+)sql"},
+      // An application may have several content secrets (one per kind of panel).
+      {3, R"sql(
+CREATE TABLE content_secrets (
+  secret_hash TEXT PRIMARY KEY,
+  app_id {{bigint}} NOT NULL REFERENCES applications(app_id)
+);
+INSERT INTO content_secrets (secret_hash, app_id)
+  SELECT content_secret_hash, app_id FROM applications WHERE content_secret_hash IS NOT NULL;
+UPDATE applications SET content_secret_hash = NULL;
+)sql"},
   };
   return list;
 }

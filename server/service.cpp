@@ -3,6 +3,7 @@
 #include "service.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 
@@ -30,6 +31,34 @@ const std::string* FormRequest::Field(std::string_view name) const {
   for (const auto& [k, v] : fields)
     if (k == name) return &v;
   return nullptr;
+}
+
+std::optional<int64_t> ParseDecimal(const std::string* text) {
+  if (!text) return std::nullopt;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return v;
+}
+
+const std::string* FormRequest::Query(std::string_view name) const {
+  for (const auto& [k, v] : query)
+    if (k == name) return &v;
+  return nullptr;
+}
+
+std::string FormRequest::Cookie(std::string_view name) const {
+  std::string_view rest = cookieHeader;
+  while (!rest.empty()) {
+    const size_t semi = rest.find(';');
+    std::string_view part = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    const size_t eq = part.find('=');
+    if (eq != std::string_view::npos && part.substr(0, eq) == name)
+      return std::string(part.substr(eq + 1));
+  }
+  return {};
 }
 
 namespace {

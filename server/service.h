@@ -36,13 +36,20 @@ struct Context {
 };
 
 struct FormRequest {
+  std::string method = "POST";
   std::string path;
   std::string remoteAddr;
-  std::string body;  // raw, as received
+  std::vector<std::pair<std::string, std::string>> query;  // of the URL
+  std::string cookieHeader;
+  bool secure = false;  // came over TLS
+  std::string body;     // raw, as received
   std::vector<std::pair<std::string, std::string>> fields;
   std::optional<std::string> idempotencyKey;
-  // The first field of that name.
+  // The first form field / query parameter of that name.
   const std::string* Field(std::string_view name) const;
+  const std::string* Query(std::string_view name) const;
+  // The value of a cookie, or empty.
+  std::string Cookie(std::string_view name) const;
 };
 
 struct Reply {
@@ -53,6 +60,9 @@ struct Reply {
   std::string contentType = "text/plain; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// A whole decimal number (an optional minus sign, digits only), or nothing.
+std::optional<int64_t> ParseDecimal(const std::string* text);
 
 // Decodes an application/x-www-form-urlencoded body ('+' is a space).
 // Returns false when a %-escape is malformed.

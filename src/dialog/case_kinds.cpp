@@ -240,6 +240,7 @@ void RegisterDialogCaseKinds() {
       .courseKey = "dialog",
       .expand = ExpandDialog,
       .textBoxes = {{"dialogBubble", "bubbles[0]"}, {"dialogTranslation", "translationPanel"}},
+      .required = {"characters", "bubbles"},
   });
 }
 

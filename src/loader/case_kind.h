@@ -160,6 +160,10 @@ struct CaseKind {
   std::string courseKey{};               // empty: the kind has no compact form
   CaseExpansion expand = nullptr;        // required with a courseKey
   std::vector<CaseTextBox> textBoxes{};  // the boxes its texts are laid out in
+  // Keys of the compact form that must not be left empty (a question, the
+  // answers): the course checker reports an empty one at its line. The
+  // expansion reports a missing one.
+  std::vector<std::string> required{};
 
   // --- filled by CaseKindRegistry::Add from the registered classes
   std::string setter{};  // the setter's registered name ("DessinPanelSetter")

@@ -25,12 +25,15 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -41,6 +44,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
+#include "platform/text/fonts.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -100,7 +104,58 @@ struct PendingLayout {
   std::string box;
   TextBoxOverride override;
   std::function<void(Text&)> then;
+  int line = 0;  // of the text in the course file; 0: not checked for overflow
 };
+
+// Lines a laid-out text takes in its box, broken at spaces as the renderer
+// breaks them (a word wider than the box takes more lines).
+int LinesInBox(const Text& ui, float width) {
+  std::string text = ui.text;
+  if (ui.richText) {
+    static const std::regex kTag(R"(</?(b|i|color|size)(=[^>]*)?>)");
+    text = std::regex_replace(text, kTag, "");
+  }
+  const std::string& font = ui.font.path.empty() ? DefaultFontPath(ui.bold) : ui.font.path;
+  const float space = MeasureTextWidth(" ", font, ui.size);
+  int lines = 0;
+  std::istringstream paragraphs(text);
+  for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+    ++lines;
+    float used = 0;
+    std::istringstream words(paragraph);
+    for (std::string word; words >> word;) {
+      float w = MeasureTextWidth(word, font, ui.size);
+      if (used > 0 && used + space + w > width) {
+        ++lines;
+        used = 0;
+      }
+      if (w > width && width > 0) {
+        lines += static_cast<int>(w / width);
+        w = std::fmod(w, width);
+      }
+      used += (used > 0 ? space : 0) + w;
+    }
+  }
+  return lines;
+}
+
+// A text that needs more lines than its box holds is cut off on screen.
+void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
+                   const Text& ui) {
+  const Vec2 box = ui.gameObject()->Size();
+  if (p.line <= 0 || box.x <= 0 || box.y <= 0 || ui.size <= 0 || ui.text.empty()) return;
+  // DejaVu's line spacing, as the renderer lays lines out.
+  const float lineHeight = 1.17f * static_cast<float>(ui.size);
+  const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
+  const int lines = LinesInBox(ui, box.x);
+  if (lines <= fit) return;
+  loader.AddWarning(file, p.line,
+                    "the text needs " + std::to_string(lines) + " lines in its box of " +
+                        std::to_string(static_cast<int>(box.x)) + "x" +
+                        std::to_string(static_cast<int>(box.y)) + " at size " +
+                        std::to_string(ui.size) + ", where " + std::to_string(fit) +
+                        " fit: shorten it, or give the box more room under textBoxes");
+}
 
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
 // path leads nowhere.
@@ -158,7 +213,8 @@ const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box
   return nullptr;
 }
 
-void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending) {
+void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, SceneLoader& loader,
+                     const std::string& file) {
   // Looked up once per box: a course has many cases of few kinds.
   std::map<std::pair<const CaseKind*, std::string>, const Text*> panelTexts;
   for (const PendingLayout& p : pending) {
@@ -180,6 +236,7 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending) {
     if (p.override.font) ui->font = *p.override.font;
     if (p.override.bold) ui->bold = *p.override.bold;
     if (p.then) p.then(*ui);
+    CheckOverflow(loader, file, p, *ui);
   }
 }
 
@@ -215,6 +272,9 @@ class CourseReader {
   void Error(const YAML::Node& where, const std::string& reason) {
     loader_.AddError(file_, where, reason);
   }
+  void Warning(const YAML::Node& where, const std::string& reason) {
+    loader_.AddWarning(file_, where, reason);
+  }
   // Calls `fn(key, keyNode, value)` for each entry of a mapping; unknown and
   // repeated keys are errors. Returns false when `node` is not a mapping.
   bool ForEachKey(
@@ -226,6 +286,8 @@ class CourseReader {
   bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner: shaped for display in an Arabic course.
   YAML::Node DisplayText(const YAML::Node& node, bool arabic);
+  // An Arabic text holds no rich-text tags.
+  void CheckArabicMarkup(const YAML::Node& node);
   bool Set(Component* c, std::string_view field, const YAML::Node& value) {
     return c && loader_.SetField(*c, field, value, file_, baseDir_);
   }
@@ -233,10 +295,29 @@ class CourseReader {
     return loader_.AddComponent(object, type, where, file_);
   }
 
+  // --- checks beyond the file's shape (courseplay --check, and every load)
+  // The languages' trees have the same chapters, subchapters and case kinds.
+  void CompareLanguageShapes();
+  struct SubchapterShape {
+    YAML::Node node;
+    std::vector<std::string> kinds;
+  };
+  struct ChapterShape {
+    YAML::Node node;
+    std::vector<SubchapterShape> subchapters;
+  };
+  struct LanguageShape {
+    std::string alias;
+    YAML::Node node;
+    std::vector<ChapterShape> chapters;
+  };
+  std::vector<LanguageShape> shapes_;
+
   // --- sections
   void ReadLanguageButtonsKey(const YAML::Node& node);
   void ReadTextBoxes(const YAML::Node& node);
   void ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases);
+  void ReadScreenLabels(const YAML::Node& node, GameObject& root);
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
@@ -324,11 +405,24 @@ bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
     Error(node, "picture file not found: " + out);
     return false;
   }
+  loader_.CheckPicture(file_, node, p);
   return true;
+}
+
+void CourseReader::CheckArabicMarkup(const YAML::Node& node) {
+  if (!node.IsScalar()) return;
+  // Shaping reorders the letters for display; tags inside would land in the
+  // middle of the words.
+  static const std::regex kTag(R"(</?(b|i|color|size)(=[^>]*)?>)");
+  if (std::regex_search(node.Scalar(), kTag))
+    Error(node,
+          "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text: "
+          "write it without them");
 }
 
 YAML::Node CourseReader::DisplayText(const YAML::Node& node, bool arabic) {
   if (!arabic || !node.IsScalar()) return node;  // a wrong shape is reported by the setter
+  CheckArabicMarkup(node);
   return YAML::Node(CorrectArabic(node.Scalar(), kArabicDigits));
 }
 
@@ -377,8 +471,51 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     return;
   }
   std::set<std::string> aliases;
+  const size_t errorsBefore = loader_.Errors().size();
   for (const YAML::Node& lang : *languages) ReadLanguage(lang, aliases);
+  // Trees with errors in them differ for those errors' sake: no second report.
+  if (loader_.Errors().size() == errorsBefore) CompareLanguageShapes();
   AddLanguageButtons();
+}
+
+void CourseReader::CompareLanguageShapes() {
+  if (shapes_.size() < 2) return;
+  const LanguageShape& first = shapes_.front();
+  auto kinds = [](const std::vector<std::string>& k) {
+    std::string out;
+    for (const std::string& s : k) out += (out.empty() ? "" : ", ") + s;
+    return out;
+  };
+  // One warning a language: where its tree first departs from the first one's.
+  for (size_t l = 1; l < shapes_.size(); ++l) {
+    const LanguageShape& other = shapes_[l];
+    const std::string vs = "'" + other.alias + "' and '" + first.alias + "' differ: ";
+    if (other.chapters.size() != first.chapters.size()) {
+      Warning(other.node, vs + std::to_string(other.chapters.size()) + " chapters against " +
+                              std::to_string(first.chapters.size()));
+      continue;
+    }
+    bool reported = false;
+    for (size_t c = 0; c < first.chapters.size() && !reported; ++c) {
+      const auto& a = first.chapters[c].subchapters;
+      const auto& b = other.chapters[c].subchapters;
+      if (a.size() != b.size()) {
+        Warning(other.chapters[c].node, vs + "chapter " + std::to_string(c + 1) + " has " +
+                                            std::to_string(b.size()) + " subchapters against " +
+                                            std::to_string(a.size()));
+        reported = true;
+        break;
+      }
+      for (size_t s = 0; s < a.size(); ++s) {
+        if (a[s].kinds == b[s].kinds) continue;
+        Warning(b[s].node, vs + "subchapter " + std::to_string(c + 1) + "/" +
+                               std::to_string(s + 1) + " has the cases [" + kinds(b[s].kinds) +
+                               "] against [" + kinds(a[s].kinds) + "]");
+        reported = true;
+        break;
+      }
+    }
+  }
 }
 
 void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
@@ -433,31 +570,35 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
   Language lang(node);
-  MaybeNode chapters, surveys;
-  bool ok = ForEachKey(node, "a language",
-                       {"alias", "label", "changeLanguageText", "arabic", "chapters", "surveys"},
-                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                         if (key == "alias") {
-                           if (ReadText(value, lang.alias) && lang.alias.empty())
-                             Error(value, "a language alias must not be empty");
-                           else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
-                             Error(value, "language alias " + ShownName(lang.alias) +
-                                              " cannot be part of a file name (no '/', '\\', "
-                                              "'..', '#' or control characters)");
-                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                             Error(value, "language alias '" + lang.alias + "' given twice");
-                         } else if (key == "label") {
-                           lang.label.emplace(value);
-                         } else if (key == "changeLanguageText") {
-                           lang.changeLanguageText.emplace(value);
-                         } else if (key == "arabic") {
-                           ReadBool(value, lang.arabic);
-                         } else if (key == "surveys") {
-                           surveys.emplace(value);
-                         } else {
-                           chapters.emplace(value);
-                         }
-                       });
+  const size_t errorsBefore = loader_.Errors().size();
+  MaybeNode chapters, surveys, labels;
+  bool ok = ForEachKey(
+      node, "a language",
+      {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"},
+      [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+        if (key == "alias") {
+          if (ReadText(value, lang.alias) && lang.alias.empty())
+            Error(value, "a language alias must not be empty");
+          else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
+            Error(value, "language alias " + ShownName(lang.alias) +
+                             " cannot be part of a file name (no '/', '\\', "
+                             "'..', '#' or control characters)");
+          else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+            Error(value, "language alias '" + lang.alias + "' given twice");
+        } else if (key == "label") {
+          lang.label.emplace(value);
+        } else if (key == "changeLanguageText") {
+          lang.changeLanguageText.emplace(value);
+        } else if (key == "arabic") {
+          ReadBool(value, lang.arabic);
+        } else if (key == "labels") {
+          labels.emplace(value);
+        } else if (key == "surveys") {
+          surveys.emplace(value);
+        } else {
+          chapters.emplace(value);
+        }
+      });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -470,6 +611,13 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   // Outside every Canvas, the tree holds content only: it is never drawn or tapped.
   lang.root = root;
   Add(*root, "MainSetter", node);
+  if (labels) ReadScreenLabels(*labels, *root);
+  shapes_.push_back({lang.alias, node, {}});
+  // (A key already reported, a misspelt "chapter" say, is not reported again as emptiness.)
+  if (loader_.Errors().size() == errorsBefore &&
+      (!chapters || chapters->IsNull() || (chapters->IsSequence() && chapters->size() == 0)))
+    Error(node, "language '" + lang.alias +
+                    "' has no chapters: a learner who picks it would be stuck on the start screen");
   if (chapters && !chapters->IsNull()) {
     if (!chapters->IsSequence()) {
       Error(*chapters, "expected a list of chapters, got " + Shown(*chapters));
@@ -482,6 +630,33 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   languages_.push_back(std::move(lang));
 }
 
+// The language's texts for the scene's labels: a mapping of the scene's
+// (French) texts to this language's, kept as written.
+void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
+  if (node.IsNull()) return;
+  if (!node.IsMap()) {
+    Error(node,
+          "expected the screens' labels as a mapping of the scene's texts to this language's "
+          "(Continuer: Continue), got " +
+              Shown(node));
+    return;
+  }
+  YAML::Node list(YAML::NodeType::Sequence);
+  for (const auto& entry : node) {
+    std::string scene, text;
+    if (!ReadText(entry.first, scene) || !ReadText(entry.second, text)) continue;
+    if (scene.empty()) {
+      Error(entry.first, "a label needs the scene's text it replaces");
+      continue;
+    }
+    YAML::Node label(YAML::NodeType::Map);
+    label["scene"] = scene;
+    label["text"] = text;
+    list.push_back(label);
+  }
+  if (Component* labels = Add(root, "ScreenLabels", node)) Set(labels, "labels", list);
+}
+
 void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,
                                bool arabic) {
   if (!node.IsMap()) {
@@ -490,8 +665,10 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
               Shown(node));
     return;
   }
+  const size_t errorsBefore = loader_.Errors().size();
   GameObject* object = scene_.CreateObject("Chapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "ChapterSetter", node);
+  if (!shapes_.empty()) shapes_.back().chapters.push_back({node, {}});
   MaybeNode subchapters;
   bool hasName = false;
   ForEachKey(node, "a chapter", {"name", "counted", "trophy", "badges", "subchapters"},
@@ -514,7 +691,13 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
              });
   if (!hasName) Error(node, "a chapter needs a 'name'");
   if (!node["counted"]) Set(setter, "count", YAML::Node(true));
-  if (!subchapters || subchapters->IsNull()) return;
+  if (!subchapters || subchapters->IsNull() ||
+      (subchapters->IsSequence() && subchapters->size() == 0)) {
+    if (loader_.Errors().size() == errorsBefore)
+      Error(node, "chapter " + std::to_string(number) +
+                      " has no subchapters: its button would lead nowhere");
+    return;
+  }
   if (!subchapters->IsSequence()) {
     Error(*subchapters, "expected a list of subchapters, got " + Shown(*subchapters));
     return;
@@ -530,8 +713,11 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
                     Shown(node));
     return;
   }
+  const size_t errorsBefore = loader_.Errors().size();
   GameObject* object = scene_.CreateObject("Subchapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "SubChapterSetter", node);
+  if (!shapes_.empty() && !shapes_.back().chapters.empty())
+    shapes_.back().chapters.back().subchapters.push_back({node, {}});
   MaybeNode cases;
   bool hasName = false;
   ForEachKey(node, "a subchapter", {"name", "badges", "customBadge", "cases"},
@@ -548,7 +734,12 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
                }
              });
   if (!hasName) Error(node, "a subchapter needs a 'name'");
-  if (!cases || cases->IsNull()) return;
+  if (!cases || cases->IsNull() || (cases->IsSequence() && cases->size() == 0)) {
+    if (loader_.Errors().size() == errorsBefore)
+      Error(node, "subchapter " + std::to_string(number) +
+                      " has no cases: a learner who opens it would be stuck");
+    return;
+  }
   if (!cases->IsSequence()) {
     Error(*cases, "expected a list of cases, got " + Shown(*cases));
     return;
@@ -620,12 +811,14 @@ Text* CourseReader::AddText(GameObject& parent, const std::string& name, const C
                             bool arabic) {
   std::string text;
   ReadText(textNode, text);
+  if (arabic) CheckArabicMarkup(textNode);
   GameObject* object = scene_.CreateObject(name, &parent);
   Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->text = text;
   LayOut(*ui, kind, box, [arabic, text](Text& laidOut) {
     if (arabic) laidOut.text = CorrectArabicWrapped(text, kArabicDigits, laidOut);
   });
+  layouts_.back().line = yamlv::LineOf(textNode);
   return ui;
 }
 
@@ -713,6 +906,17 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
     Error(kindNode, "unknown case kind '" + kindName + "' (kinds: " + KindNames() + ")");
     return;
   }
+  if (!shapes_.empty() && !shapes_.back().chapters.empty() &&
+      !shapes_.back().chapters.back().subchapters.empty())
+    shapes_.back().chapters.back().subchapters.back().kinds.push_back(kind->courseKey);
+  // What the kind needs filled in (a missing key is the expansion's to report).
+  if (value.IsMap())
+    for (const std::string& key : kind->required)
+      if (const YAML::Node v = value[key];
+          v &&
+          (v.IsNull() || (v.IsScalar() && v.Scalar().empty()) || (v.IsSequence() && v.size() == 0)))
+        Error(v.IsNull() ? value : v,
+              "the '" + key + "' of a " + kind->courseKey + " case is empty");
   GameObject* object =
       scene_.CreateObject("Case " + std::to_string(number) + " " + kind->courseKey, parent);
   Component* setter = Add(*object, kind->setter, kindNode);
@@ -932,8 +1136,9 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   try {
     CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
     reader.ReadDocument(root);
-    loader.AfterReferences(
-        [&scene = loader.scene(), texts = reader.TakeLayouts()] { LayOutCaseTexts(scene, texts); });
+    loader.AfterReferences([&loader, path, texts = reader.TakeLayouts()] {
+      LayOutCaseTexts(loader.scene(), texts, loader, path);
+    });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
   }

@@ -87,7 +87,8 @@ void RegisterPuzzleCaseKind() {
   CaseKinds().Add<ScrabbleSetter, ScrabblePanel>({.registryField = "scrabblePanel",
                                                   .switchedOffAt = 1300,
                                                   .courseKey = "puzzle",
-                                                  .expand = ExpandPuzzle});
+                                                  .expand = ExpandPuzzle,
+                                                  .required = {"word"}});
 }
 
 }  // namespace cp

@@ -270,7 +270,8 @@ void RegisterQuizCaseKinds() {
                                          .feedbackAndExpert = true,
                                          .courseKey = "quiz",
                                          .expand = ExpandQuiz,
-                                         .textBoxes = MultipleChoiceBoxes()});
+                                         .textBoxes = MultipleChoiceBoxes(),
+                                         .required = {"question", "answers"}});
   kinds.Add<QuizPanelSetter_V2, QuizPanel_V2>(
       {.registryField = "quizPanel_V2",
        .switchedOffAt = 300,
@@ -279,7 +280,8 @@ void RegisterQuizCaseKinds() {
        .feedbackAndExpert = true,
        .courseKey = "responseQuiz",
        .expand = ExpandResponseQuiz,
-       .textBoxes = MultipleChoiceBoxes()});
+       .textBoxes = MultipleChoiceBoxes(),
+       .required = {"question", "answers"}});
   kinds.Add<QuizSuperScoreSetter, QuizPanelSuperScore>({.registryField = "quizPanelSuperScore",
                                                         .switchedOffAt = 400,
                                                         .scored = true,
@@ -287,7 +289,8 @@ void RegisterQuizCaseKinds() {
                                                         .feedbackAndExpert = true,
                                                         .courseKey = "stakeChoice",
                                                         .expand = ExpandStakeChoice,
-                                                        .textBoxes = MultipleChoiceBoxes()});
+                                                        .textBoxes = MultipleChoiceBoxes(),
+                                                        .required = {"question", "answers"}});
   kinds.Add<QuizMiseQuestionSetter, QuizPanelMiseQuestion>(
       {.registryField = "quizPanelMiseQuestion",
        .switchedOffAt = 500,
@@ -296,21 +299,24 @@ void RegisterQuizCaseKinds() {
        .feedbackAndExpert = true,
        .courseKey = "stake",
        .expand = ExpandStake,
-       .textBoxes = MultipleChoiceBoxes()});
+       .textBoxes = MultipleChoiceBoxes(),
+       .required = {"question", "answers"}});
   kinds.Add<QuizImagesSetter, QuizImagesPanel>({.registryField = "quizImagesPanel",
                                                 .switchedOffAt = 600,
                                                 .scored = true,
                                                 .resetsBackground = false,
                                                 .feedbackAndExpert = true,
                                                 .courseKey = "imageQuiz",
-                                                .expand = ExpandImageQuiz});
+                                                .expand = ExpandImageQuiz,
+                                                .required = {"question", "answers"}});
   kinds.Add<QuizSliderSetter, QuizSliderPanel>({.registryField = "quizSliderPanel",
                                                 .switchedOffAt = 700,
                                                 .scored = true,
                                                 .resetsBackground = false,
                                                 .feedbackAndExpert = true,
                                                 .courseKey = "sliderQuiz",
-                                                .expand = ExpandSliderQuiz});
+                                                .expand = ExpandSliderQuiz,
+                                                .required = {"question", "marks"}});
 }
 
 }  // namespace cp

@@ -58,18 +58,26 @@ void BadgeSettings::Describe(TypeBuilder& t) {
   t.Field("maxPercentage", &BadgeSettings::maxPercentage);
 }
 
-void MainChapterBadge::Describe(TypeBuilder& t) {
-  t.Field("emptyBadge", &MainChapterBadge::emptyBadge);
-  t.Field("completedBadges", &MainChapterBadge::completedBadges);
-  t.Method("SetEmptyBadge", &MainChapterBadge::SetEmptyBadge);
+void LevelBadge::Describe(TypeBuilder& t) {
+  t.Field("emptyBadge", &LevelBadge::emptyBadge);
+  t.Field("completedBadges", &LevelBadge::completedBadges);
+  t.Method("SetEmptyBadge", &LevelBadge::SetEmptyBadge);
 }
 
-Image* MainChapterBadge::BadgeImage() {
+Image* LevelBadge::BadgeImage() {
   return OwnImage(*this, badge);
 }
 
-void MainChapterBadge::SetEmptyBadge() {
+void LevelBadge::SetEmptyBadge() {
   Show(BadgeImage(), emptyBadge);
+}
+
+void LevelBadge::ShowLevel(size_t index) {
+  Show(BadgeImage(), completedBadges[index].badgeImage);
+}
+
+void MainChapterBadge::Describe(TypeBuilder& t) {
+  t.Base<LevelBadge>();
 }
 
 void MainChapterBadge::SetCompletedBadge(bool isCompleted, float chapterAvarage) {
@@ -77,24 +85,14 @@ void MainChapterBadge::SetCompletedBadge(bool isCompleted, float chapterAvarage)
   for (size_t i = 0; i < completedBadges.size(); ++i) {
     const BadgeSettings& level = completedBadges[i];
     if (level.minPercentage < chapterAvarage && chapterAvarage <= level.maxPercentage) {
-      Show(BadgeImage(), level.badgeImage);
+      ShowLevel(i);
       GameData::Instance()->ChapterBadgeIndex = static_cast<int>(i);
     }
   }
 }
 
 void SubChapterBadge::Describe(TypeBuilder& t) {
-  t.Field("emptyBadge", &SubChapterBadge::emptyBadge);
-  t.Field("completedBadges", &SubChapterBadge::completedBadges);
-  t.Method("SetEmptyBadge", &SubChapterBadge::SetEmptyBadge);
-}
-
-Image* SubChapterBadge::BadgeImage() {
-  return OwnImage(*this, badge);
-}
-
-void SubChapterBadge::SetEmptyBadge() {
-  Show(BadgeImage(), emptyBadge);
+  t.Base<LevelBadge>();
 }
 
 void SubChapterBadge::SetCompletedBadges(int playedScore, int totalScore) {
@@ -103,7 +101,7 @@ void SubChapterBadge::SetCompletedBadges(int playedScore, int totalScore) {
     const BadgeSettings& level = completedBadges[i];
     if (level.minPercentage <= static_cast<float>(percentage) &&
         static_cast<float>(percentage) <= level.maxPercentage) {
-      Show(BadgeImage(), level.badgeImage);
+      ShowLevel(i);
       GameData::Instance()->SubChapterBadgeIndex = static_cast<int>(i);
       return;
     }

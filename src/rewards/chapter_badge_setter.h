@@ -61,16 +61,19 @@ struct BadgeSettings {
   static void Describe(TypeBuilder& t);
 };
 
-class MainChapterBadge : public Component {
+// What the chapter badge and the subchapter badge share: the empty picture,
+// the levels, and the image on the badge's own object.
+class LevelBadge : public Component {
  public:
   using BadgeSettings = cp::BadgeSettings;
   std::vector<BadgeSettings> completedBadges;
 
   void SetEmptyBadge();
-  // Every level with minPercentage < average <= maxPercentage shows its
-  // picture and sets GameData's ChapterBadgeIndex; the last match wins.
-  void SetCompletedBadge(bool isCompleted, float chapterAvarage);
   static void Describe(TypeBuilder& t);
+
+ protected:
+  // Shows the picture of level `index`.
+  void ShowLevel(size_t index);
 
  private:
   Image* BadgeImage();
@@ -78,21 +81,20 @@ class MainChapterBadge : public Component {
   Ref<Image> badge;
 };
 
-class SubChapterBadge : public Component {
+class MainChapterBadge : public LevelBadge {
  public:
-  using BadgeSettings = cp::BadgeSettings;
-  std::vector<BadgeSettings> completedBadges;
+  // Every level with minPercentage < average <= maxPercentage shows its
+  // picture and sets GameData's ChapterBadgeIndex; the last match wins.
+  void SetCompletedBadge(bool isCompleted, float chapterAvarage);
+  static void Describe(TypeBuilder& t);
+};
 
-  void SetEmptyBadge();
+class SubChapterBadge : public LevelBadge {
+ public:
   // The integer percentage playedScore * 100 / totalScore picks the first
   // level with minPercentage <= percentage <= maxPercentage.
   void SetCompletedBadges(int playedScore, int totalScore);
   static void Describe(TypeBuilder& t);
-
- private:
-  Image* BadgeImage();
-  Picture emptyBadge;
-  Ref<Image> badge;
 };
 
 class BadgeLayoutComponent : public Component {

@@ -23,10 +23,6 @@ void SetOn(const Ref<GameObject>& object, bool on) {
   if (object) object->SetActive(on);
 }
 
-Ref<MainMenuPanel_deprecated>& CurrentOldMenu() {
-  static Ref<MainMenuPanel_deprecated> current;
-  return current;
-}
 }  // namespace
 
 // --- main menu controls
@@ -182,13 +178,13 @@ void MainMenuButton_deprecated::OnClickIsActive() {
 }
 
 MainMenuPanel_deprecated::MainMenuPanel_deprecated() {
-  CurrentOldMenu() = this;
+  instance = this;
 }
 
 MainMenuPanel_deprecated::~MainMenuPanel_deprecated() = default;
 
 MainMenuPanel_deprecated* MainMenuPanel_deprecated::Instance() {
-  return CurrentOldMenu().get();
+  return instance.get();
 }
 
 void MainMenuPanel_deprecated::Describe(TypeBuilder& t) {

@@ -134,6 +134,7 @@ class MainMenuPanel_deprecated : public Component {
   ~MainMenuPanel_deprecated() override;
   // The menu created last.
   static MainMenuPanel_deprecated* Instance();
+  static inline Ref<MainMenuPanel_deprecated> instance;
   static inline bool continueGame = false;
   static inline bool newGame = false;
 

@@ -56,6 +56,8 @@ void RegisterScreensComponents() {
              MainMenuPanel_deprecated::continueGame, false);
   values.Add("MainMenuPanel_deprecated.newGame", ValueLifetime::Run,
              MainMenuPanel_deprecated::newGame, false);
+  values.Add("MainMenuPanel_deprecated.instance", ValueLifetime::Scene,
+             MainMenuPanel_deprecated::instance, Ref<MainMenuPanel_deprecated>());
 }
 
 }  // namespace cp

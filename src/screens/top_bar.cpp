@@ -99,14 +99,21 @@ void TopBar::SetTopBarText() {
       subChapterName->text = sub->gameObject()->name;
 }
 
-void TopBar::SetTopBarSliderValues() {
-  if (!slider) return;
+namespace {
+// The progress slider of the clicked subchapter button, which a bar follows.
+Slider* ClickedSubChapterSlider() {
   SubChapterButton* clicked = SubChapterButton::ClickedSubChapter.get();
   Slider* s = clicked ? clicked->GetSlider() : nullptr;
-  if (!s) {
-    Log::Warning("TopBar: no subchapter slider to follow");
-    return;
-  }
+  if (!s) Log::Warning("TopBar: no subchapter slider to follow");
+  return s;
+}
+}  // namespace
+
+void TopBar::SetTopBarSliderValues() {
+  if (!slider) return;
+  Slider* s = ClickedSubChapterSlider();
+  if (!s) return;
+  SubChapterButton* clicked = SubChapterButton::ClickedSubChapter.get();
   if (!clicked->TopBarSliderSet) {
     slider->SetValue(0);
     clicked->TopBarSliderSet = true;
@@ -124,12 +131,8 @@ void TopBar::SetTopBarSliderValues() {
 
 void TopBar::SetSliderFinalValues() {
   if (!slider) return;
-  SubChapterButton* clicked = SubChapterButton::ClickedSubChapter.get();
-  Slider* s = clicked ? clicked->GetSlider() : nullptr;
-  if (!s) {
-    Log::Warning("TopBar: no subchapter slider to follow");
-    return;
-  }
+  Slider* s = ClickedSubChapterSlider();
+  if (!s) return;
   slider->maxValue = s->maxValue;
   SliderComponent* sliding = Sliding();
   if (!sliding) return;

@@ -284,6 +284,25 @@ TEST_F(PlayerTest, StartOpensAtTheCaseOfTheLanguage) {
       << r.err;
 }
 
+// The demo course gives the screens' labels in English and Arabic; French,
+// the scene's own, stays the default.
+TEST_F(PlayerTest, TheScreensSpeakTheChosenLanguage) {
+  std::string script = WriteScript(
+      "wait 0.5\n"
+      "tap /Canvas/LanguageSelect/Buttons/en\n"
+      "wait 1\n"
+      "expect-text /Canvas/StartPanel/Continue/Label Continue\n"
+      "expect-text /Canvas/StartPanel/Welcome Welcome! Your journey starts here.\n"
+      "tap /Canvas/ChangeLanguage\n"
+      "wait 1.5\n"
+      "tap /Canvas/LanguageSelect/Buttons/fr\n"
+      "wait 1\n"
+      "expect-text /Canvas/StartPanel/Continue/Label Continuer\n"
+      "screenshot screenshots/labels-fr.png\n");
+  RunResult r = Run("--offscreen --script '" + script + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {
   std::string script = WriteScript(
       "tap /Canvas/Language/French\n"

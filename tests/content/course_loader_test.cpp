@@ -285,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "10: expected a list of cases"},
         ErrorCase{"NoLanguage", "languages: []\n", "1: a course needs at least one language"},
         ErrorCase{"MissingAlias", "languages:\n  - label: F\n", "2: a language needs an 'alias'"},
+        ErrorCase{"LabelsNotAMapping", kHead + "    label: F\n    labels: [Continuer]\n",
+                  "5: expected the screens' labels as a mapping of the scene's texts"},
         ErrorCase{"RepeatedAlias", kHead + "    label: F\n  - alias: fr\n    label: G\n",
                   "5: language alias 'fr' given twice"},
         ErrorCase{"WrongFlag",

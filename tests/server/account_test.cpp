@@ -131,8 +131,9 @@ TEST_P(AccountTest, WrongPasswordsOverManyAccountsSlowTheAddressDown) {
 }
 
 TEST_P(AccountTest, SqlMetacharactersInLoginFieldsFindNobody) {
-  for (const std::string n : {"' OR '1'='1", "amina@example.org' --", "\"; DROP TABLE learners; --",
-                              "%' OR email LIKE '%"}) {
+  for (const char* raw : {"' OR '1'='1", "amina@example.org' --", "\"; DROP TABLE learners; --",
+                          "%' OR email LIKE '%"}) {
+    const std::string n = raw;
     SCOPED_TRACE(n);
     EXPECT_EQ(Login(n, n, n)->body, "user_not_found");
     EXPECT_EQ(Login(kEmail, kPassword, n)->body, "app_name_not_found");

@@ -163,15 +163,18 @@ TEST_P(ContentTest, OneRequestIdSentByManyClientsAtOnceIsStoredOnce) {
   const std::string json = std::string(R"({"secret":")") + kSecret +
                            R"(","questionId":5,"groupName":null,"selectedAnswer":"même"})";
   std::vector<std::thread> clients;
-  std::atomic<int> ok = 0;
+  std::mutex mutex;
+  std::vector<std::string> replies;
   for (int i = 0; i < 16; ++i) {
     clients.emplace_back([&] {
       auto res = PostJson(json, "same-key");
-      if (res && res->status == 200 && res->body == "stored") ++ok;
+      std::lock_guard lock(mutex);
+      replies.push_back(res ? std::to_string(res->status) + " " + res->body
+                            : "no reply: " + httplib::to_string(res.error()));
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_EQ(ok.load(), 16);
+  EXPECT_EQ(replies, std::vector<std::string>(16, "200 stored"));
   EXPECT_EQ(Count("text_answers"), 1);
 }
 
@@ -211,6 +214,21 @@ TEST_P(ContentTest, SqlMetacharactersInEveryFieldAreStoredAsText) {
   EXPECT_EQ(Count("text_answers"), static_cast<int64_t>(nasty.size()));
   EXPECT_EQ(Count("learners"), 1);
   EXPECT_EQ(Count("quarantine"), static_cast<int64_t>(2 * nasty.size()));
+}
+
+TEST_P(ContentTest, EverySecretOfAnApplicationIsAcceptedAndOnlyThose) {
+  // One secret a line; an empty line registers the empty secret.
+  Admin({"apps", "add"}, {{"name", "other"}, {"id", "9"}}, "quiz secret\nrating secret\n");
+  const auto text = [](const std::string& secret) {
+    return R"({"secret":")" + secret + R"(","questionId":3,"groupName":null,"selectedAnswer":"2"})";
+  };
+  EXPECT_EQ(PostJson(text("quiz secret"))->status, 200);
+  EXPECT_EQ(PostJson(text("rating secret"))->status, 200);
+  EXPECT_EQ(PostJson(text(""))->status, 403);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM text_answers WHERE app_id = 9"), "2");
+  Admin({"apps", "add"}, {{"name", "other"}, {"id", "9"}}, "");
+  EXPECT_EQ(PostJson(text(""))->status, 200);
+  EXPECT_EQ(PostJson(text("quiz secret"))->status, 403);  // replaced
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ContentTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -135,13 +135,15 @@ TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(
-      lines[0].find(R"("remote":"127.0.0.1","method":"POST","path":"/api/login","status":200)"),
-      std::string::npos)
-      << lines[0];
-  EXPECT_NE(lines[0].find(R"("requestId":"k-1")"), std::string::npos);
-  EXPECT_EQ(lines[0].find("mot de passe"), std::string::npos);
-  EXPECT_EQ(lines[0].find("passe"), std::string::npos);
+  // A line is written once its reply has gone, so the two may come in either order.
+  if (lines[0].find("/healthz") != std::string::npos) std::swap(lines[0], lines[1]);
+  const std::string& login = lines[0];
+  EXPECT_NE(login.find(R"("remote":"127.0.0.1","method":"POST","path":"/api/login","status":200)"),
+            std::string::npos)
+      << login;
+  EXPECT_NE(login.find(R"("requestId":"k-1")"), std::string::npos);
+  EXPECT_EQ(login.find("passe"), std::string::npos);
+  EXPECT_NE(lines[1].find(R"("path":"/healthz")"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].find("abc"), std::string::npos);
 }
 
@@ -301,9 +303,14 @@ TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {
       inFlight.Send("POST /admin/json.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
                     "application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10)));
-  // The request has reached a worker once the server answers another one.
+  // Waits (bounded) until the server is reading that post.
   httplib::Client probe("127.0.0.1", port);
-  ASSERT_TRUE(probe.Get("/healthz"));
+  bool reading = false;
+  for (int i = 0; i < 500 && !reading; ++i) {
+    auto health = probe.Get("/healthz");
+    reading = health && health->get_header_value("X-Posts-In-Flight") == "1";
+  }
+  ASSERT_TRUE(reading);
   kill(server.pid, SIGTERM);
   const std::string said = ReadLineStarting(server.out, "stopping");
   EXPECT_NE(said.find("stopping: requests in flight finish first"), std::string::npos) << said;

@@ -86,6 +86,7 @@ void ServerTest::TearDown() {
 }
 
 void ServerTest::Start(ServerConfig c) {
+  if (c.accessLog == "-") c.accessLog = "";  // tests read their own log files
   c.host = "127.0.0.1";
   c.port = 0;
   config = c;
@@ -108,7 +109,8 @@ void ServerTest::StopServer() {
 
 std::unique_ptr<httplib::Client> ServerTest::Client() const {
   auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-  client->set_connection_timeout(5, 0);
+  // Generous: on a loaded machine a burst of connections waits in the accept queue.
+  client->set_connection_timeout(30, 0);
   client->set_read_timeout(20, 0);
   client->set_write_timeout(20, 0);
   return client;
@@ -136,7 +138,7 @@ int64_t ServerTest::Count(const std::string& table) {
 void ServerTest::Admin(const std::vector<std::string>& words,
                        const std::vector<std::pair<std::string, std::string>>& options,
                        const std::string& stdinText) {
-  std::istringstream in(stdinText + "\n");
+  std::istringstream in(stdinText.ends_with("\n") ? stdinText : stdinText + "\n");
   std::string message;
   ASSERT_EQ(RunAdminCommand(*db_, words, options, in, &message), 0) << message;
 }

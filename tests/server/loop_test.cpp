@@ -1,0 +1,231 @@
+// The player and the server on one machine: the real courseplay plays the
+// demo's response quiz against a real courseserver; the answer is then stored
+// once and shows once in the results CSV.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "browser.h"
+#include "platform/settings.h"
+#include "results_fixture.h"
+
+namespace cp::server::test {
+namespace {
+
+class LoopTest : public ResultsTest {
+ protected:
+  void SetUp() override {
+    ResultsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The demo's panels send the secret compiled into the player.
+    Admin({"apps", "add"}, {{"name", kApp}, {"id", std::to_string(kAppId)}},
+          std::string(kSecret) + "\n" + CP_SETTING_RESPONSE_QUIZ_SECRET + "\n" +
+              CP_SETTING_FREE_TEXT_SECRET + "\n" + CP_SETTING_RATING_SECRET + "\n");
+  }
+
+  // Plays `steps` from the case CHAPTER/SUBCHAPTER/CASE of `language`; returns the exit status.
+  int Play(const std::string& language, const std::string& start, const std::string& steps) {
+    const std::string script = dir.str() + "/" + language + ".txt";
+    std::ofstream(script) << steps;
+    const std::string server = Url("");
+    const std::string source = cp::test::SourceDir();
+    std::vector<std::string> args = {COURSEPLAY_PATH,
+                                     "--offscreen",
+                                     "--scene",
+                                     source + "/content/scene.yaml",
+                                     "--course",
+                                     source + "/content/demo/course.yaml",
+                                     "--data-dir",
+                                     dir.str() + "/player-" + language,
+                                     "--content-server",
+                                     server,
+                                     "--account-server",
+                                     server,
+                                     "--training-server",
+                                     server,
+                                     "--language",
+                                     language,
+                                     "--start",
+                                     start,
+                                     "--log",
+                                     dir.str() + "/player-" + language + ".log",
+                                     "--script",
+                                     script};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string out = dir.str() + "/player-" + language + ".out";
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  }
+
+  std::string AnswersCsv() {
+    auto client = Client();
+    httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
+    auto csv = client->Get(
+        ("/results/course.csv?app=" + std::to_string(kAppId) + "&table=answers").c_str(), h);
+    return csv ? csv->body : "";
+  }
+
+  static int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  // What the player wrote on its standard error (its log lines and script errors).
+  std::string PlayerLog(const std::string& language) {
+    std::ifstream in(dir.str() + "/player-" + language + ".out");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+const char* kTapSecond =
+    "expect-active /Canvas/QuizPanelV2\n"
+    "tap /Canvas/QuizPanelV2/Answers/A2\n"
+    "wait 1\n";
+
+TEST_P(LoopTest, TheResponseQuizAnsweredInFrenchIsStoredOnceAndShowsOnce) {
+  ASSERT_EQ(Play("fr", "3/2/3", kTapSecond), 0) << PlayerLog("fr");
+  const std::string question = "Quel format vous aide le plus à apprendre ?";
+  EXPECT_EQ(Count("quiz_answers"), 1) << PlayerLog("fr");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM quiz_answers WHERE question_text = $1 AND selected_answer = "
+                "$2 AND selected_answer_id = 1 AND group_name IS NULL AND idem_key IS NOT NULL",
+                {question, std::string("Les textes courts")}),
+            "1");
+  EXPECT_EQ(Count("quarantine"), 0);
+  const std::string csv = AnswersCsv();
+  EXPECT_EQ(Occurrences(csv, question + ",Les textes courts,non,1,1,"), 1) << csv;
+}
+
+// The free-text case and the rating are played in runs of their own: the
+// free-text panel moves on when the server's reply has come, and a script's
+// waits run on the simulated clock; the player sends what it holds as it quits.
+std::string FreeText(const std::string& typed) {
+  return "expect-active /Canvas/FreeTextPanel\n"
+         "tap /Canvas/FreeTextPanel/Input\n"
+         "type " +
+         typed +
+         "\n"
+         "tap /Canvas/FreeTextPanel/Validate\n"
+         "wait 1\n";
+}
+const char* kThreeStars =
+    "expect-active /Canvas/FiveStarsPanel\n"
+    "tap /Canvas/FiveStarsPanel/Stars/Star3\n"
+    "tap /Canvas/FiveStarsPanel/Validate\n"
+    "wait 1\n";
+
+TEST_P(LoopTest, AFreeTextAnswerAndARatingInFrenchAndArabicArriveAsTypedAndShowOnce) {
+  const std::string french = "Apprendre à mon rythme, \"sans\" stress";
+  const std::string arabic =
+      "\u0623\u0646 \u0623\u062A\u0639\u0644\u0645 \u0628\u0633\u0631\u0639\u062A\u064A";
+  ASSERT_EQ(Play("fr", "3/2/9", FreeText(french)), 0) << PlayerLog("fr");
+  ASSERT_EQ(Play("fr", "3/2/10", kThreeStars), 0) << PlayerLog("fr");
+  ASSERT_EQ(Play("ar", "3/2/9", FreeText(arabic)), 0) << PlayerLog("ar");
+  ASSERT_EQ(Play("ar", "3/2/10", kThreeStars), 0) << PlayerLog("ar");
+  EXPECT_EQ(Count("quarantine"), 0);
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {french}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {arabic}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'rating' AND selected_answer = '3'"),
+      "2");
+  EXPECT_EQ(Count("text_answers"), 4);
+
+  auto client = Client();
+  httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
+  const auto csv = [&](const char* table) {
+    auto res = client->Get(
+        ("/results/course.csv?app=" + std::to_string(kAppId) + "&table=" + table).c_str(), h);
+    return res ? res->body : "";
+  };
+  const std::string freeText = csv("free_text"), ratings = csv("ratings");
+  EXPECT_EQ(Occurrences(freeText,
+                        ",\"" + std::string("Apprendre à mon rythme, \"\"sans\"\" stress") + "\","),
+            1)
+      << freeText;
+  EXPECT_EQ(Occurrences(freeText, "," + arabic + ","), 1) << freeText;
+  EXPECT_EQ(Occurrences(ratings, ",3,"), 2) << ratings;
+}
+
+// FIXME: the response quiz posts the Arabic question and answer as shaped for
+// display (presentation forms, in display order) instead of the text as
+// written in the course; enable this once the quiz panel posts the logical text.
+TEST_P(LoopTest, DISABLED_TheResponseQuizAnsweredInArabicArrivesAsTyped) {
+  ASSERT_EQ(Play("ar", "3/2/3", kTapSecond), 0) << PlayerLog("ar");
+  const std::string question =
+      "\u0645\u0627 \u0627\u0644\u0634\u0643\u0644 \u0627\u0644\u0630\u064A "
+      "\u064A\u0633\u0627\u0639\u062F\u0643 \u0623\u0643\u062B\u0631 \u0639\u0644\u0649 "
+      "\u0627\u0644\u062A\u0639\u0644\u0645\u061F";
+  const std::string answer =
+      "\u0627\u0644\u0646\u0635\u0648\u0635 \u0627\u0644\u0642\u0635\u064A\u0631\u0629";
+  EXPECT_EQ(One("SELECT COUNT(*) FROM quiz_answers WHERE question_text = $1 AND selected_answer = "
+                "$2 AND selected_answer_id = 1",
+                {question, answer}),
+            "1")
+      << One("SELECT question_text || ' / ' || selected_answer FROM quiz_answers");
+  const std::string csv = AnswersCsv();
+  EXPECT_EQ(Occurrences(csv, question + "," + answer + ",non,1,1,"), 1) << csv;
+}
+
+// Everything the demo posts, in both languages, then the results page in a
+// real browser: each answer once, and a screenshot to look at.
+TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
+  const std::string french = "Apprendre à mon rythme";
+  const std::string arabic =
+      "\u0623\u0646 \u0623\u062A\u0639\u0644\u0645 \u0628\u0633\u0631\u0639\u062A\u064A";
+  for (const auto& [language, typed] : {std::pair{std::string("fr"), french}, {"ar", arabic}}) {
+    ASSERT_EQ(Play(language, "3/2/3", kTapSecond), 0) << PlayerLog(language);
+    ASSERT_EQ(Play(language, "3/2/9", FreeText(typed)), 0) << PlayerLog(language);
+    ASSERT_EQ(Play(language, "3/2/10", kThreeStars), 0) << PlayerLog(language);
+  }
+  Browser browser;
+  std::string why;
+  if (!browser.Start(dir.str() + "/chromium-profile", &why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(browser.Navigate(Url("/results/login"))) << browser.error();
+  ASSERT_TRUE(
+      browser.EvalAndWaitForLoad("document.querySelector('input[name=name]').value = 'prof';"
+                                 "document.querySelector('input[name=password]').value = '" +
+                                 std::string(kAdminPassword) +
+                                 "';"
+                                 "document.querySelector('form.login button').click(); true"));
+  ASSERT_TRUE(browser.Navigate(Url("/results/course?app=" + std::to_string(kAppId))));
+  const auto cells = [&](const std::string& table, const std::string& text) {
+    return browser
+        .Eval("[...document.querySelectorAll('#" + table +
+              " td')].filter(t => t.textContent === '" + text + "').length")
+        .value_or("?");
+  };
+  EXPECT_EQ(cells("free_text", french), "1");
+  EXPECT_EQ(cells("free_text", arabic), "1");
+  EXPECT_EQ(cells("answers", "Les textes courts"), "1");
+  EXPECT_EQ(browser.Eval("document.querySelectorAll('#ratings tbody tr').length").value_or("?"),
+            "2");
+  std::filesystem::create_directories("screenshots");
+  EXPECT_TRUE(
+      browser.Screenshot("screenshots/results-demo-" + BackendName({GetParam(), 0}) + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, LoopTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
+}  // namespace
+}  // namespace cp::server::test

@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "command_line.h"
 #include "course_check.h"
+#include "file_watcher.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/outbox.h"
+#include "platform/process_values.h"
 #include "platform/reflection.h"
 #include "platform/text/fonts.h"
 #include "script.h"
@@ -24,6 +27,7 @@
 #include "flow/game_manager.h"
 #include "flow/ui_activator.h"
 #include "language/language_button.h"
+#include "loader/case_kind.h"
 #include "loader/course_loader.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
@@ -173,8 +177,18 @@ bool Player::Start() {
   const bool loaded = LoadIntoEngine(scenePath, coursePath, errors, &warnings);
   Log::SetStderr(true);
   PrintProblems(std::cerr, errors, warnings);
-  if (!loaded)
+  if (!loaded && options_.watch && !options_.offscreen) {
+    // Watching: the problems show on screen until the files are mended.
+    loadProblems_ = errors;
+    Engine::Get().SetScene(std::make_unique<Scene>("empty"));
+    Engine::Get().scene()->Start();
+  } else if (!loaded) {
     return fail("the content could not be loaded (courseplay --check lists the problems)");
+  }
+  if (options_.watch) {
+    if (loaded) RememberGoodContent();
+    WatchContent();
+  }
   // Posts left over from an earlier run go out again from the first frame on.
   (void)Outbox::Get();
   if (options_.start) {
@@ -329,9 +343,120 @@ int WithSaveProblem(int code) {
 }  // namespace
 
 void Player::ShowSaveProblem() {
+  if (!renderer_) return;
+  // The notice band: the content's load problems (--watch), and a data
+  // folder that cannot be written.
+  std::string notice;
+  for (const std::string& e : loadProblems_) notice += FormatProblem(e, true) + "\n";
   const std::string& problem = DataFolder::WriteProblem();
-  if (problem.empty() || !renderer_) return;
-  renderer_->SetNotice("Attention : votre progression n'est pas enregistrée.\n" + problem);
+  if (!problem.empty())
+    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem;
+  while (!notice.empty() && notice.back() == '\n') notice.pop_back();
+  renderer_->SetNotice(std::move(notice));
+}
+
+void Player::WatchContent() {
+  std::vector<std::string> files{options_.scene};
+  std::vector<std::string> folders{std::filesystem::path(options_.scene).parent_path().string()};
+  if (!options_.course.empty()) {
+    files.push_back(options_.course);
+    folders.push_back(std::filesystem::path(options_.course).parent_path().string());
+  }
+  watcher_ = std::make_unique<FileWatcher>();
+  watcher_->Watch(std::move(files), std::move(folders));
+}
+
+bool Player::CheckForChanges() {
+  if (!watcher_ || !watcher_->Changed()) return false;
+  Reload();
+  return true;
+}
+
+void Player::Reload() {
+  Engine& engine = Engine::Get();
+  // Where the learner is: the language and the case, kept if they still exist.
+  std::string alias;
+  bool onCase = false;
+  if (GameManager* flow = GameManager::Instance()) {
+    alias = flow->multiLanguageAlias;
+    if (UIActivator* registry = UIActivator::Instance())
+      onCase = !alias.empty() && registry->startGamePanel &&
+               !registry->startGamePanel->activeInHierarchy() && AnyCasePanelShown();
+  }
+  const GameData position = *GameData::Instance();
+  std::vector<std::string> errors, warnings;
+  Log::SetStderr(false);
+  std::unique_ptr<Scene> scene =
+      LoadSceneAndCourse(options_.scene, options_.course, errors, &warnings);
+  Log::SetStderr(true);
+  PrintProblems(std::cerr, errors, warnings);
+  std::vector<std::string> problems = errors;
+  if (!scene) {
+    // The learner goes on with the last good version, at the same place; the
+    // problems show until they are mended. (The failed load's managers took
+    // the single-instance slots, so the last good version is built again.)
+    if (problems.empty()) problems.push_back(options_.scene + ": cannot be loaded");
+    Log::Warning("reload: the content has errors; the last good version stays on screen");
+    errors.clear();
+    scene = LoadLastGood(errors);
+    if (!scene) {
+      loadProblems_ = problems;
+      redraw_ = true;
+      return;
+    }
+  } else {
+    problems.clear();
+    RememberGoodContent();
+  }
+  loadProblems_ = problems;
+  ProcessWideValues().ResetSceneValues();
+  engine.SetScene(std::move(scene));
+  engine.scene()->Start();
+  redraw_ = true;
+  if (onCase) {
+    std::string why;
+    StartAt at{position.ChapterIndex + 1, position.SubChapterIndex + 1,
+               position.ContentPanelIndex + 1};
+    if (!OpenAt(at, alias, why)) Log::Warning("reload: " + why + "; back to the start");
+  }
+  Log::Info("reloaded " + options_.course);
+}
+
+void Player::RememberGoodContent() {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  lastGoodScene_ = read(options_.scene);
+  lastGoodCourse_ = options_.course.empty() ? std::string() : read(options_.course);
+}
+
+std::unique_ptr<Scene> Player::LoadLastGood(std::vector<std::string>& errors) {
+  if (lastGoodScene_.empty()) return nullptr;
+  auto scene = std::make_unique<Scene>(std::filesystem::path(options_.scene).stem().string());
+  SceneLoader loader(*scene);
+  Log::SetStderr(false);
+  loader.LoadText(lastGoodScene_, options_.scene,
+                  std::filesystem::path(options_.scene).parent_path().string());
+  if (!options_.course.empty()) LoadCourseText(loader, lastGoodCourse_, options_.course);
+  const bool ok = loader.Finish();
+  Log::SetStderr(true);
+  errors = loader.Errors();
+  if (!ok) return nullptr;
+  return scene;
+}
+
+bool Player::AnyCasePanelShown() const {
+  Scene* scene = Engine::Get().scene();
+  UIActivator* registry = UIActivator::Instance();
+  if (!scene || !registry) return false;
+  for (const CaseKind* kind : CaseKinds().All())
+    if (Component* panel = registry->CasePanel(*kind);
+        panel && panel->gameObject() && panel->gameObject()->activeInHierarchy())
+      return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -535,6 +660,11 @@ void Player::HandleEvents() {
 
 void Player::Update() {
   uint64_t now = SDL_GetTicks64();
+  // --watch: a look at the files twice a second.
+  if (watcher_ && now >= nextWatch_) {
+    nextWatch_ = now + 500;
+    CheckForChanges();
+  }
   // Real time, but a stall (a dragged window) does not jump the game ahead.
   float dt = std::min(0.1f, static_cast<float>(now - lastTicks_) / 1000.0f);
   lastTicks_ = now;

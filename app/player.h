@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "file_watcher.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "pointer_input.h"
@@ -66,12 +67,23 @@ class Player {
   void Update();
   void Draw();
   [[nodiscard]] int Finish();
+  // --watch: reloads the content when a watched file changed (true then).
+  // The player calls it twice a second; tests call it when they change a file.
+  bool CheckForChanges();
+  // The load problems shown on screen since the last reload (--watch).
+  const std::vector<std::string>& LoadProblems() const { return loadProblems_; }
 
  private:
   bool OpenWindow();
   bool OpenOffscreen();
   void HandleEvent(const SDL_Event& e);
   void ToggleFullscreen();
+  void WatchContent();
+  void Reload();
+  // The scene and course texts of the last load that had no error.
+  void RememberGoodContent();
+  std::unique_ptr<Scene> LoadLastGood(std::vector<std::string>& errors);
+  bool AnyCasePanelShown() const;
   // --start: the language chosen, then straight to the case.
   [[nodiscard]] bool OpenAt(const StartAt& at, const std::string& alias, std::string& why);
   Vec2 ToCanvas(int windowX, int windowY) const;
@@ -88,6 +100,10 @@ class Player {
   std::unique_ptr<Renderer> renderer_;
   PointerInput input_;
   Script script_;
+  std::unique_ptr<FileWatcher> watcher_;
+  uint64_t nextWatch_ = 0;
+  std::vector<std::string> loadProblems_;  // of the last reload, shown until mended
+  std::string lastGoodScene_, lastGoodCourse_;
   std::string scriptDataDir_;  // a script's temporary data folder, removed at the end
   bool sdlStarted_ = false;
   bool running_ = true;

@@ -1114,7 +1114,6 @@ std::string CourseFolderName(const std::string& path) {
 }
 
 bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
-  const size_t before = loader.Errors().size();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     loader.AddError(path, YAML::Node(), "cannot read the course file");
@@ -1122,9 +1121,14 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   }
   std::ostringstream text;
   text << in.rdbuf();
+  return LoadCourseText(loader, text.str(), path);
+}
+
+bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::string& path) {
+  const size_t before = loader.Errors().size();
   YAML::Node root;
   try {
-    root = YAML::Load(text.str());
+    root = YAML::Load(text);
   } catch (const YAML::Exception& e) {
     loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
     return false;

@@ -289,6 +289,23 @@ void Outbox::Pump() {
   }
 }
 
+namespace {
+// A 4xx says the form itself is wrong for the server; a timeout (408), "too
+// early" (425) and a rate limit (429) are worth waiting out like a 5xx.
+bool RefusedForGood(long status) {
+  return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
+}
+
+void KeepRefused(const StoredEntry& entry) {
+  std::vector<StoredEntry> refused =
+      LoadRecordFile<std::vector<StoredEntry>>(Outbox::kRefusedFileName)
+          .value_or(std::vector<StoredEntry>{});
+  refused.push_back(entry);
+  (void)DataFolder::WriteAllText(Outbox::kRefusedFileName, ToJson(refused), FileAccess::OwnerOnly);
+}
+
+}  // namespace
+
 void Outbox::Start(Entry& entry, Server& server) {
   entry.inFlight =
       Http().PostForm(entry.stored.url, entry.fields, {{"Idempotency-Key", entry.stored.id}});
@@ -306,6 +323,22 @@ void Outbox::Finished(Entry& entry, Server& server) {
     server.nextAttempt = Now();  // the next one goes at once
     for (const StoredField& f : entry.stored.fields)
       if (f.secret) DeleteSecret(*f.secret);
+    std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
+    Save();
+    return;
+  }
+
+  if (RefusedForGood(reply->status)) {
+    // The server will never take this form: sent again, it would hold every
+    // later post to that server. It is kept aside, never thrown away.
+    KeepRefused(entry.stored);
+    Log::Error("outbox: " + entry.stored.url + " refused a post (status " +
+               std::to_string(reply->status) + "); it is kept in " + DataFolder::Path() +
+               kRefusedFileName + " and the next posts go on");
+    for (const StoredField& f : entry.stored.fields)
+      if (f.secret) DeleteSecret(*f.secret);
+    server.delay = 0;
+    server.nextAttempt = Now();
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
     Save();
     return;

@@ -504,7 +504,10 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
   ShowSaveProblem();
   input_.Sync(*scene);
   renderer_->Draw(*scene, true, input_.focusRing());
+  // Saving the picture is the tool's work, not a frame's.
+  stats_.EndFrame();
   bool ok = renderer_->SavePng(path, error);
+  stats_.BeginFrame();
   if (window_) SDL_RenderPresent(sdl_);
   return ok;
 }

@@ -7,8 +7,10 @@
 //                           (creation and start steps: lists, ids, positions)
 //   BM_LoadAndNumberArabic  the same course marked Arabic: every text shaped
 //                           and wrapped at load
-// Each reports "per_case" (time per case) and the loads report
-// "ratio_to_yaml_parse" (their time over the parse time of the same text).
+// Each reports "per_case" (time per case). The loads pair every load with a
+// parse of the same text right before it, so both see the same machine
+// state, and report the medians of both ("load_ms", "parse_ms") and their
+// ratio ("ratio_to_yaml_parse").
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "flow/content_tree.h"
 #include "loader/course_loader.h"
@@ -103,17 +106,19 @@ const GeneratedCourse& Course(bool arabic) {
 }
 
 double ParseSeconds(const std::string& text) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    {
-      YAML::Node root = YAML::Load(text);
-      benchmark::DoNotOptimize(root);
-    }  // freeing the document is part of parsing it, as in the loads
-    best = std::min(best,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
+  auto t0 = std::chrono::steady_clock::now();
+  {
+    YAML::Node root = YAML::Load(text);
+    benchmark::DoNotOptimize(root);
+  }  // freeing the document is part of parsing it, as in the loads
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t mid = v.size() / 2;
+  return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
 void PerCase(benchmark::State& state) {
@@ -135,9 +140,11 @@ void LoadAndNumber(benchmark::State& state, bool arabic) {
   RegisterAllComponents();
   Log::SetStderr(false);
   const GeneratedCourse& course = Course(arabic);
-  const double parse = ParseSeconds(course.text);
-  double total = 0;
+  std::vector<double> parses, loads;
   for (auto _ : state) {
+    state.PauseTiming();
+    parses.push_back(ParseSeconds(course.text));
+    state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     {
       Scene scene("bench");
@@ -157,14 +164,16 @@ void LoadAndNumber(benchmark::State& state, bool arabic) {
         break;
       }
       benchmark::DoNotOptimize(tree->chapterSetters.back()->ChapterId);
-      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       state.PauseTiming();  // tearing the scene down is not loading
     }
     state.ResumeTiming();
   }
   PerCase(state);
-  if (state.iterations() > 0)
-    state.counters["ratio_to_yaml_parse"] = total / static_cast<double>(state.iterations()) / parse;
+  const double parse = Median(parses), load = Median(loads);
+  state.counters["parse_ms"] = parse * 1000;
+  state.counters["load_ms"] = load * 1000;
+  if (parse > 0) state.counters["ratio_to_yaml_parse"] = load / parse;
 }
 
 void BM_LoadAndNumber(benchmark::State& state) {

@@ -2,14 +2,17 @@
 // (record update, JSON text, atomic file rewrite) and the exporter's
 // SetGameProgressQuizes + SaveGameProgress, each on a record of
 // 100 chapters x 10 subchapters x 10 answered questions, against writing the
-// same bytes with a plain write-and-rename of the same durability (write,
-// fsync, rename).
+// same bytes with a plain durable write (write, fsync, rename, folder fsync).
+// BM_AnswerBothFilesRatio is one answer that rewrites both files against the
+// durable writes of the same two files; BM_AnswerOnTheFrame is what the frame
+// itself spends when the worker writes the files (the hand-over only).
 //
 // Index:
 //   Fixture              the manager object, a one-case tree, the clicked buttons
 //   PlainWriteAndRename  the baseline write
 //   BM_ProgressAnswer / BM_ProgressPlainWrite / BM_ProgressRatio
 //   BM_UserDataAnswer / BM_UserDataPlainWrite / BM_UserDataRatio
+//   BM_AnswerBothFilesRatio, BM_AnswerOnTheFrame
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,6 +36,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
+#include "platform/worker.h"
 #include "progress/save_game_progress.h"
 #include "progress/set_content_for_database.h"
 #include "quiz/quiz_panels.h"
@@ -178,7 +182,7 @@ Fixture& Shared() {
 }
 
 // The baseline: the same bytes, written whole to a temporary file, flushed
-// to the disk and renamed over the target.
+// to the disk, renamed over the target, and the folder flushed.
 void PlainWriteAndRename(const std::string& target, const std::string& bytes) {
   const std::string temp = target + ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -194,6 +198,12 @@ void PlainWriteAndRename(const std::string& target, const std::string& bytes) {
   ::fsync(fd);
   ::close(fd);
   std::rename(temp.c_str(), target.c_str());
+  const std::string folder = std::filesystem::path(target).parent_path().string();
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 std::string ProgressBytes() {
@@ -238,9 +248,8 @@ void BM_UserDataPlainWrite(benchmark::State& state) {
 // Alternates one answer and one plain write of the same bytes, so that both
 // see the same disk and cache state, and reports the time per answer, the
 // time per plain write and their ratio.
-template <class Record>
-void MeasureRatio(benchmark::State& state, Record record, const std::string& bytes,
-                  const std::string& target) {
+template <class Record, class Baseline>
+void MeasureRatio(benchmark::State& state, Record record, Baseline baseline, size_t fileBytes) {
   using Clock = std::chrono::steady_clock;
   Clock::duration answerTime{}, plainTime{};
   int n = 0;
@@ -248,7 +257,7 @@ void MeasureRatio(benchmark::State& state, Record record, const std::string& byt
     auto t0 = Clock::now();
     record(n++);
     auto t1 = Clock::now();
-    PlainWriteAndRename(target, bytes);
+    baseline();
     auto t2 = Clock::now();
     answerTime += t1 - t0;
     plainTime += t2 - t1;
@@ -260,21 +269,61 @@ void MeasureRatio(benchmark::State& state, Record record, const std::string& byt
   state.counters["answer_us"] = answerUs;
   state.counters["plain_write_us"] = plainUs;
   state.counters["ratio"] = plainUs > 0 ? answerUs / plainUs : 0;
-  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  state.counters["file_bytes"] = static_cast<double>(fileBytes);
 }
 
 void BM_ProgressRatio(benchmark::State& state) {
   Fixture& f = Shared();
+  const std::string bytes = ProgressBytes(), target = f.folder.string() + "/plain-progress.json";
   MeasureRatio(
-      state, [&](int n) { f.RecordProgressAnswer(n); }, ProgressBytes(),
-      f.folder.string() + "/plain-progress.json");
+      state, [&](int n) { f.RecordProgressAnswer(n); }, [&] { PlainWriteAndRename(target, bytes); },
+      bytes.size());
 }
 
 void BM_UserDataRatio(benchmark::State& state) {
   Fixture& f = Shared();
+  const std::string bytes = UserDataBytes(), target = f.folder.string() + "/plain-userdata.json";
   MeasureRatio(
-      state, [&](int n) { f.RecordUserDataAnswer(n); }, UserDataBytes(),
-      f.folder.string() + "/plain-userdata.json");
+      state, [&](int n) { f.RecordUserDataAnswer(n); }, [&] { PlainWriteAndRename(target, bytes); },
+      bytes.size());
+}
+
+// One answer as the game records it: the progress record and the user data
+// both rewritten, against the durable writes of the same two files, paired.
+void BM_AnswerBothFilesRatio(benchmark::State& state) {
+  Fixture& f = Shared();
+  const std::string progressBytes = ProgressBytes(), userBytes = UserDataBytes();
+  const std::string progressTarget = f.folder.string() + "/plain-progress.json";
+  const std::string userTarget = f.folder.string() + "/plain-userdata.json";
+  MeasureRatio(
+      state,
+      [&](int n) {
+        f.RecordProgressAnswer(n);
+        f.RecordUserDataAnswer(n);
+        DataFolder::WaitForWrites();
+      },
+      [&] {
+        PlainWriteAndRename(progressTarget, progressBytes);
+        PlainWriteAndRename(userTarget, userBytes);
+      },
+      progressBytes.size() + userBytes.size());
+}
+
+// The frame's share once the worker writes: the record updates and the
+// snapshots handed over; the writes run meanwhile, and are waited for
+// outside the timing.
+void BM_AnswerOnTheFrame(benchmark::State& state) {
+  Fixture& f = Shared();
+  Worker::Get().Start();
+  int n = 0;
+  for (auto _ : state) {
+    f.RecordProgressAnswer(n);
+    f.RecordUserDataAnswer(n++);
+    state.PauseTiming();
+    DataFolder::WaitForWrites();
+    state.ResumeTiming();
+  }
+  (void)Worker::Get().Stop(60);
 }
 
 BENCHMARK(BM_ProgressAnswer)->Unit(benchmark::kMicrosecond);
@@ -283,6 +332,8 @@ BENCHMARK(BM_ProgressRatio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UserDataAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UserDataPlainWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UserDataRatio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswerBothFilesRatio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswerOnTheFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cp

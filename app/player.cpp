@@ -3,11 +3,13 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "command_line.h"
@@ -20,6 +22,8 @@
 #include "platform/process_values.h"
 #include "platform/reflection.h"
 #include "platform/text/fonts.h"
+#include "platform/ui/animator.h"
+#include "platform/worker.h"
 #include "script.h"
 
 #include "flow/content_tree.h"
@@ -90,6 +94,7 @@ std::string DescribeTree(const Scene& scene) {
 Player::Player(Options options) : options_(std::move(options)) {}
 
 Player::~Player() {
+  if (statsHook_) Engine::Get().RemoveFrameHook(statsHook_);
   renderer_.reset();
   Engine::Get().Reset();
   if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -160,6 +165,23 @@ bool Player::Start() {
   if (!(options_.offscreen ? OpenOffscreen() : OpenWindow())) return false;
   renderer_ = std::make_unique<Renderer>(sdl_);
   input_.onToggleFullscreen = [this] { ToggleFullscreen(); };
+  // Saves and posts go to the worker from here on; a window's event wait
+  // hears when one is done.
+  if (window_) {
+    wakeEvent_ = SDL_RegisterEvents(1);
+    const uint32_t wake = wakeEvent_;
+    Worker::Get().Start([wake] {
+      if (wake == static_cast<uint32_t>(-1)) return;
+      SDL_Event e{};
+      e.type = wake;
+      SDL_PushEvent(&e);
+    });
+  } else {
+    Worker::Get().Start();
+  }
+  // Scripted frames run back to back: each lasts until the next one starts.
+  if (options_.frameStats && Scripted())
+    statsHook_ = Engine::Get().AddFrameHook([this] { stats_.NextFrame(); });
 
   RegisterAllComponents();
   std::string scenePath = options_.scene, coursePath = options_.course;
@@ -326,14 +348,10 @@ namespace {
 // Exit status of a run whose progress could not be saved.
 constexpr int kExitNotSaved = 3;
 
-// Seconds of real time the player waits at quit for posts in flight.
+// Seconds of real time the player waits at quit for the worker's writes,
+// and then for posts in flight.
+constexpr double kQuitWaitForWrites = 10.0;
 constexpr double kQuitWaitForPosts = 2.0;
-
-// Gives the posts in flight a short while to finish, running frames so that
-// their reply sequences log what came back; what is left stays queued.
-void WaitForPostsInFlight() {
-  Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
-}
 
 // The run's exit status once it ends as `code`: a run that could not save
 // the learner's progress does not end as a success.
@@ -341,6 +359,21 @@ int WithSaveProblem(int code) {
   return code == 0 && !DataFolder::WriteProblem().empty() ? kExitNotSaved : code;
 }
 }  // namespace
+
+void Player::WaitForWorkAtQuit() {
+  // The files first: every save handed over is written, unless the disk
+  // hangs beyond the bound (each file then keeps its old or its new content).
+  if (!Worker::Get().Stop(kQuitWaitForWrites))
+    Log::Error("the last saves were still being written at quit");
+  // Then the posts in flight get a short while, with frames running so that
+  // their reply sequences log what came back; what is left stays queued.
+  Outbox::Get().Pump();
+  Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
+  if (options_.frameStats) {
+    stats_.EndFrame();
+    std::cout << stats_.Summary() << std::endl;
+  }
+}
 
 void Player::ShowSaveProblem() {
   if (!renderer_) return;
@@ -510,7 +543,7 @@ int Player::RunScripted() {
     }
   }
   if (options_.printTree && engine.scene()) std::cout << DescribeTree(*engine.scene());
-  WaitForPostsInFlight();
+  WaitForWorkAtQuit();
   return WithSaveProblem(code);
 }
 
@@ -643,14 +676,48 @@ void Player::HandleEvent(const SDL_Event& e) {
   }
 }
 
+bool Player::AtRest() {
+  // Two quiet frames: a change a frame brings shows in the next one.
+  if (redraw_ || quietFrames_ < 2 || App::QuitRequested()) return false;
+  if (Worker::Get().Busy()) return false;
+  Engine& engine = Engine::Get();
+  const double now = engine.clock().Time();
+  double due = std::min(engine.scheduler().NextDue(now), Outbox::Get().NextDue(now));
+  if (due <= now) return false;
+  if (Scene* scene = engine.scene())
+    for (auto& root : scene->roots())
+      for (Animator* animator : root->GetComponentsInChildren<Animator>(IncludeInactive::No))
+        due = std::min(due, animator->NextTransitionAt());
+  if (due <= now) return false;
+  // --watch looks at the files from frame to frame.
+  if (options_.watch) due = std::min(due, now + 0.5);
+  restUntil_ = due;
+  return true;
+}
+
 void Player::HandleEvents() {
+  SDL_Event e;
+  if (AtRest()) {
+    // Blocks until an event comes or the next timer is due.
+    const double wait = restUntil_ - Engine::Get().clock().Time();
+    const bool got = std::isinf(wait)
+                         ? SDL_WaitEvent(&e) != 0
+                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000))) != 0;
+    stats_.WokeUp();
+    if (got) HandleEvent(e);
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    rested_ = true;
+    quietFrames_ = 0;
+    nextFrame_ = SDL_GetTicks64();
+    return;
+  }
   // Sleeps in the event queue until the next frame is due, handling what comes.
   constexpr uint64_t kFrameMs = 1000 / 60;
   for (;;) {
     uint64_t now = SDL_GetTicks64();
     if (now >= nextFrame_) break;
-    SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(nextFrame_ - now))) HandleEvent(e);
+    stats_.WokeUp();
     while (SDL_PollEvent(&e)) HandleEvent(e);
     if (!running_) return;
   }
@@ -659,14 +726,18 @@ void Player::HandleEvents() {
 }
 
 void Player::Update() {
+  stats_.BeginFrame();
   uint64_t now = SDL_GetTicks64();
-  // --watch: a look at the files twice a second.
+  // --watch: a look at the files twice a second (the rest lasts no longer).
   if (watcher_ && now >= nextWatch_) {
     nextWatch_ = now + 500;
     CheckForChanges();
   }
-  // Real time, but a stall (a dragged window) does not jump the game ahead.
-  float dt = std::min(0.1f, static_cast<float>(now - lastTicks_) / 1000.0f);
+  // Real time, but a stall (a dragged window) does not jump the game ahead;
+  // after a rest the clock catches up whole, so the timer that ended it is due.
+  float dt = static_cast<float>(now - lastTicks_) / 1000.0f;
+  if (!rested_) dt = std::min(0.1f, dt);
+  rested_ = false;
   lastTicks_ = now;
   Engine::Get().Tick(dt);
   if (App::QuitRequested()) running_ = false;
@@ -674,11 +745,17 @@ void Player::Update() {
 
 void Player::Draw() {
   Scene* scene = Engine::Get().scene();
-  if (!scene) return;
+  if (!scene) return stats_.EndFrame();
   ShowSaveProblem();
   input_.Sync(*scene);
-  if (renderer_->Draw(*scene, redraw_, input_.focusRing())) SDL_RenderPresent(sdl_);
+  if (renderer_->Draw(*scene, redraw_, input_.focusRing())) {
+    SDL_RenderPresent(sdl_);
+    quietFrames_ = 0;
+  } else {
+    ++quietFrames_;
+  }
   redraw_ = false;
+  stats_.EndFrame();
 }
 
 int Player::Finish() {
@@ -692,7 +769,7 @@ int Player::Finish() {
   }
   if (options_.printTree && Engine::Get().scene())
     std::cout << DescribeTree(*Engine::Get().scene());
-  WaitForPostsInFlight();
+  WaitForWorkAtQuit();
   return WithSaveProblem(code);
 }
 

@@ -5,10 +5,16 @@
 //   Player player(options);
 //   if (!player.Start()) return 1;
 //   while (player.Running()) {
-//     player.HandleEvents();  // waits until the next frame is due (60 per second at most)
+//     player.HandleEvents();  // waits until the next frame is due (60 per second at most),
+//                             // or, at rest, until something happens
 //     player.Update();        // the engine's frame, on real time
 //     player.Draw();          // draws and presents only when something changed
 //   }
+//
+// At rest (nothing drawn for two frames, no sequence or animation due, no
+// request in flight, no save under way) the player blocks in the event wait
+// until an event comes or the next timer is due; the worker that writes the
+// files wakes it with an event of its own when a save is done.
 #pragma once
 
 #include <SDL.h>
@@ -19,6 +25,7 @@
 
 #include "command_line.h"
 #include "file_watcher.h"
+#include "frame_stats.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "pointer_input.h"
@@ -90,6 +97,10 @@ class Player {
   bool Screenshot(const std::string& path, std::string& error);
   // Puts the data folder's write problem, if any, on screen.
   void ShowSaveProblem();
+  // Whether the loop may sleep; sets restUntil_ (engine time, may be infinite).
+  bool AtRest();
+  // At quit: the worker's writes and the posts in flight, each with a bound.
+  void WaitForWorkAtQuit();
 
   Options options_;
   std::unique_ptr<LogCapture> log_;  // scripted play reads the lines back
@@ -110,6 +121,12 @@ class Player {
   bool redraw_ = true;
   uint64_t lastTicks_ = 0;
   uint64_t nextFrame_ = 0;
+  int quietFrames_ = 0;     // frames in a row that drew nothing
+  bool rested_ = false;     // the last wait was a rest: the clock catches up whole
+  double restUntil_ = 0;    // engine time of the next due timer
+  uint32_t wakeEvent_ = 0;  // pushed by the worker when a job is done
+  FrameStats stats_;
+  int statsHook_ = 0;  // scripted play's frame hook for the stats
 };
 
 }  // namespace cp::player

@@ -7,6 +7,7 @@
 
 #include "platform/app.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 
 namespace cp::player {
 
@@ -275,6 +276,9 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
     if (!scene) return fail("no scene is loaded");
     bool isExpectation = step.kind >= StepKind::ExpectText;
     if (!isExpectation) logMark = log.Lines().size();
+    // An expectation sees the saves handed to the worker before it, and
+    // their log lines.
+    if (isExpectation) DataFolder::WaitForWrites();
     bool input_step = false;
     switch (step.kind) {
       case StepKind::Tap: {

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +89,10 @@ class Outbox {
   // Posts not yet taken by a server (in flight included).
   [[nodiscard]] size_t Pending() const;
   [[nodiscard]] bool InFlight() const;
+  // The engine time of the next thing to do: `now` while a post is in flight
+  // or can go, the next attempt at a resting server, infinity when nothing
+  // waits (the player sleeps until then).
+  [[nodiscard]] double NextDue(double now) const;
 
   Outbox();
   ~Outbox();
@@ -98,7 +103,7 @@ class Outbox {
   struct Entry;
   struct Server;
   void Load();
-  void Save();
+  uint64_t Save();  // hands the list to the worker; returns the write's number
   void Start(Entry& entry, Server& server);
   void Finished(Entry& entry, Server& server);
 

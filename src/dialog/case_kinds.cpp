@@ -76,7 +76,7 @@ void ExpandPictureCase(CaseForm& form, const YAML::Node& value, bool link) {
                     else if (key == "link")
                       form.Set("activateHtmlLinkButton", v);
                     else
-                      form.Set("clickHereText", form.DisplayText(v));
+                      form.Set("clickHereText", v);
                   });
   if (textNode) form.AddCaseText(*textNode);
 }

@@ -111,8 +111,6 @@ class CaseForm {
   // of the course file, by name, as a scene file would.
   virtual bool Set(std::string_view field, const YAML::Node& value) = 0;
   virtual bool Set(Component& component, std::string_view field, const YAML::Node& value) = 0;
-  // A text shown to the learner as is: shaped for display in an Arabic course.
-  virtual YAML::Node DisplayText(const YAML::Node& node) = 0;
 
   // A new object `name` beneath `parent`.
   virtual GameObject& AddObject(GameObject& parent, const std::string& name) = 0;

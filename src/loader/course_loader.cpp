@@ -40,7 +40,6 @@
 #include "loader/yaml_values.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -224,8 +223,6 @@ class CourseReader {
   bool ReadBool(const YAML::Node& node, bool& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
-  // A text shown to the learner: shaped for display in an Arabic course.
-  YAML::Node DisplayText(const YAML::Node& node, bool arabic);
   bool Set(Component* c, std::string_view field, const YAML::Node& value) {
     return c && loader_.SetField(*c, field, value, file_, baseDir_);
   }
@@ -241,15 +238,14 @@ class CourseReader {
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   // --- surveys
-  void ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic);
-  void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number, bool arabic);
+  void ReadSurveys(const YAML::Node& node, GameObject& root);
+  void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number);
   // A UI text object beneath `parent`, laid out in the kind's text box later.
   Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
-                const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
+                const YAML::Node& textNode, const std::string& box, bool rich);
   void LayOut(Text& ui, const CaseKind& kind, const std::string& box,
               std::function<void(Text&)> then);
-  void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
-                  bool arabic);
+  void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter);
   void AddLanguageButtons();
 
   SceneLoader& loader_;
@@ -325,11 +321,6 @@ bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
     return false;
   }
   return true;
-}
-
-YAML::Node CourseReader::DisplayText(const YAML::Node& node, bool arabic) {
-  if (!arabic || !node.IsScalar()) return node;  // a wrong shape is reported by the setter
-  return YAML::Node(CorrectArabic(node.Scalar(), kArabicDigits));
 }
 
 // ---------------------------------------------------------------------------
@@ -478,7 +469,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
       for (const YAML::Node& chapter : *chapters) ReadChapter(chapter, root, ++n, lang.arabic);
     }
   }
-  if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
+  if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root);
   languages_.push_back(std::move(lang));
 }
 
@@ -498,7 +489,7 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "name") {
                  hasName = true;
-                 Set(setter, "caseName", DisplayText(value, arabic));
+                 Set(setter, "caseName", value);
                } else if (key == "counted") {
                  Set(setter, "count", value);
                } else if (key == "trophy") {
@@ -507,7 +498,7 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
                               Set(setter, "emptyTrophyImage", v);
                             });
                } else if (key == "badges") {
-                 ReadBadges(value, setter, "chapterBadgeContent", true, arabic);
+                 ReadBadges(value, setter, "chapterBadgeContent", true);
                } else {
                  subchapters.emplace(value);
                }
@@ -538,9 +529,9 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "name") {
                  hasName = true;
-                 Set(setter, "subChapterName", DisplayText(value, arabic));
+                 Set(setter, "subChapterName", value);
                } else if (key == "badges") {
-                 ReadBadges(value, setter, "subChapterBadgeContent", false, arabic);
+                 ReadBadges(value, setter, "subChapterBadgeContent", false);
                } else if (key == "customBadge") {
                  Set(setter, "customBadge", value);
                } else {
@@ -560,7 +551,7 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
 }
 
 void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const char* field,
-                              bool chapter, bool arabic) {
+                              bool chapter) {
   if (!node.IsSequence()) {
     Error(node, "expected a list of badges like [{text: ..., image: ...}], got " + Shown(node));
     return;
@@ -574,7 +565,7 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
     auto text = [&](const char* member, const YAML::Node& v) {
       std::string t;
       if (!ReadText(v, t)) valid = false;
-      record[member] = arabic ? CorrectArabic(t, kArabicDigits) : t;
+      record[member] = t;
     };
     auto picture = [&](const char* member, const YAML::Node& v) {
       std::string path;
@@ -616,16 +607,13 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
 // Cases.
 
 Text* CourseReader::AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
-                            const YAML::Node& textNode, const std::string& box, bool rich,
-                            bool arabic) {
+                            const YAML::Node& textNode, const std::string& box, bool rich) {
   std::string text;
   ReadText(textNode, text);
   GameObject* object = scene_.CreateObject(name, &parent);
   Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->text = text;
-  LayOut(*ui, kind, box, [arabic, text](Text& laidOut) {
-    if (arabic) laidOut.text = CorrectArabicWrapped(text, kArabicDigits, laidOut);
-  });
+  LayOut(*ui, kind, box, {});
   return ui;
 }
 
@@ -670,9 +658,6 @@ class CourseCaseForm : public CaseForm {
   bool Set(Component& component, std::string_view field, const YAML::Node& value) override {
     return reader_.Set(&component, field, value);
   }
-  YAML::Node DisplayText(const YAML::Node& node) override {
-    return reader_.DisplayText(node, arabic_);
-  }
   GameObject& AddObject(GameObject& parent, const std::string& name) override {
     return *reader_.scene_.CreateObject(name, &parent);
   }
@@ -681,11 +666,11 @@ class CourseCaseForm : public CaseForm {
   }
   Text* AddText(GameObject& parent, const std::string& name, const YAML::Node& textNode,
                 const std::string& box, bool rich) override {
-    return reader_.AddText(parent, name, kind_, textNode, box, rich, arabic_);
+    return reader_.AddText(parent, name, kind_, textNode, box, rich);
   }
   Text* AddCaseText(const YAML::Node& textNode) override {
     const std::string box = kind_.textBoxes.empty() ? std::string() : kind_.textBoxes.front().name;
-    return reader_.AddText(object_, "Text", kind_, textNode, box, false, arabic_);
+    return reader_.AddText(object_, "Text", kind_, textNode, box, false);
   }
   void LayOut(Text& ui, const std::string& box, std::function<void(Text&)> then) override {
     reader_.LayOut(ui, kind_, box, std::move(then));
@@ -735,7 +720,7 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 //     "Entry <k> <kind>"        QuestionnaireSetter | MainSurvey + FiveStarsSetter | InputSetter
 // and the root's MainSetter lists the surveys in its surveySetters.
 
-void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic) {
+void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root) {
   if (!node.IsSequence()) {
     Error(node,
           "expected a list of surveys like [{startId: 1, entries: [...]}], got " + Shown(node));
@@ -761,14 +746,13 @@ void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root, bool ar
       continue;
     }
     int k = 0;
-    for (const YAML::Node& entry : *entries) ReadSurveyEntry(entry, *object, ++k, arabic);
+    for (const YAML::Node& entry : *entries) ReadSurveyEntry(entry, *object, ++k);
     paths.push_back(object->Path() + "#SurveySetter");
   }
   Set(root.GetComponent<Component>(), "surveySetters", paths);
 }
 
-void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number,
-                                   bool arabic) {
+void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number) {
   const char* kinds = "questionnaire, rating, input";
   if (!node.IsMap() || node.size() != 1) {
     Error(node, std::string("expected one survey entry like '- rating: {question: ...}' (kinds: ") +
@@ -804,7 +788,7 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
                  std::string text;
                  if (!ReadText(v, text)) return;
                  GameObject* holder = scene_.CreateObject("Text", object);
-                 holder->AddComponent<Text>()->text = yamlv::ScalarText(DisplayText(v, arabic));
+                 holder->AddComponent<Text>()->text = text;
                });
   }
 }
@@ -863,8 +847,7 @@ void CourseReader::AddLanguageButtons() {
     if (!lb) continue;
     Set(lb, "languageAlias", YAML::Node(lang.alias));
     Set(lb, "isArabic", YAML::Node(lang.arabic));
-    if (lang.changeLanguageText)
-      Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
+    if (lang.changeLanguageText) Set(lb, "changeLanguageText", *lang.changeLanguageText);
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));
     Set(lb, "newMainSetter", YAML::Node(lang.root->Path() + "#MainSetter"));
 

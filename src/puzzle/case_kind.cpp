@@ -31,9 +31,9 @@ void ExpandPuzzle(CaseForm& form, const YAML::Node& value) {
                          else if (key == "visible")
                            visibleNode.emplace(v);
                          else if (key == "above")
-                           form.Set("UpperText", form.DisplayText(v));
+                           form.Set("UpperText", v);
                          else if (key == "below")
-                           form.Set("LowerText", form.DisplayText(v));
+                           form.Set("LowerText", v);
                          else if (key == "scatter")
                            form.Set("autoArrangeLetters", v);
                          else

@@ -54,9 +54,9 @@ void ExpandMultipleChoice(CaseForm& form, const YAML::Node& value, const char* w
         else if (key == "expert")
           expert.emplace(v);
         else if (key == "goodText")
-          form.Set("goodAnswerText", form.DisplayText(v));
+          form.Set("goodAnswerText", v);
         else if (key == "badText")
-          form.Set("badAnswerText", form.DisplayText(v));
+          form.Set("badAnswerText", v);
         else if (extra)
           extra(key, v);
       });
@@ -147,7 +147,7 @@ void ExpandImageQuiz(CaseForm& form, const YAML::Node& value) {
                        [&](const std::string& key, const YAML::Node& v) {
                          if (key == "question") {
                            hasQuestion = true;
-                           form.Set("questionText", form.DisplayText(v));
+                           form.Set("questionText", v);
                          } else if (key == "container") {
                            form.Set("customAnswers", v);
                          } else {
@@ -177,7 +177,7 @@ void ExpandImageQuiz(CaseForm& form, const YAML::Node& value) {
                       } else if (key == "text") {
                         std::string text;
                         valid = form.ReadText(v, text) && valid;
-                        record["textForDatabase"] = form.DisplayText(YAML::Node(text));
+                        record["textForDatabase"] = text;
                       } else {
                         bool correct = false;
                         valid = form.ReadBool(v, correct) && valid;
@@ -201,7 +201,7 @@ void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
                        [&](const std::string& key, const YAML::Node& v) {
                          if (key == "question") {
                            hasQuestion = true;
-                           form.Set("questionText", form.DisplayText(v));
+                           form.Set("questionText", v);
                          } else {
                            marks.emplace(v);
                          }
@@ -224,7 +224,7 @@ void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
                       if (key == "text") {
                         std::string text;
                         valid = form.ReadText(v, text) && valid;
-                        record["textContent"] = form.DisplayText(YAML::Node(text));
+                        record["textContent"] = text;
                       } else if (key == "at") {
                         float at = 0;
                         hasAt = true;

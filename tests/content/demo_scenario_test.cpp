@@ -134,12 +134,12 @@ TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
   Run(0.6f);
   EXPECT_TRUE(GameManager::Instance()->IsArabic);
   EXPECT_EQ(GameManager::Instance()->multiLanguageAlias, "ar");
-  EnterFromHome(CorrectArabic("مقدمة", 1), CorrectArabic("مرحبا", 1));
+  // The course's texts stay as written; they are shaped when drawn.
+  EnterFromHome("مقدمة", "مرحبا");
   Text* shown = scene().FindPath("/Canvas/DessinPanel/Text")->GetComponent<Text>();
-  EXPECT_EQ(shown->text, CorrectArabicWrapped(
-                             "مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.", 1, *shown));
+  EXPECT_EQ(shown->text, "مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.");
   Step("/Canvas/DessinPanel/Next");
-  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), CorrectArabic("مسار على مراحل", 1));
+  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), "مسار على مراحل");
 }
 
 TEST_F(DemoScenarioTest, AChaptersOpeningTitleShowsTheChapterNameWithoutBack) {

@@ -107,6 +107,7 @@ enum OptionId {
   kWatch,
   kStart,
   kLanguage,
+  kFrameStats,
 };
 
 const option kOptions[] = {
@@ -130,6 +131,7 @@ const option kOptions[] = {
     {"watch", no_argument, nullptr, kWatch},
     {"start", required_argument, nullptr, kStart},
     {"language", required_argument, nullptr, kLanguage},
+    {"frame-stats", no_argument, nullptr, kFrameStats},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -243,6 +245,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
         if (v.empty()) return error = "--language needs a language alias (fr, ar ...)", false;
         out.language = v;
         break;
+      case kFrameStats:
+        out.frameStats = true;
+        break;
       case ':':
         return error = name + " needs a value", false;
       default:
@@ -289,6 +294,8 @@ std::string UsageText() {
          "  --seed=N                 fix the random source\n"
          "  --log=FILE               also write the log lines to FILE\n"
          "  --print-tree             print the scene's objects and components at the end\n"
+         "  --frame-stats            print at exit: frames, the longest and 99th-percentile\n"
+         "                           frame times, and wake-ups per second\n"
          "  -h, --help               show this text\n"
          "  -V, --version            show the version\n"
          "\n"

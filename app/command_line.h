@@ -26,6 +26,7 @@ struct Options {
   std::optional<uint64_t> seed;
   std::string logFile;
   bool printTree = false;
+  bool frameStats = false;  // print the frame times and wake-ups at exit
   bool help = false;
   bool version = false;
   bool check = false;  // --check: load the course, report its problems, no window

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "course_check.h"
 #include "player.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) return std::cout << cp::player::UsageText(), 0;
   if (options.version) return std::cout << "courseplay " << cp::player::Version() << "\n", 0;
+  if (options.check) return cp::player::RunCourseCheck(options);
 
   cp::player::Player player(options);
   if (!player.Start()) return 1;

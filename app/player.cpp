@@ -3,19 +3,27 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "command_line.h"
+#include "course_check.h"
+#include "file_watcher.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/outbox.h"
+#include "platform/process_values.h"
 #include "platform/reflection.h"
 #include "platform/text/fonts.h"
+#include "platform/ui/animator.h"
+#include "platform/worker.h"
 #include "script.h"
 
 #include "flow/content_tree.h"
@@ -23,6 +31,7 @@
 #include "flow/game_manager.h"
 #include "flow/ui_activator.h"
 #include "language/language_button.h"
+#include "loader/case_kind.h"
 #include "loader/course_loader.h"
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
@@ -34,8 +43,8 @@ namespace cp::player {
 // Content.
 
 bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
-                    std::vector<std::string>& errors) {
-  std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors);
+                    std::vector<std::string>& errors, std::vector<std::string>* warnings) {
+  std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors, warnings);
   if (!scene) {
     if (errors.empty()) errors.push_back(scenePath + ": the scene could not be loaded");
     return false;
@@ -85,6 +94,7 @@ std::string DescribeTree(const Scene& scene) {
 Player::Player(Options options) : options_(std::move(options)) {}
 
 Player::~Player() {
+  if (statsHook_) Engine::Get().RemoveFrameHook(statsHook_);
   renderer_.reset();
   Engine::Get().Reset();
   if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -155,6 +165,23 @@ bool Player::Start() {
   if (!(options_.offscreen ? OpenOffscreen() : OpenWindow())) return false;
   renderer_ = std::make_unique<Renderer>(sdl_);
   input_.onToggleFullscreen = [this] { ToggleFullscreen(); };
+  // Saves and posts go to the worker from here on; a window's event wait
+  // hears when one is done.
+  if (window_) {
+    wakeEvent_ = SDL_RegisterEvents(1);
+    const uint32_t wake = wakeEvent_;
+    Worker::Get().Start([wake] {
+      if (wake == static_cast<uint32_t>(-1)) return;
+      SDL_Event e{};
+      e.type = wake;
+      SDL_PushEvent(&e);
+    });
+  } else {
+    Worker::Get().Start();
+  }
+  // Scripted frames run back to back: each lasts until the next one starts.
+  if (options_.frameStats && Scripted())
+    statsHook_ = Engine::Get().AddFrameHook([this] { stats_.NextFrame(); });
 
   RegisterAllComponents();
   std::string scenePath = options_.scene, coursePath = options_.course;
@@ -166,9 +193,23 @@ bool Player::Start() {
     return scene;
   });
   std::vector<std::string> errors;
-  if (!LoadIntoEngine(scenePath, coursePath, errors)) {
-    for (auto& e : errors) std::cerr << e << "\n";
-    return fail("the content could not be loaded");
+  std::vector<std::string> warnings;
+  // Each problem is shown once, in the checker's form; the log's copy stays quiet.
+  Log::SetStderr(false);
+  const bool loaded = LoadIntoEngine(scenePath, coursePath, errors, &warnings);
+  Log::SetStderr(true);
+  PrintProblems(std::cerr, errors, warnings);
+  if (!loaded && options_.watch && !options_.offscreen) {
+    // Watching: the problems show on screen until the files are mended.
+    loadProblems_ = errors;
+    Engine::Get().SetScene(std::make_unique<Scene>("empty"));
+    Engine::Get().scene()->Start();
+  } else if (!loaded) {
+    return fail("the content could not be loaded (courseplay --check lists the problems)");
+  }
+  if (options_.watch) {
+    if (loaded) RememberGoodContent();
+    WatchContent();
   }
   // Posts left over from an earlier run go out again from the first frame on.
   (void)Outbox::Get();
@@ -307,14 +348,10 @@ namespace {
 // Exit status of a run whose progress could not be saved.
 constexpr int kExitNotSaved = 3;
 
-// Seconds of real time the player waits at quit for posts in flight.
+// Seconds of real time the player waits at quit for the worker's writes,
+// and then for posts in flight.
+constexpr double kQuitWaitForWrites = 10.0;
 constexpr double kQuitWaitForPosts = 2.0;
-
-// Gives the posts in flight a short while to finish, running frames so that
-// their reply sequences log what came back; what is left stays queued.
-void WaitForPostsInFlight() {
-  Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
-}
 
 // The run's exit status once it ends as `code`: a run that could not save
 // the learner's progress does not end as a success.
@@ -323,10 +360,136 @@ int WithSaveProblem(int code) {
 }
 }  // namespace
 
+void Player::WaitForWorkAtQuit() {
+  // The files first: every save handed over is written, unless the disk
+  // hangs beyond the bound (each file then keeps its old or its new content).
+  if (!Worker::Get().Stop(kQuitWaitForWrites))
+    Log::Error("the last saves were still being written at quit");
+  // Then the posts in flight get a short while, with frames running so that
+  // their reply sequences log what came back; what is left stays queued.
+  Outbox::Get().Pump();
+  Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
+  if (options_.frameStats) {
+    stats_.EndFrame();
+    std::cout << stats_.Summary() << std::endl;
+  }
+}
+
 void Player::ShowSaveProblem() {
+  if (!renderer_) return;
+  // The notice band: the content's load problems (--watch), and a data
+  // folder that cannot be written.
+  std::string notice;
+  for (const std::string& e : loadProblems_) notice += FormatProblem(e, true) + "\n";
   const std::string& problem = DataFolder::WriteProblem();
-  if (problem.empty() || !renderer_) return;
-  renderer_->SetNotice("Attention : votre progression n'est pas enregistrée.\n" + problem);
+  if (!problem.empty())
+    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem;
+  while (!notice.empty() && notice.back() == '\n') notice.pop_back();
+  renderer_->SetNotice(std::move(notice));
+}
+
+void Player::WatchContent() {
+  std::vector<std::string> files{options_.scene};
+  std::vector<std::string> folders{std::filesystem::path(options_.scene).parent_path().string()};
+  if (!options_.course.empty()) {
+    files.push_back(options_.course);
+    folders.push_back(std::filesystem::path(options_.course).parent_path().string());
+  }
+  watcher_ = std::make_unique<FileWatcher>();
+  watcher_->Watch(std::move(files), std::move(folders));
+}
+
+bool Player::CheckForChanges() {
+  if (!watcher_ || !watcher_->Changed()) return false;
+  Reload();
+  return true;
+}
+
+void Player::Reload() {
+  Engine& engine = Engine::Get();
+  // Where the learner is: the language and the case, kept if they still exist.
+  std::string alias;
+  bool onCase = false;
+  if (GameManager* flow = GameManager::Instance()) {
+    alias = flow->multiLanguageAlias;
+    if (UIActivator* registry = UIActivator::Instance())
+      onCase = !alias.empty() && registry->startGamePanel &&
+               !registry->startGamePanel->activeInHierarchy() && AnyCasePanelShown();
+  }
+  const GameData position = *GameData::Instance();
+  std::vector<std::string> errors, warnings;
+  Log::SetStderr(false);
+  std::unique_ptr<Scene> scene =
+      LoadSceneAndCourse(options_.scene, options_.course, errors, &warnings);
+  Log::SetStderr(true);
+  PrintProblems(std::cerr, errors, warnings);
+  std::vector<std::string> problems = errors;
+  if (!scene) {
+    // The learner goes on with the last good version, at the same place; the
+    // problems show until they are mended. (The failed load's managers took
+    // the single-instance slots, so the last good version is built again.)
+    if (problems.empty()) problems.push_back(options_.scene + ": cannot be loaded");
+    Log::Warning("reload: the content has errors; the last good version stays on screen");
+    errors.clear();
+    scene = LoadLastGood(errors);
+    if (!scene) {
+      loadProblems_ = problems;
+      redraw_ = true;
+      return;
+    }
+  } else {
+    problems.clear();
+    RememberGoodContent();
+  }
+  loadProblems_ = problems;
+  ProcessWideValues().ResetSceneValues();
+  engine.SetScene(std::move(scene));
+  engine.scene()->Start();
+  redraw_ = true;
+  if (onCase) {
+    std::string why;
+    StartAt at{position.ChapterIndex + 1, position.SubChapterIndex + 1,
+               position.ContentPanelIndex + 1};
+    if (!OpenAt(at, alias, why)) Log::Warning("reload: " + why + "; back to the start");
+  }
+  Log::Info("reloaded " + options_.course);
+}
+
+void Player::RememberGoodContent() {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  lastGoodScene_ = read(options_.scene);
+  lastGoodCourse_ = options_.course.empty() ? std::string() : read(options_.course);
+}
+
+std::unique_ptr<Scene> Player::LoadLastGood(std::vector<std::string>& errors) {
+  if (lastGoodScene_.empty()) return nullptr;
+  auto scene = std::make_unique<Scene>(std::filesystem::path(options_.scene).stem().string());
+  SceneLoader loader(*scene);
+  Log::SetStderr(false);
+  loader.LoadText(lastGoodScene_, options_.scene,
+                  std::filesystem::path(options_.scene).parent_path().string());
+  if (!options_.course.empty()) LoadCourseText(loader, lastGoodCourse_, options_.course);
+  const bool ok = loader.Finish();
+  Log::SetStderr(true);
+  errors = loader.Errors();
+  if (!ok) return nullptr;
+  return scene;
+}
+
+bool Player::AnyCasePanelShown() const {
+  Scene* scene = Engine::Get().scene();
+  UIActivator* registry = UIActivator::Instance();
+  if (!scene || !registry) return false;
+  for (const CaseKind* kind : CaseKinds().All())
+    if (Component* panel = registry->CasePanel(*kind);
+        panel && panel->gameObject() && panel->gameObject()->activeInHierarchy())
+      return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,7 +543,7 @@ int Player::RunScripted() {
     }
   }
   if (options_.printTree && engine.scene()) std::cout << DescribeTree(*engine.scene());
-  WaitForPostsInFlight();
+  WaitForWorkAtQuit();
   return WithSaveProblem(code);
 }
 
@@ -513,14 +676,48 @@ void Player::HandleEvent(const SDL_Event& e) {
   }
 }
 
+bool Player::AtRest() {
+  // Two quiet frames: a change a frame brings shows in the next one.
+  if (redraw_ || quietFrames_ < 2 || App::QuitRequested()) return false;
+  if (Worker::Get().Busy()) return false;
+  Engine& engine = Engine::Get();
+  const double now = engine.clock().Time();
+  double due = std::min(engine.scheduler().NextDue(now), Outbox::Get().NextDue(now));
+  if (due <= now) return false;
+  if (Scene* scene = engine.scene())
+    for (auto& root : scene->roots())
+      for (Animator* animator : root->GetComponentsInChildren<Animator>(IncludeInactive::No))
+        due = std::min(due, animator->NextTransitionAt());
+  if (due <= now) return false;
+  // --watch looks at the files from frame to frame.
+  if (options_.watch) due = std::min(due, now + 0.5);
+  restUntil_ = due;
+  return true;
+}
+
 void Player::HandleEvents() {
+  SDL_Event e;
+  if (AtRest()) {
+    // Blocks until an event comes or the next timer is due.
+    const double wait = restUntil_ - Engine::Get().clock().Time();
+    const bool got = std::isinf(wait)
+                         ? SDL_WaitEvent(&e) != 0
+                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000))) != 0;
+    stats_.WokeUp();
+    if (got) HandleEvent(e);
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    rested_ = true;
+    quietFrames_ = 0;
+    nextFrame_ = SDL_GetTicks64();
+    return;
+  }
   // Sleeps in the event queue until the next frame is due, handling what comes.
   constexpr uint64_t kFrameMs = 1000 / 60;
   for (;;) {
     uint64_t now = SDL_GetTicks64();
     if (now >= nextFrame_) break;
-    SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(nextFrame_ - now))) HandleEvent(e);
+    stats_.WokeUp();
     while (SDL_PollEvent(&e)) HandleEvent(e);
     if (!running_) return;
   }
@@ -529,9 +726,18 @@ void Player::HandleEvents() {
 }
 
 void Player::Update() {
+  stats_.BeginFrame();
   uint64_t now = SDL_GetTicks64();
-  // Real time, but a stall (a dragged window) does not jump the game ahead.
-  float dt = std::min(0.1f, static_cast<float>(now - lastTicks_) / 1000.0f);
+  // --watch: a look at the files twice a second (the rest lasts no longer).
+  if (watcher_ && now >= nextWatch_) {
+    nextWatch_ = now + 500;
+    CheckForChanges();
+  }
+  // Real time, but a stall (a dragged window) does not jump the game ahead;
+  // after a rest the clock catches up whole, so the timer that ended it is due.
+  float dt = static_cast<float>(now - lastTicks_) / 1000.0f;
+  if (!rested_) dt = std::min(0.1f, dt);
+  rested_ = false;
   lastTicks_ = now;
   Engine::Get().Tick(dt);
   if (App::QuitRequested()) running_ = false;
@@ -539,11 +745,17 @@ void Player::Update() {
 
 void Player::Draw() {
   Scene* scene = Engine::Get().scene();
-  if (!scene) return;
+  if (!scene) return stats_.EndFrame();
   ShowSaveProblem();
   input_.Sync(*scene);
-  if (renderer_->Draw(*scene, redraw_, input_.focusRing())) SDL_RenderPresent(sdl_);
+  if (renderer_->Draw(*scene, redraw_, input_.focusRing())) {
+    SDL_RenderPresent(sdl_);
+    quietFrames_ = 0;
+  } else {
+    ++quietFrames_;
+  }
   redraw_ = false;
+  stats_.EndFrame();
 }
 
 int Player::Finish() {
@@ -557,7 +769,7 @@ int Player::Finish() {
   }
   if (options_.printTree && Engine::Get().scene())
     std::cout << DescribeTree(*Engine::Get().scene());
-  WaitForPostsInFlight();
+  WaitForWorkAtQuit();
   return WithSaveProblem(code);
 }
 

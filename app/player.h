@@ -5,10 +5,16 @@
 //   Player player(options);
 //   if (!player.Start()) return 1;
 //   while (player.Running()) {
-//     player.HandleEvents();  // waits until the next frame is due (60 per second at most)
+//     player.HandleEvents();  // waits until the next frame is due (60 per second at most),
+//                             // or, at rest, until something happens
 //     player.Update();        // the engine's frame, on real time
 //     player.Draw();          // draws and presents only when something changed
 //   }
+//
+// At rest (nothing drawn for two frames, no sequence or animation due, no
+// request in flight, no save under way) the player blocks in the event wait
+// until an event comes or the next timer is due; the worker that writes the
+// files wakes it with an event of its own when a save is done.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +24,8 @@
 #include <vector>
 
 #include "command_line.h"
+#include "file_watcher.h"
+#include "frame_stats.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "pointer_input.h"
@@ -29,7 +37,8 @@ namespace cp::player {
 // Builds a scene from a scene file and an optional course file and starts it
 // in the engine. Returns false with "file:line: reason" errors.
 [[nodiscard]] bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
-                                  std::vector<std::string>& errors);
+                                  std::vector<std::string>& errors,
+                                  std::vector<std::string>* warnings = nullptr);
 
 // Writes every log line to a file as well, "[level] text" per line.
 class FileLogSink : public LogSink {
@@ -65,18 +74,33 @@ class Player {
   void Update();
   void Draw();
   [[nodiscard]] int Finish();
+  // --watch: reloads the content when a watched file changed (true then).
+  // The player calls it twice a second; tests call it when they change a file.
+  bool CheckForChanges();
+  // The load problems shown on screen since the last reload (--watch).
+  const std::vector<std::string>& LoadProblems() const { return loadProblems_; }
 
  private:
   bool OpenWindow();
   bool OpenOffscreen();
   void HandleEvent(const SDL_Event& e);
   void ToggleFullscreen();
+  void WatchContent();
+  void Reload();
+  // The scene and course texts of the last load that had no error.
+  void RememberGoodContent();
+  std::unique_ptr<Scene> LoadLastGood(std::vector<std::string>& errors);
+  bool AnyCasePanelShown() const;
   // --start: the language chosen, then straight to the case.
   [[nodiscard]] bool OpenAt(const StartAt& at, const std::string& alias, std::string& why);
   Vec2 ToCanvas(int windowX, int windowY) const;
   bool Screenshot(const std::string& path, std::string& error);
   // Puts the data folder's write problem, if any, on screen.
   void ShowSaveProblem();
+  // Whether the loop may sleep; sets restUntil_ (engine time, may be infinite).
+  bool AtRest();
+  // At quit: the worker's writes and the posts in flight, each with a bound.
+  void WaitForWorkAtQuit();
 
   Options options_;
   std::unique_ptr<LogCapture> log_;  // scripted play reads the lines back
@@ -87,12 +111,22 @@ class Player {
   std::unique_ptr<Renderer> renderer_;
   PointerInput input_;
   Script script_;
+  std::unique_ptr<FileWatcher> watcher_;
+  uint64_t nextWatch_ = 0;
+  std::vector<std::string> loadProblems_;  // of the last reload, shown until mended
+  std::string lastGoodScene_, lastGoodCourse_;
   std::string scriptDataDir_;  // a script's temporary data folder, removed at the end
   bool sdlStarted_ = false;
   bool running_ = true;
   bool redraw_ = true;
   uint64_t lastTicks_ = 0;
   uint64_t nextFrame_ = 0;
+  int quietFrames_ = 0;     // frames in a row that drew nothing
+  bool rested_ = false;     // the last wait was a rest: the clock catches up whole
+  double restUntil_ = 0;    // engine time of the next due timer
+  uint32_t wakeEvent_ = 0;  // pushed by the worker when a job is done
+  FrameStats stats_;
+  int statsHook_ = 0;  // scripted play's frame hook for the stats
 };
 
 }  // namespace cp::player

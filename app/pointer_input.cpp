@@ -50,7 +50,7 @@ namespace {
 // fills its rectangle.
 bool InsideShape(const Visual& v, Vec2 p) {
   auto* image = v.object->GetComponent<Image>();
-  if (!image || image->hitShape != "ellipse" || v.rect.w <= 0 || v.rect.h <= 0) return true;
+  if (!image || image->hitShape != HitShape::Ellipse || v.rect.w <= 0 || v.rect.h <= 0) return true;
   float dx = (p.x - (v.rect.x + v.rect.w / 2)) / (v.rect.w / 2);
   float dy = (p.y - (v.rect.y + v.rect.h / 2)) / (v.rect.h / 2);
   return dx * dx + dy * dy <= 1;

@@ -321,7 +321,7 @@ void Renderer::DrawVisual(const Visual& v) {
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
       const std::string* shown = &text->text;
       bool wrap = text->wrap;
-      if (!text->richText && HasUnshapedArabic(text->text) && !IsFieldText(text)) {
+      if (HasUnshapedArabic(text->text) && !IsFieldText(text)) {
         shown = &ShapedFor(*text, v.rect.w);
         wrap = false;  // already broken into lines, which must not be broken again
       }

@@ -7,6 +7,7 @@
 
 #include "platform/app.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 
 namespace cp::player {
 
@@ -126,8 +127,14 @@ std::string ParseLine(std::string_view line, Step& step) {
   if (verb == "key") {
     step.kind = StepKind::Key;
     std::string name, extra;
-    if (!TakeToken(rest, name) || TakeToken(rest, extra))
+    if (!TakeToken(rest, name))
       return "key needs one key name, e.g. key Tab, key Shift+Tab, key Return";
+    // "key Tab until /A/B": Tab (or Shift+Tab) until the focus is on the object.
+    if (TakeToken(rest, extra)) {
+      step.path = RestPath(rest);
+      if (extra != "until" || step.path.empty() || step.path.front() != '/')
+        return "key takes one key name, or a key then 'until /A/B' (key Tab until /A/B)";
+    }
     std::string_view keyName = name;
     constexpr std::string_view kShift = "Shift+";
     if (keyName.size() > kShift.size() && keyName.substr(0, kShift.size()) == kShift) {
@@ -269,6 +276,9 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
     if (!scene) return fail("no scene is loaded");
     bool isExpectation = step.kind >= StepKind::ExpectText;
     if (!isExpectation) logMark = log.Lines().size();
+    // An expectation sees the saves handed to the worker before it, and
+    // their log lines.
+    if (isExpectation) DataFolder::WaitForWrites();
     bool input_step = false;
     switch (step.kind) {
       case StepKind::Tap: {
@@ -309,10 +319,24 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         input_step = true;
         break;
       }
-      case StepKind::Key:
-        input.KeyPress(*scene, step.key, step.shift);
+      case StepKind::Key: {
+        if (step.path.empty()) {
+          input.KeyPress(*scene, step.key, step.shift);
+          input_step = true;
+          break;
+        }
+        GameObject* target = scene->FindPath(step.path);
+        if (!target) return fail("no object " + step.path);
+        input.Sync(*scene);
+        // At most once around the Tab order.
+        size_t presses = input.focusOrder().size() + 1;
+        while (input.focused() != target && presses-- > 0)
+          input.KeyPress(*scene, step.key, step.shift);
+        if (input.focused() != target)
+          return fail(std::string(KeyName(step.key)) + " never reaches " + step.path);
         input_step = true;
         break;
+      }
       case StepKind::Hover:
       case StepKind::Press: {
         GameObject* o = scene->FindPath(step.path);

@@ -9,6 +9,7 @@
 //   slide /Canvas/Quiz/Slider 3     drags the slider to the value and releases it
 //   key Tab                         a key stroke: Tab, Shift+Tab, Return, Space, Escape,
 //                                   Backspace, Left, Right, Up, Down, Home, End, F11
+//   key Tab until /Canvas/A/B       the key, again, until the focus is on the object
 //   hover /Canvas/Panel/Button      the pointer over the centre of the object
 //   press /Canvas/Panel/Button      the pointer pressed there and held ...
 //   release                         ... and released where it is

@@ -81,6 +81,7 @@ void RegisterAnswersCaseKinds() {
       .courseKey = "freeText",
       .expand = ExpandFreeText,
       .textBoxes = {{"freeTextQuestion", "question"}},
+      .required = {"question"},
   });
   kinds.Add<FiveStarsSetter, FiveStarsPanel>({
       .registryField = "fiveStarsPanel",
@@ -90,6 +91,7 @@ void RegisterAnswersCaseKinds() {
       .courseKey = "rating",
       .expand = ExpandRating,
       .textBoxes = {{"ratingQuestion", "question"}},
+      .required = {"question"},
   });
 }
 

@@ -76,7 +76,7 @@ void ExpandPictureCase(CaseForm& form, const YAML::Node& value, bool link) {
                     else if (key == "link")
                       form.Set("activateHtmlLinkButton", v);
                     else
-                      form.Set("clickHereText", v);
+                      form.Set("clickHereText", form.DisplayText(v));
                   });
   if (textNode) form.AddCaseText(*textNode);
 }
@@ -240,6 +240,7 @@ void RegisterDialogCaseKinds() {
       .courseKey = "dialog",
       .expand = ExpandDialog,
       .textBoxes = {{"dialogBubble", "bubbles[0]"}, {"dialogTranslation", "translationPanel"}},
+      .required = {"characters", "bubbles"},
   });
 }
 

@@ -3,6 +3,7 @@
 #include "flow/content_tree.h"
 #include "flow/game_manager.h"
 #include "flow/ui_activator.h"
+#include "language/screen_labels.h"
 #include "platform/log.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/view.h"
@@ -30,6 +31,10 @@ void LanguageButton::OnClick() {
     return;
   }
   gameManager->IsArabic = isArabic;
+  // The screens speak the chosen language, where the course gives its labels.
+  if (GameObject* tree = newMainSetter->gameObject())
+    if (auto* labels = tree->GetComponent<ScreenLabels>(); labels && tree->scene())
+      labels->Apply(*tree->scene(), isArabic);
   gameManager->SetMultiLanguageData(newMainSetter.get(), languageAlias);
 }
 

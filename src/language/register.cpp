@@ -2,6 +2,7 @@
 
 #include "language/arabic_text_shapers.h"
 #include "language/language_button.h"
+#include "language/screen_labels.h"
 #include "platform/reflection.h"
 
 namespace cp {
@@ -13,6 +14,7 @@ void RegisterLanguageComponents() {
   r.Add<ChangeLanguageButton>();
   r.Add<ArabicUiTextShaper>();
   r.Add<ArabicMeshTextShaper>();
+  r.Add<ScreenLabels>();
 }
 
 }  // namespace cp

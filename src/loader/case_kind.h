@@ -111,6 +111,8 @@ class CaseForm {
   // of the course file, by name, as a scene file would.
   virtual bool Set(std::string_view field, const YAML::Node& value) = 0;
   virtual bool Set(Component& component, std::string_view field, const YAML::Node& value) = 0;
+  // A text shown to the learner as is: shaped for display in an Arabic course.
+  virtual YAML::Node DisplayText(const YAML::Node& node) = 0;
 
   // A new object `name` beneath `parent`.
   virtual GameObject& AddObject(GameObject& parent, const std::string& name) = 0;
@@ -158,6 +160,10 @@ struct CaseKind {
   std::string courseKey{};               // empty: the kind has no compact form
   CaseExpansion expand = nullptr;        // required with a courseKey
   std::vector<CaseTextBox> textBoxes{};  // the boxes its texts are laid out in
+  // Keys of the compact form that must not be left empty (a question, the
+  // answers): the course checker reports an empty one at its line. The
+  // expansion reports a missing one.
+  std::vector<std::string> required{};
 
   // --- filled by CaseKindRegistry::Add from the registered classes
   std::string setter{};  // the setter's registered name ("DessinPanelSetter")

@@ -25,12 +25,16 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -40,6 +44,8 @@
 #include "loader/yaml_values.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/text/arabic_shaper.h"
+#include "platform/text/fonts.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -99,7 +105,63 @@ struct PendingLayout {
   std::string box;
   TextBoxOverride override;
   std::function<void(Text&)> then;
+  int line = 0;  // of the text in the course file; 0: not checked for overflow
 };
+
+// Lines a laid-out text takes in its box, broken at spaces as the renderer
+// breaks them (a word wider than the box takes more lines).
+int LinesInBox(const Text& ui, float width) {
+  // Arabic as written is drawn shaped and broken into lines for the box.
+  if (HasUnshapedArabic(ui.text)) {
+    const std::string shown = CorrectArabicWrapped(ui.text, kArabicDigits, ui);
+    return 1 + static_cast<int>(std::count(shown.begin(), shown.end(), '\n'));
+  }
+  std::string text = ui.text;
+  if (ui.richText) {
+    static const std::regex kTag(R"(</?(b|i|color|size)(=[^>]*)?>)");
+    text = std::regex_replace(text, kTag, "");
+  }
+  const std::string& font = ui.font.path.empty() ? DefaultFontPath(ui.bold) : ui.font.path;
+  const float space = MeasureTextWidth(" ", font, ui.size);
+  int lines = 0;
+  std::istringstream paragraphs(text);
+  for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+    ++lines;
+    float used = 0;
+    std::istringstream words(paragraph);
+    for (std::string word; words >> word;) {
+      float w = MeasureTextWidth(word, font, ui.size);
+      if (used > 0 && used + space + w > width) {
+        ++lines;
+        used = 0;
+      }
+      if (w > width && width > 0) {
+        lines += static_cast<int>(w / width);
+        w = std::fmod(w, width);
+      }
+      used += (used > 0 ? space : 0) + w;
+    }
+  }
+  return lines;
+}
+
+// A text that needs more lines than its box holds is cut off on screen.
+void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
+                   const Text& ui) {
+  const Vec2 box = ui.gameObject()->Size();
+  if (p.line <= 0 || box.x <= 0 || box.y <= 0 || ui.size <= 0 || ui.text.empty()) return;
+  // DejaVu's line spacing, as the renderer lays lines out.
+  const float lineHeight = 1.17f * static_cast<float>(ui.size);
+  const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
+  const int lines = LinesInBox(ui, box.x);
+  if (lines <= fit) return;
+  loader.AddWarning(file, p.line,
+                    "the text needs " + std::to_string(lines) + " lines in its box of " +
+                        std::to_string(static_cast<int>(box.x)) + "x" +
+                        std::to_string(static_cast<int>(box.y)) + " at size " +
+                        std::to_string(ui.size) + ", where " + std::to_string(fit) +
+                        " fit: shorten it, or give the box more room under textBoxes");
+}
 
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
 // path leads nowhere.
@@ -157,7 +219,8 @@ const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box
   return nullptr;
 }
 
-void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending) {
+void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, SceneLoader& loader,
+                     const std::string& file) {
   // Looked up once per box: a course has many cases of few kinds.
   std::map<std::pair<const CaseKind*, std::string>, const Text*> panelTexts;
   for (const PendingLayout& p : pending) {
@@ -179,6 +242,7 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending) {
     if (p.override.font) ui->font = *p.override.font;
     if (p.override.bold) ui->bold = *p.override.bold;
     if (p.then) p.then(*ui);
+    CheckOverflow(loader, file, p, *ui);
   }
 }
 
@@ -214,6 +278,9 @@ class CourseReader {
   void Error(const YAML::Node& where, const std::string& reason) {
     loader_.AddError(file_, where, reason);
   }
+  void Warning(const YAML::Node& where, const std::string& reason) {
+    loader_.AddWarning(file_, where, reason);
+  }
   // Calls `fn(key, keyNode, value)` for each entry of a mapping; unknown and
   // repeated keys are errors. Returns false when `node` is not a mapping.
   bool ForEachKey(
@@ -223,6 +290,11 @@ class CourseReader {
   bool ReadBool(const YAML::Node& node, bool& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
+  // A text shown to the learner, kept as written (in logical order): the
+  // renderer shapes Arabic when it draws it. An Arabic one is checked for tags.
+  YAML::Node DisplayText(const YAML::Node& node, bool arabic);
+  // An Arabic text holds no rich-text tags.
+  void CheckArabicMarkup(const YAML::Node& node);
   bool Set(Component* c, std::string_view field, const YAML::Node& value) {
     return c && loader_.SetField(*c, field, value, file_, baseDir_);
   }
@@ -230,22 +302,42 @@ class CourseReader {
     return loader_.AddComponent(object, type, where, file_);
   }
 
+  // --- checks beyond the file's shape (courseplay --check, and every load)
+  // The languages' trees have the same chapters, subchapters and case kinds.
+  void CompareLanguageShapes();
+  struct SubchapterShape {
+    YAML::Node node;
+    std::vector<std::string> kinds;
+  };
+  struct ChapterShape {
+    YAML::Node node;
+    std::vector<SubchapterShape> subchapters;
+  };
+  struct LanguageShape {
+    std::string alias;
+    YAML::Node node;
+    std::vector<ChapterShape> chapters;
+  };
+  std::vector<LanguageShape> shapes_;
+
   // --- sections
   void ReadLanguageButtonsKey(const YAML::Node& node);
   void ReadTextBoxes(const YAML::Node& node);
   void ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases);
+  void ReadScreenLabels(const YAML::Node& node, GameObject& root);
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   // --- surveys
-  void ReadSurveys(const YAML::Node& node, GameObject& root);
-  void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number);
+  void ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic);
+  void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number, bool arabic);
   // A UI text object beneath `parent`, laid out in the kind's text box later.
   Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
-                const YAML::Node& textNode, const std::string& box, bool rich);
+                const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
   void LayOut(Text& ui, const CaseKind& kind, const std::string& box,
               std::function<void(Text&)> then);
-  void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter);
+  void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
+                  bool arabic);
   void AddLanguageButtons();
 
   SceneLoader& loader_;
@@ -320,7 +412,25 @@ bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
     Error(node, "picture file not found: " + out);
     return false;
   }
+  loader_.CheckPicture(file_, node, p);
   return true;
+}
+
+void CourseReader::CheckArabicMarkup(const YAML::Node& node) {
+  if (!node.IsScalar()) return;
+  // Shaping reorders the letters for display; tags inside would land in the
+  // middle of the words.
+  static const std::regex kTag(R"(</?(b|i|color|size)(=[^>]*)?>)");
+  if (std::regex_search(node.Scalar(), kTag))
+    Error(node,
+          "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text: "
+          "write it without them");
+}
+
+YAML::Node CourseReader::DisplayText(const YAML::Node& node, bool arabic) {
+  if (!arabic || !node.IsScalar()) return node;  // a wrong shape is reported by the setter
+  CheckArabicMarkup(node);
+  return node;
 }
 
 // ---------------------------------------------------------------------------
@@ -368,8 +478,51 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     return;
   }
   std::set<std::string> aliases;
+  const size_t errorsBefore = loader_.Errors().size();
   for (const YAML::Node& lang : *languages) ReadLanguage(lang, aliases);
+  // Trees with errors in them differ for those errors' sake: no second report.
+  if (loader_.Errors().size() == errorsBefore) CompareLanguageShapes();
   AddLanguageButtons();
+}
+
+void CourseReader::CompareLanguageShapes() {
+  if (shapes_.size() < 2) return;
+  const LanguageShape& first = shapes_.front();
+  auto kinds = [](const std::vector<std::string>& k) {
+    std::string out;
+    for (const std::string& s : k) out += (out.empty() ? "" : ", ") + s;
+    return out;
+  };
+  // One warning a language: where its tree first departs from the first one's.
+  for (size_t l = 1; l < shapes_.size(); ++l) {
+    const LanguageShape& other = shapes_[l];
+    const std::string vs = "'" + other.alias + "' and '" + first.alias + "' differ: ";
+    if (other.chapters.size() != first.chapters.size()) {
+      Warning(other.node, vs + std::to_string(other.chapters.size()) + " chapters against " +
+                              std::to_string(first.chapters.size()));
+      continue;
+    }
+    bool reported = false;
+    for (size_t c = 0; c < first.chapters.size() && !reported; ++c) {
+      const auto& a = first.chapters[c].subchapters;
+      const auto& b = other.chapters[c].subchapters;
+      if (a.size() != b.size()) {
+        Warning(other.chapters[c].node, vs + "chapter " + std::to_string(c + 1) + " has " +
+                                            std::to_string(b.size()) + " subchapters against " +
+                                            std::to_string(a.size()));
+        reported = true;
+        break;
+      }
+      for (size_t s = 0; s < a.size(); ++s) {
+        if (a[s].kinds == b[s].kinds) continue;
+        Warning(b[s].node, vs + "subchapter " + std::to_string(c + 1) + "/" +
+                               std::to_string(s + 1) + " has the cases [" + kinds(b[s].kinds) +
+                               "] against [" + kinds(a[s].kinds) + "]");
+        reported = true;
+        break;
+      }
+    }
+  }
 }
 
 void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
@@ -424,31 +577,35 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
 
 void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases) {
   Language lang(node);
-  MaybeNode chapters, surveys;
-  bool ok = ForEachKey(node, "a language",
-                       {"alias", "label", "changeLanguageText", "arabic", "chapters", "surveys"},
-                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-                         if (key == "alias") {
-                           if (ReadText(value, lang.alias) && lang.alias.empty())
-                             Error(value, "a language alias must not be empty");
-                           else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
-                             Error(value, "language alias " + ShownName(lang.alias) +
-                                              " cannot be part of a file name (no '/', '\\', "
-                                              "'..', '#' or control characters)");
-                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-                             Error(value, "language alias '" + lang.alias + "' given twice");
-                         } else if (key == "label") {
-                           lang.label.emplace(value);
-                         } else if (key == "changeLanguageText") {
-                           lang.changeLanguageText.emplace(value);
-                         } else if (key == "arabic") {
-                           ReadBool(value, lang.arabic);
-                         } else if (key == "surveys") {
-                           surveys.emplace(value);
-                         } else {
-                           chapters.emplace(value);
-                         }
-                       });
+  const size_t errorsBefore = loader_.Errors().size();
+  MaybeNode chapters, surveys, labels;
+  bool ok = ForEachKey(
+      node, "a language",
+      {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"},
+      [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+        if (key == "alias") {
+          if (ReadText(value, lang.alias) && lang.alias.empty())
+            Error(value, "a language alias must not be empty");
+          else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
+            Error(value, "language alias " + ShownName(lang.alias) +
+                             " cannot be part of a file name (no '/', '\\', "
+                             "'..', '#' or control characters)");
+          else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+            Error(value, "language alias '" + lang.alias + "' given twice");
+        } else if (key == "label") {
+          lang.label.emplace(value);
+        } else if (key == "changeLanguageText") {
+          lang.changeLanguageText.emplace(value);
+        } else if (key == "arabic") {
+          ReadBool(value, lang.arabic);
+        } else if (key == "labels") {
+          labels.emplace(value);
+        } else if (key == "surveys") {
+          surveys.emplace(value);
+        } else {
+          chapters.emplace(value);
+        }
+      });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -461,6 +618,13 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   // Outside every Canvas, the tree holds content only: it is never drawn or tapped.
   lang.root = root;
   Add(*root, "MainSetter", node);
+  if (labels) ReadScreenLabels(*labels, *root);
+  shapes_.push_back({lang.alias, node, {}});
+  // (A key already reported, a misspelt "chapter" say, is not reported again as emptiness.)
+  if (loader_.Errors().size() == errorsBefore &&
+      (!chapters || chapters->IsNull() || (chapters->IsSequence() && chapters->size() == 0)))
+    Error(node, "language '" + lang.alias +
+                    "' has no chapters: a learner who picks it would be stuck on the start screen");
   if (chapters && !chapters->IsNull()) {
     if (!chapters->IsSequence()) {
       Error(*chapters, "expected a list of chapters, got " + Shown(*chapters));
@@ -469,8 +633,35 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
       for (const YAML::Node& chapter : *chapters) ReadChapter(chapter, root, ++n, lang.arabic);
     }
   }
-  if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root);
+  if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
   languages_.push_back(std::move(lang));
+}
+
+// The language's texts for the scene's labels: a mapping of the scene's
+// (French) texts to this language's, kept as written.
+void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
+  if (node.IsNull()) return;
+  if (!node.IsMap()) {
+    Error(node,
+          "expected the screens' labels as a mapping of the scene's texts to this language's "
+          "(Continuer: Continue), got " +
+              Shown(node));
+    return;
+  }
+  YAML::Node list(YAML::NodeType::Sequence);
+  for (const auto& entry : node) {
+    std::string scene, text;
+    if (!ReadText(entry.first, scene) || !ReadText(entry.second, text)) continue;
+    if (scene.empty()) {
+      Error(entry.first, "a label needs the scene's text it replaces");
+      continue;
+    }
+    YAML::Node label(YAML::NodeType::Map);
+    label["scene"] = scene;
+    label["text"] = text;
+    list.push_back(label);
+  }
+  if (Component* labels = Add(root, "ScreenLabels", node)) Set(labels, "labels", list);
 }
 
 void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,
@@ -481,15 +672,17 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
               Shown(node));
     return;
   }
+  const size_t errorsBefore = loader_.Errors().size();
   GameObject* object = scene_.CreateObject("Chapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "ChapterSetter", node);
+  if (!shapes_.empty()) shapes_.back().chapters.push_back({node, {}});
   MaybeNode subchapters;
   bool hasName = false;
   ForEachKey(node, "a chapter", {"name", "counted", "trophy", "badges", "subchapters"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "name") {
                  hasName = true;
-                 Set(setter, "caseName", value);
+                 Set(setter, "caseName", DisplayText(value, arabic));
                } else if (key == "counted") {
                  Set(setter, "count", value);
                } else if (key == "trophy") {
@@ -498,14 +691,20 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
                               Set(setter, "emptyTrophyImage", v);
                             });
                } else if (key == "badges") {
-                 ReadBadges(value, setter, "chapterBadgeContent", true);
+                 ReadBadges(value, setter, "chapterBadgeContent", true, arabic);
                } else {
                  subchapters.emplace(value);
                }
              });
   if (!hasName) Error(node, "a chapter needs a 'name'");
   if (!node["counted"]) Set(setter, "count", YAML::Node(true));
-  if (!subchapters || subchapters->IsNull()) return;
+  if (!subchapters || subchapters->IsNull() ||
+      (subchapters->IsSequence() && subchapters->size() == 0)) {
+    if (loader_.Errors().size() == errorsBefore)
+      Error(node, "chapter " + std::to_string(number) +
+                      " has no subchapters: its button would lead nowhere");
+    return;
+  }
   if (!subchapters->IsSequence()) {
     Error(*subchapters, "expected a list of subchapters, got " + Shown(*subchapters));
     return;
@@ -521,17 +720,20 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
                     Shown(node));
     return;
   }
+  const size_t errorsBefore = loader_.Errors().size();
   GameObject* object = scene_.CreateObject("Subchapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "SubChapterSetter", node);
+  if (!shapes_.empty() && !shapes_.back().chapters.empty())
+    shapes_.back().chapters.back().subchapters.push_back({node, {}});
   MaybeNode cases;
   bool hasName = false;
   ForEachKey(node, "a subchapter", {"name", "badges", "customBadge", "cases"},
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "name") {
                  hasName = true;
-                 Set(setter, "subChapterName", value);
+                 Set(setter, "subChapterName", DisplayText(value, arabic));
                } else if (key == "badges") {
-                 ReadBadges(value, setter, "subChapterBadgeContent", false);
+                 ReadBadges(value, setter, "subChapterBadgeContent", false, arabic);
                } else if (key == "customBadge") {
                  Set(setter, "customBadge", value);
                } else {
@@ -539,7 +741,12 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
                }
              });
   if (!hasName) Error(node, "a subchapter needs a 'name'");
-  if (!cases || cases->IsNull()) return;
+  if (!cases || cases->IsNull() || (cases->IsSequence() && cases->size() == 0)) {
+    if (loader_.Errors().size() == errorsBefore)
+      Error(node, "subchapter " + std::to_string(number) +
+                      " has no cases: a learner who opens it would be stuck");
+    return;
+  }
   if (!cases->IsSequence()) {
     Error(*cases, "expected a list of cases, got " + Shown(*cases));
     return;
@@ -551,7 +758,7 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
 }
 
 void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const char* field,
-                              bool chapter) {
+                              bool chapter, bool arabic) {
   if (!node.IsSequence()) {
     Error(node, "expected a list of badges like [{text: ..., image: ...}], got " + Shown(node));
     return;
@@ -565,6 +772,7 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
     auto text = [&](const char* member, const YAML::Node& v) {
       std::string t;
       if (!ReadText(v, t)) valid = false;
+      if (arabic) CheckArabicMarkup(v);
       record[member] = t;
     };
     auto picture = [&](const char* member, const YAML::Node& v) {
@@ -607,13 +815,16 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
 // Cases.
 
 Text* CourseReader::AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
-                            const YAML::Node& textNode, const std::string& box, bool rich) {
+                            const YAML::Node& textNode, const std::string& box, bool rich,
+                            bool arabic) {
   std::string text;
   ReadText(textNode, text);
+  if (arabic) CheckArabicMarkup(textNode);
   GameObject* object = scene_.CreateObject(name, &parent);
   Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->text = text;
   LayOut(*ui, kind, box, {});
+  layouts_.back().line = yamlv::LineOf(textNode);
   return ui;
 }
 
@@ -658,6 +869,9 @@ class CourseCaseForm : public CaseForm {
   bool Set(Component& component, std::string_view field, const YAML::Node& value) override {
     return reader_.Set(&component, field, value);
   }
+  YAML::Node DisplayText(const YAML::Node& node) override {
+    return reader_.DisplayText(node, arabic_);
+  }
   GameObject& AddObject(GameObject& parent, const std::string& name) override {
     return *reader_.scene_.CreateObject(name, &parent);
   }
@@ -666,11 +880,11 @@ class CourseCaseForm : public CaseForm {
   }
   Text* AddText(GameObject& parent, const std::string& name, const YAML::Node& textNode,
                 const std::string& box, bool rich) override {
-    return reader_.AddText(parent, name, kind_, textNode, box, rich);
+    return reader_.AddText(parent, name, kind_, textNode, box, rich, arabic_);
   }
   Text* AddCaseText(const YAML::Node& textNode) override {
     const std::string box = kind_.textBoxes.empty() ? std::string() : kind_.textBoxes.front().name;
-    return reader_.AddText(object_, "Text", kind_, textNode, box, false);
+    return reader_.AddText(object_, "Text", kind_, textNode, box, false, arabic_);
   }
   void LayOut(Text& ui, const std::string& box, std::function<void(Text&)> then) override {
     reader_.LayOut(ui, kind_, box, std::move(then));
@@ -698,6 +912,17 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
     Error(kindNode, "unknown case kind '" + kindName + "' (kinds: " + KindNames() + ")");
     return;
   }
+  if (!shapes_.empty() && !shapes_.back().chapters.empty() &&
+      !shapes_.back().chapters.back().subchapters.empty())
+    shapes_.back().chapters.back().subchapters.back().kinds.push_back(kind->courseKey);
+  // What the kind needs filled in (a missing key is the expansion's to report).
+  if (value.IsMap())
+    for (const std::string& key : kind->required)
+      if (const YAML::Node v = value[key];
+          v &&
+          (v.IsNull() || (v.IsScalar() && v.Scalar().empty()) || (v.IsSequence() && v.size() == 0)))
+        Error(v.IsNull() ? value : v,
+              "the '" + key + "' of a " + kind->courseKey + " case is empty");
   GameObject* object =
       scene_.CreateObject("Case " + std::to_string(number) + " " + kind->courseKey, parent);
   Component* setter = Add(*object, kind->setter, kindNode);
@@ -720,7 +945,7 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
 //     "Entry <k> <kind>"        QuestionnaireSetter | MainSurvey + FiveStarsSetter | InputSetter
 // and the root's MainSetter lists the surveys in its surveySetters.
 
-void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root) {
+void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic) {
   if (!node.IsSequence()) {
     Error(node,
           "expected a list of surveys like [{startId: 1, entries: [...]}], got " + Shown(node));
@@ -746,13 +971,14 @@ void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root) {
       continue;
     }
     int k = 0;
-    for (const YAML::Node& entry : *entries) ReadSurveyEntry(entry, *object, ++k);
+    for (const YAML::Node& entry : *entries) ReadSurveyEntry(entry, *object, ++k, arabic);
     paths.push_back(object->Path() + "#SurveySetter");
   }
   Set(root.GetComponent<Component>(), "surveySetters", paths);
 }
 
-void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number) {
+void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number,
+                                   bool arabic) {
   const char* kinds = "questionnaire, rating, input";
   if (!node.IsMap() || node.size() != 1) {
     Error(node, std::string("expected one survey entry like '- rating: {question: ...}' (kinds: ") +
@@ -788,7 +1014,7 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
                  std::string text;
                  if (!ReadText(v, text)) return;
                  GameObject* holder = scene_.CreateObject("Text", object);
-                 holder->AddComponent<Text>()->text = text;
+                 holder->AddComponent<Text>()->text = yamlv::ScalarText(DisplayText(v, arabic));
                });
   }
 }
@@ -847,7 +1073,8 @@ void CourseReader::AddLanguageButtons() {
     if (!lb) continue;
     Set(lb, "languageAlias", YAML::Node(lang.alias));
     Set(lb, "isArabic", YAML::Node(lang.arabic));
-    if (lang.changeLanguageText) Set(lb, "changeLanguageText", *lang.changeLanguageText);
+    if (lang.changeLanguageText)
+      Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));
     Set(lb, "newMainSetter", YAML::Node(lang.root->Path() + "#MainSetter"));
 
@@ -893,7 +1120,6 @@ std::string CourseFolderName(const std::string& path) {
 }
 
 bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
-  const size_t before = loader.Errors().size();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     loader.AddError(path, YAML::Node(), "cannot read the course file");
@@ -901,9 +1127,14 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   }
   std::ostringstream text;
   text << in.rdbuf();
+  return LoadCourseText(loader, text.str(), path);
+}
+
+bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::string& path) {
+  const size_t before = loader.Errors().size();
   YAML::Node root;
   try {
-    root = YAML::Load(text.str());
+    root = YAML::Load(text);
   } catch (const YAML::Exception& e) {
     loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
     return false;
@@ -915,8 +1146,9 @@ bool LoadCourseFile(SceneLoader& loader, const std::string& path) {
   try {
     CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
     reader.ReadDocument(root);
-    loader.AfterReferences(
-        [&scene = loader.scene(), texts = reader.TakeLayouts()] { LayOutCaseTexts(scene, texts); });
+    loader.AfterReferences([&loader, path, texts = reader.TakeLayouts()] {
+      LayOutCaseTexts(loader.scene(), texts, loader, path);
+    });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
   }

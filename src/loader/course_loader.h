@@ -13,6 +13,10 @@ namespace cp {
 // Adds the course's content trees to the scene being loaded. Errors (unknown
 // kinds or keys, wrong shapes) go to the loader's Errors() with file and line.
 bool LoadCourseFile(SceneLoader& loader, const std::string& path);
+// The same for the text of a course file; `path` names it in messages and
+// resolves its relative picture paths (the player's --watch reloads the last
+// good version of a file this way).
+bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::string& path);
 
 // The name of the course's own folder beneath the data folder: the course
 // file's `id` (which the loader checks is a safe folder name), or else the

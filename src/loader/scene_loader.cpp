@@ -11,8 +11,10 @@
 // References and event calls are only queued here; scene_resolve.cpp resolves
 // them once every object of every loaded file exists.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -104,6 +106,58 @@ void SceneLoader::Impl::Error(const std::string& file, const YAML::Node& where,
 void SceneLoader::AddError(const std::string& fileName, const YAML::Node& where,
                            const std::string& reason) {
   impl_->Error(fileName, where, reason);
+}
+
+void SceneLoader::AddWarning(const std::string& fileName, int line, const std::string& reason) {
+  std::string text =
+      line > 0 ? fileName + ":" + std::to_string(line) + ": " + reason : fileName + ": " + reason;
+  Log::Warning(text);
+  warnings_.push_back(std::move(text));
+}
+
+void SceneLoader::AddWarning(const std::string& fileName, const YAML::Node& where,
+                             const std::string& reason) {
+  AddWarning(fileName, where.IsDefined() ? where.Mark().line + 1 : 0, reason);
+}
+
+void SceneLoader::CheckPicture(const std::string& fileName, const YAML::Node& where,
+                               const std::filesystem::path& path) {
+  const std::string key = path.lexically_normal().string();
+  if (!checkedPictures_.insert(key).second) return;
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string shown = path.filename().string();
+  auto starts = [&](std::string_view sig) { return head.compare(0, sig.size(), sig) == 0; };
+  bool decodable = false;
+  if (ext == ".png") {
+    decodable = starts("\x89PNG\r\n\x1a\n");
+  } else if (ext == ".jpg" || ext == ".jpeg") {
+    decodable = starts("\xFF\xD8\xFF");
+  } else if (ext == ".svg") {
+    decodable = head.find("<svg") != std::string::npos;
+    if (decodable) {
+      // The whole file: text elements may come late.
+      in.clear();
+      in.seekg(0);
+      std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (all.find("<text") != std::string::npos)
+        AddWarning(fileName, where,
+                   "picture " + shown +
+                       " holds SVG text, which the player does not draw: turn the text "
+                       "into paths, or put it in the course");
+    }
+  } else {
+    AddError(fileName, where, "picture " + shown + " is not a PNG, JPEG or SVG file");
+    return;
+  }
+  if (!decodable)
+    AddError(fileName, where,
+             "picture " + shown + " is not a decodable " + ext.substr(1) +
+                 " image (its contents do not match its name)");
 }
 
 // ---------------------------------------------------------------------------
@@ -537,6 +591,7 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
               std::string(picture ? "picture" : "font") + " file not found: " + written);
         return false;
       }
+      if (picture) self.CheckPicture(file, node, resolved);
       path = resolved.string();
       return true;
     }

@@ -14,8 +14,10 @@
 // scene last, so creation and start steps see a complete scene.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,12 +73,25 @@ class SceneLoader {
   // "file:line: reason" for each problem found.
   const std::vector<std::string>& Errors() const { return errors_; }
   void AddError(const std::string& fileName, const YAML::Node& where, const std::string& reason);
+  // "file:line: reason" for what plays but looks or works wrong (a text that
+  // overflows its box, language trees of different shapes); they do not fail
+  // the load.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+  void AddWarning(const std::string& fileName, const YAML::Node& where, const std::string& reason);
+  void AddWarning(const std::string& fileName, int line, const std::string& reason);
+  // The picture file at `path` (that exists) decodes as an image, by its
+  // format's signature: an error names `where` otherwise. SVG text, which the
+  // renderer does not draw, is a warning. Each file is looked at once a load.
+  void CheckPicture(const std::string& fileName, const YAML::Node& where,
+                    const std::filesystem::path& path);
 
   struct Impl;
 
  private:
   Scene& scene_;
   std::vector<std::string> errors_;
+  std::vector<std::string> warnings_;
+  std::set<std::string> checkedPictures_;
   std::vector<std::function<void()>> afterReferences_;
   std::unique_ptr<Impl> impl_;
 };
@@ -86,6 +101,7 @@ class SceneLoader {
 // creation and start steps can reach it. Returns null and fills `errors` on any error.
 std::unique_ptr<Scene> LoadSceneAndCourse(const std::string& scenePath,
                                           const std::string& coursePath,
-                                          std::vector<std::string>& errors);
+                                          std::vector<std::string>& errors,
+                                          std::vector<std::string>* warnings = nullptr);
 
 }  // namespace cp

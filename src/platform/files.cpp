@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/log.h"
+#include "platform/worker.h"
 
 namespace cp::DataFolder {
 
@@ -51,17 +53,23 @@ void SetPath(std::string path) {
 
 namespace {
 // A fresh, unguessable temporary name next to the target; stale ones left by
-// a crash are recognised by the ".tmp." infix.
+// a crash are recognised by the ".tmp." infix. The frame loop and the worker
+// both make them.
 std::string TempNameFor(const std::string& target) {
+  static std::mutex mutex;
   static std::random_device device;
   static std::mt19937_64 next((static_cast<uint64_t>(device()) << 32) ^ device() ^
                               static_cast<uint64_t>(::getpid()));
+  uint64_t value;
+  {
+    std::lock_guard lock(mutex);
+    value = next();
+  }
   char suffix[17];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(next()));
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(value));
   return target + kTempInfix + suffix;
 }
 
-// Makes a rename inside the folder survive a power cut.
 bool SyncFolder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -135,12 +143,19 @@ LockResult Lock(std::string& message) {
   return LockResult::Taken;
 }
 
+void WaitForWrites() {
+  constexpr double kPatienceSeconds = 10.0;
+  if (Worker::Get().Busy()) (void)Worker::Get().Wait(kPatienceSeconds);
+}
+
 bool Exists(const std::string& name) {
+  WaitForWrites();
   std::error_code ec;
   return std::filesystem::is_regular_file(Full(name), ec);
 }
 
 std::optional<std::string> ReadAllText(const std::string& name) {
+  WaitForWrites();
   std::ifstream in(Full(name), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buffer;
@@ -153,7 +168,62 @@ std::optional<std::string> ReadAllText(const std::string& name) {
 }
 
 bool WriteAllText(const std::string& name, const std::string& text, FileAccess access) {
-  const std::string target = Full(name);
+  std::string error;
+  if (WriteFileDurably(Full(name), text, access, error)) return true;
+  ReportWriteFailure(error);
+  return false;
+}
+
+std::string FullPath(const std::string& name) {
+  return Full(name);
+}
+
+void ReportWriteFailure(const std::string& reason) {
+  Log::Error(reason);
+  NoteProblem(reason);
+}
+
+uint64_t WriteLater(const std::string& name, std::function<std::string()> text, FileAccess access,
+                    std::function<void(bool)> then) {
+  const std::string path = Full(name);
+  return Worker::Get().Queue(
+      "file:" + path,
+      [path, text = std::move(text), access, then = std::move(then)]() -> Worker::Done {
+        std::string error;
+        const bool ok = WriteFileDurably(path, text(), access, error);
+        return [ok, error = std::move(error), then] {
+          if (!ok) ReportWriteFailure(error);
+          if (then) then(ok);
+        };
+      });
+}
+
+bool Delete(const std::string& name) {
+  WaitForWrites();
+  std::error_code ec;
+  return std::filesystem::remove(Full(name), ec);
+}
+
+std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix) {
+  std::optional<std::string> moved = MoveAsidePath(Full(name), suffix);
+  if (!moved) return std::nullopt;
+  return moved->substr(Folder().size());
+}
+
+void SetAsideUnreadable(const std::string& name) {
+  const std::string path = Full(name);
+  if (std::optional<std::string> aside = MoveAside(name, ".corrupt"))
+    Log::Warning("unreadable file " + path + " moved aside to " + Full(*aside));
+  else
+    Log::Warning("unreadable file " + path + " could not be moved aside");
+}
+
+}  // namespace cp::DataFolder
+
+namespace cp {
+
+bool WriteFileDurably(const std::string& target, std::string_view text, FileAccess access,
+                      std::string& error) {
   const std::string folder = std::filesystem::path(target).parent_path().string();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -162,15 +232,13 @@ bool WriteAllText(const std::string& name, const std::string& text, FileAccess a
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    temp = TempNameFor(target);
+    temp = DataFolder::TempNameFor(target);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 access == FileAccess::OwnerOnly ? 0600 : 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    const std::string reason = "cannot write " + target + ": " + std::strerror(errno);
-    Log::Error(reason);
-    NoteProblem(reason);
+    error = "cannot write " + target + ": " + std::strerror(errno);
     return false;
   }
   const char* data = text.data();
@@ -201,37 +269,14 @@ bool WriteAllText(const std::string& name, const std::string& text, FileAccess a
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    Log::Error("cannot write " + target + ": " + std::strerror(savedErrno));
-    NoteProblem("cannot write " + target + ": " + std::strerror(savedErrno));
+    error = "cannot write " + target + ": " + std::strerror(savedErrno);
     return false;
   }
-  if (!SyncFolder(folder))
-    Log::Warning("cannot sync the folder " + folder + " after writing " + target);
+  // Makes the rename survive a power cut. A folder that cannot be synced
+  // still holds the whole new file.
+  (void)DataFolder::SyncFolder(folder);
   return true;
 }
-
-bool Delete(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::remove(Full(name), ec);
-}
-
-std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix) {
-  std::optional<std::string> moved = MoveAsidePath(Full(name), suffix);
-  if (!moved) return std::nullopt;
-  return moved->substr(Folder().size());
-}
-
-void SetAsideUnreadable(const std::string& name) {
-  const std::string path = Full(name);
-  if (std::optional<std::string> aside = MoveAside(name, ".corrupt"))
-    Log::Warning("unreadable file " + path + " moved aside to " + Full(*aside));
-  else
-    Log::Warning("unreadable file " + path + " could not be moved aside");
-}
-
-}  // namespace cp::DataFolder
-
-namespace cp {
 
 bool IsSafeFileNamePart(std::string_view part) {
   if (part.find("..") != std::string_view::npos) return false;

@@ -2,6 +2,8 @@
 // them ("/ChapterDatafr.json"): the folder path followed by the name.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,14 @@ std::optional<std::string> MoveAsidePath(const std::string& path, const std::str
 
 // Who may read a file the data folder writes.
 enum class FileAccess { Default, OwnerOnly };
+
+// Writes `text` to the file at the full path `target` whole and durably: a
+// uniquely named temporary file created exclusively, written, flushed to the
+// disk, renamed over the target, and the folder synced. Any thread may call
+// it; it logs nothing. On failure the previous file is left as it was and
+// `error` says why, naming the file.
+[[nodiscard]] bool WriteFileDurably(const std::string& target, std::string_view text,
+                                    FileAccess access, std::string& error);
 
 namespace DataFolder {
 // The folder (no trailing slash). Default: $XDG_DATA_HOME/courseplay, else
@@ -43,6 +53,10 @@ enum class LockResult {
 // empty while every write worked. Said once in the log when it first happens.
 const std::string& WriteProblem();
 
+// Waits for the writes handed to the worker. Reading, testing and deleting
+// do it first, so that they see every write handed over before them (they
+// happen when a language or a course is chosen, not during play).
+void WaitForWrites();
 bool Exists(const std::string& name);
 // The whole file as text, or nothing when it cannot be read.
 std::optional<std::string> ReadAllText(const std::string& name);
@@ -51,6 +65,18 @@ std::optional<std::string> ReadAllText(const std::string& name);
 // previous file is then left as it was.
 [[nodiscard]] bool WriteAllText(const std::string& name, const std::string& text,
                                 FileAccess access = FileAccess::Default);
+// The same write on the worker (platform/worker.h), off the frame: `text`
+// makes the file's content there, from the snapshot it holds. A write of the
+// same name that is still queued is replaced by this one. `then(written)`
+// runs on the frame loop afterwards; a failure is logged as above first.
+// Returns the worker's number of the write (Worker::Finished()).
+uint64_t WriteLater(const std::string& name, std::function<std::string()> text,
+                    FileAccess access = FileAccess::Default,
+                    std::function<void(bool written)> then = {});
+// The full path of a name in the folder.
+std::string FullPath(const std::string& name);
+// Logs a failed write once more and notes it as the folder's write problem.
+void ReportWriteFailure(const std::string& reason);
 bool Delete(const std::string& name);
 // Renames the file to name + suffix, or to name + ".N" + suffix when an older
 // copy holds that name, so no earlier copy is lost; for unreadable files that

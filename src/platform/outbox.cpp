@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -27,6 +28,7 @@
 #include "platform/log.h"
 #include "platform/record_file.h"
 #include "platform/reflection.h"
+#include "platform/worker.h"
 
 namespace cp {
 
@@ -78,6 +80,30 @@ double Now() {
   return Engine::Get().clock().Time();
 }
 
+// The bytes a text takes as a JSON string in the file: quotes, and escapes
+// for quotes, backslashes and control characters. Counted, not written, so
+// that a large record is not serialized a second time on the frame.
+size_t JsonStringBytes(std::string_view text) {
+  size_t bytes = text.size() + 2;
+  for (unsigned char c : text)
+    if (c == '"' || c == '\\')
+      bytes += 1;
+    else if (c < 0x20)
+      bytes += 5;  // a six-byte escape
+  return bytes;
+}
+
+size_t StoredBytes(const StoredEntry& entry) {
+  constexpr size_t kMemberNames = 64;  // {"id":,"url":,"fields":[],"replaces":}
+  constexpr size_t kFieldNames = 40;   // {"name":,"value":,"secret":}
+  size_t bytes = kMemberNames + JsonStringBytes(entry.id) + JsonStringBytes(entry.url) +
+                 JsonStringBytes(entry.replaces);
+  for (const StoredField& f : entry.fields)
+    bytes += kFieldNames + JsonStringBytes(f.name) + (f.value ? JsonStringBytes(*f.value) : 4) +
+             (f.secret ? JsonStringBytes(*f.secret) : 4);
+  return bytes;
+}
+
 void Complete(HttpRequest& request, long status, std::string body, size_t bodySize,
               std::string error) {
   request.status = status;
@@ -98,6 +124,7 @@ struct Outbox::Entry {
   bool superseded = false;    // a newer snapshot replaced it while it was in flight
   bool warnedSecret = false;  // its missing secret was logged
   size_t bytes = 0;
+  uint64_t durableAt = 0;  // the worker's number of the first write of the file that holds it
   std::shared_ptr<HttpRequest> first;     // completes with the first attempt
   std::shared_ptr<HttpRequest> inFlight;  // the attempt under way
 };
@@ -154,7 +181,7 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
     }
     entry->stored.fields.push_back(std::move(field));
   }
-  entry->bytes = ToJson(entry->stored).size();
+  entry->bytes = StoredBytes(entry->stored);
   entry->first = std::make_shared<HttpRequest>();
   entry->first->url = post.url;
 
@@ -204,8 +231,8 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
   }
 
   std::shared_ptr<HttpRequest> first = entry->first;
-  entries_.push_back(std::move(entry));
-  Save();
+  Entry& added = *entries_.emplace_back(std::move(entry));
+  added.durableAt = Save();
   Pump();
   return first;
 }
@@ -230,8 +257,11 @@ void Outbox::Pump() {
     // longer than the delay that set it.
     if (server->nextAttempt - now > server->delay) server->nextAttempt = now + server->delay;
     if (now < server->nextAttempt) continue;
+    const uint64_t written = Worker::Get().Finished();
     for (auto& entry : entries_) {
       if (entry->origin != server->origin) continue;
+      // Nothing goes out before the file holds it; later posts wait behind it.
+      if (entry->persisted && entry->durableAt > written) break;
       if (!entry->secretsKnown) {
         if (entry->warnedSecret) continue;  // asked once per run
         bool all = true;
@@ -259,6 +289,23 @@ void Outbox::Pump() {
   }
 }
 
+namespace {
+// A 4xx says the form itself is wrong for the server; a timeout (408), "too
+// early" (425) and a rate limit (429) are worth waiting out like a 5xx.
+bool RefusedForGood(long status) {
+  return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
+}
+
+void KeepRefused(const StoredEntry& entry) {
+  std::vector<StoredEntry> refused =
+      LoadRecordFile<std::vector<StoredEntry>>(Outbox::kRefusedFileName)
+          .value_or(std::vector<StoredEntry>{});
+  refused.push_back(entry);
+  (void)DataFolder::WriteAllText(Outbox::kRefusedFileName, ToJson(refused), FileAccess::OwnerOnly);
+}
+
+}  // namespace
+
 void Outbox::Start(Entry& entry, Server& server) {
   entry.inFlight =
       Http().PostForm(entry.stored.url, entry.fields, {{"Idempotency-Key", entry.stored.id}});
@@ -276,6 +323,22 @@ void Outbox::Finished(Entry& entry, Server& server) {
     server.nextAttempt = Now();  // the next one goes at once
     for (const StoredField& f : entry.stored.fields)
       if (f.secret) DeleteSecret(*f.secret);
+    std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
+    Save();
+    return;
+  }
+
+  if (RefusedForGood(reply->status)) {
+    // The server will never take this form: sent again, it would hold every
+    // later post to that server. It is kept aside, never thrown away.
+    KeepRefused(entry.stored);
+    Log::Error("outbox: " + entry.stored.url + " refused a post (status " +
+               std::to_string(reply->status) + "); it is kept in " + DataFolder::Path() +
+               kRefusedFileName + " and the next posts go on");
+    for (const StoredField& f : entry.stored.fields)
+      if (f.secret) DeleteSecret(*f.secret);
+    server.delay = 0;
+    server.nextAttempt = Now();
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
     Save();
     return;
@@ -319,7 +382,7 @@ void Outbox::Load() {
       if (f.secret) entry->secretsKnown = false;
     }
     entry->stored = std::move(s);
-    entry->bytes = ToJson(entry->stored).size();
+    entry->bytes = StoredBytes(entry->stored);
     entry->origin = OriginOf(entry->stored.url);
     const std::string& origin = entry->origin;
     if (std::none_of(servers_.begin(), servers_.end(),
@@ -333,13 +396,17 @@ void Outbox::Load() {
     Log::Info("outbox: " + std::to_string(entries_.size()) + " posts to send again");
 }
 
-void Outbox::Save() {
+uint64_t Outbox::Save() {
   std::vector<StoredEntry> stored;
+  stored.reserve(entries_.size());
   for (const auto& e : entries_)
     if (e->persisted) stored.push_back(e->stored);
-  // A failure is logged by the data folder; the entries stay in memory and
-  // the next change writes them again.
-  (void)DataFolder::WriteAllText(kFileName, ToJson(stored), FileAccess::OwnerOnly);
+  // The worker writes the snapshot, off the frame; a newer list queued
+  // before it starts replaces it. A failure is logged by the data folder;
+  // the entries stay in memory and the next change writes them again.
+  return DataFolder::WriteLater(
+      kFileName, [snapshot = std::move(stored)] { return ToJson(snapshot); },
+      FileAccess::OwnerOnly);
 }
 
 // ---------------------------------------------------------------------------
@@ -358,6 +425,18 @@ void Outbox::Drain(double seconds, const std::function<void()>& eachSlice) {
 
 size_t Outbox::Pending() const {
   return entries_.size();
+}
+
+double Outbox::NextDue(double now) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& server : servers_) {
+    if (server->inFlight) return now;
+    const bool waiting = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) {
+      return e->origin == server->origin && e->secretsKnown;
+    });
+    if (waiting) next = std::min(next, std::max(now, server->nextAttempt));
+  }
+  return next;
 }
 
 bool Outbox::InFlight() const {

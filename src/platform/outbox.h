@@ -21,7 +21,8 @@
 //
 // What it does: the form is appended to "/Outbox.json" in the data folder
 // (written whole and atomically, readable by its owner only) before it is
-// sent; it leaves the file when a server answers 2xx. Otherwise it is sent
+// sent; it leaves the file when a server answers 2xx, or moves to
+// "/OutboxRefused.json" when the server refuses it for good (4xx). Otherwise it is sent
 // again with a growing delay, in order per server (one post in flight per
 // server), at the next start too. Each entry carries a stable request id in
 // the "Idempotency-Key" header; the form is unchanged. The returned request
@@ -36,6 +37,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +67,9 @@ class Outbox {
   static constexpr double kFirstRetryDelay = 2.0;
   static constexpr double kMaxRetryDelay = 60.0;
   static constexpr const char* kFileName = "/Outbox.json";
+  // Posts a server refused for good (a 4xx other than 408, 425, 429): kept
+  // here, never sent again, so they hold no later post back.
+  static constexpr const char* kRefusedFileName = "/OutboxRefused.json";
 
   // The data folder's outbox: loaded from its file on first use, and again
   // when the data folder changes. Its sending runs in a frame hook.
@@ -84,6 +89,10 @@ class Outbox {
   // Posts not yet taken by a server (in flight included).
   [[nodiscard]] size_t Pending() const;
   [[nodiscard]] bool InFlight() const;
+  // The engine time of the next thing to do: `now` while a post is in flight
+  // or can go, the next attempt at a resting server, infinity when nothing
+  // waits (the player sleeps until then).
+  [[nodiscard]] double NextDue(double now) const;
 
   Outbox();
   ~Outbox();
@@ -94,7 +103,7 @@ class Outbox {
   struct Entry;
   struct Server;
   void Load();
-  void Save();
+  uint64_t Save();  // hands the list to the worker; returns the write's number
   void Start(Entry& entry, Server& server);
   void Finished(Entry& entry, Server& server);
 

@@ -8,6 +8,7 @@
 namespace cp {
 
 std::optional<std::string> ReadRecordText(const std::string& fileName) {
+  DataFolder::WaitForWrites();
   const std::string path = DataFolder::Path() + fileName;
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -209,6 +210,18 @@ void Scheduler::StopOwnedBy(const Component* owner) {
 void Scheduler::StopAll() {
   for (Entry& e : entries_) e.stopped = true;
   Sweep();
+}
+
+double Scheduler::NextDue(double now) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const Entry& e : entries_) {
+    if (e.stopped || e.handle.done()) continue;
+    if (e.owner && e.ownerAlive.expired()) continue;
+    const WaitState& w = Leaf(e.handle).promise().wait;
+    if (w.mode != WaitState::Mode::Seconds) return now;
+    next = std::min(next, w.due);
+  }
+  return next;
 }
 
 size_t Scheduler::Count() const {

@@ -169,6 +169,11 @@ class Scheduler {
   void StopOwnedBy(const Component* owner);
   void StopAll();
   size_t Count() const;
+  // The engine time from which a sequence may be due: `now` when one waits
+  // for a frame, a condition or a request (they are checked every frame),
+  // the end of the earliest seconds wait otherwise, and infinity when none
+  // waits. The interactive player sleeps until then when nothing else moves.
+  [[nodiscard]] double NextDue(double now) const;
 
  private:
   friend class SequenceHandle;

@@ -84,6 +84,7 @@ void SaveGameProgress::LoadGameData() {
   // replaced, so that choosing a language does not drop its latest answers.
   if (!unsavedFileName.empty()) {
     SaveProgressInJson(unsavedFileName, chapters);
+    DataFolder::WaitForWrites();  // the record is replaced next
     unsavedFileName.clear();
   }
   const std::string fileName = ProgressFileName();
@@ -231,21 +232,32 @@ void SaveGameProgress::WriteFile() {
   NewDataToStore = true;
 }
 
-bool SaveGameProgress::WriteRecord() {
-  const std::string fileName = ProgressFileName();
-  const bool written = SaveProgressInJson(fileName, chapters);
-  unsavedFileName = written ? std::string() : fileName;
-  return written;
+void SaveGameProgress::WriteRecord() {
+  SaveProgressInJson(ProgressFileName(), chapters);
 }
 
 bool SaveGameProgress::SaveProgressInJson(const std::string& fileName,
                                           const std::vector<ChapterProgress>& dataToSave) {
-  if (!DataFolder::WriteAllText(fileName, ToJson(dataToSave))) {
-    // The record stays changed in memory; the next change writes it again.
-    Log::Error("Chapter data could not be saved in:" + DataFolder::Path() + fileName);
-    return false;
-  }
-  Log::Info("Chapter data saved in:" + DataFolder::Path() + fileName);
+  // The worker turns a snapshot of the record into the file, off the frame;
+  // a newer snapshot queued before it starts replaces it. The in-memory
+  // record stays the game's truth meanwhile.
+  Ref<SaveGameProgress> self(this);
+  DataFolder::WriteLater(
+      fileName, [snapshot = dataToSave] { return ToJson(snapshot); }, FileAccess::Default,
+      [self, fileName](bool written) {
+        if (!written) {
+          // The record stays changed in memory; the next change writes it again.
+          Log::Error("Chapter data could not be saved in:" + DataFolder::Path() + fileName);
+        } else {
+          Log::Info("Chapter data saved in:" + DataFolder::Path() + fileName);
+        }
+        if (SaveGameProgress* progress = self.get()) {
+          if (!written)
+            progress->unsavedFileName = fileName;
+          else if (progress->unsavedFileName == fileName)
+            progress->unsavedFileName.clear();
+        }
+      });
   return true;
 }
 

@@ -100,7 +100,8 @@ class SaveGameProgress : public Component {
   void SetOriginalPlayedScore(int playedSubchapterScore);
   void SetCurrentContentPanelsIndex();
   void SetChapterIndex();
-  // Writes the entries as JSON to the data folder + fileName; true on success.
+  // Hands the entries to the worker, which writes them as JSON to the data
+  // folder + fileName and then logs the outcome; true once handed over.
   bool SaveProgressInJson(const std::string& fileName,
                           const std::vector<ChapterProgress>& dataToSave);
   // Reads the data folder + fileName as a T; nothing when the file is absent
@@ -118,7 +119,7 @@ class SaveGameProgress : public Component {
  private:
   GameManager* Flow();
   void WriteFile();
-  bool WriteRecord();
+  void WriteRecord();
   ChapterProgress* ClickedChapterEntry();
   void AwardPoints(bool storeScoreAditional, int additionalValue);
 

@@ -280,17 +280,24 @@ void SetContentForDatabase::SaveStartData() {
 void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName,
                                                   const StartData& dataToSave) {
   if (dataToSave.StartChapters.empty()) return;
-  if (DataFolder::WriteAllText(fileName, ToJson(dataToSave)))
-    Log::Info("Saved in : " + DataFolder::Path());
+  DataFolder::WriteLater(
+      fileName, [snapshot = dataToSave] { return ToJson(snapshot); }, FileAccess::Default,
+      [](bool written) {
+        if (written) Log::Info("Saved in : " + DataFolder::Path());
+      });
 }
 
 void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName,
                                                   const UserData& dataToSave) {
   if (!dataToSave.UserProgress || dataToSave.UserProgress->empty()) return;
-  // A failed write is logged by the data folder; the record stays in memory
-  // and the next save writes it again.
-  if (DataFolder::WriteAllText(fileName, ToJson(dataToSave)))
-    Log::Info("Game saved in : " + DataFolder::Path() + fileName);
+  // The worker writes a snapshot, off the frame. A failed write is logged by
+  // the data folder; the record stays in memory and the next save writes it
+  // again.
+  DataFolder::WriteLater(
+      fileName, [snapshot = dataToSave] { return ToJson(snapshot); }, FileAccess::Default,
+      [fileName](bool written) {
+        if (written) Log::Info("Game saved in : " + DataFolder::Path() + fileName);
+      });
 }
 
 bool SetContentForDatabase::FileExists(const std::string& fileName) const {

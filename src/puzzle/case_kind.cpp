@@ -31,9 +31,9 @@ void ExpandPuzzle(CaseForm& form, const YAML::Node& value) {
                          else if (key == "visible")
                            visibleNode.emplace(v);
                          else if (key == "above")
-                           form.Set("UpperText", v);
+                           form.Set("UpperText", form.DisplayText(v));
                          else if (key == "below")
-                           form.Set("LowerText", v);
+                           form.Set("LowerText", form.DisplayText(v));
                          else if (key == "scatter")
                            form.Set("autoArrangeLetters", v);
                          else
@@ -87,7 +87,8 @@ void RegisterPuzzleCaseKind() {
   CaseKinds().Add<ScrabbleSetter, ScrabblePanel>({.registryField = "scrabblePanel",
                                                   .switchedOffAt = 1300,
                                                   .courseKey = "puzzle",
-                                                  .expand = ExpandPuzzle});
+                                                  .expand = ExpandPuzzle,
+                                                  .required = {"word"}});
 }
 
 }  // namespace cp

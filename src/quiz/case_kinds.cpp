@@ -54,9 +54,9 @@ void ExpandMultipleChoice(CaseForm& form, const YAML::Node& value, const char* w
         else if (key == "expert")
           expert.emplace(v);
         else if (key == "goodText")
-          form.Set("goodAnswerText", v);
+          form.Set("goodAnswerText", form.DisplayText(v));
         else if (key == "badText")
-          form.Set("badAnswerText", v);
+          form.Set("badAnswerText", form.DisplayText(v));
         else if (extra)
           extra(key, v);
       });
@@ -147,7 +147,7 @@ void ExpandImageQuiz(CaseForm& form, const YAML::Node& value) {
                        [&](const std::string& key, const YAML::Node& v) {
                          if (key == "question") {
                            hasQuestion = true;
-                           form.Set("questionText", v);
+                           form.Set("questionText", form.DisplayText(v));
                          } else if (key == "container") {
                            form.Set("customAnswers", v);
                          } else {
@@ -177,7 +177,7 @@ void ExpandImageQuiz(CaseForm& form, const YAML::Node& value) {
                       } else if (key == "text") {
                         std::string text;
                         valid = form.ReadText(v, text) && valid;
-                        record["textForDatabase"] = text;
+                        record["textForDatabase"] = form.DisplayText(YAML::Node(text));
                       } else {
                         bool correct = false;
                         valid = form.ReadBool(v, correct) && valid;
@@ -201,7 +201,7 @@ void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
                        [&](const std::string& key, const YAML::Node& v) {
                          if (key == "question") {
                            hasQuestion = true;
-                           form.Set("questionText", v);
+                           form.Set("questionText", form.DisplayText(v));
                          } else {
                            marks.emplace(v);
                          }
@@ -224,7 +224,7 @@ void ExpandSliderQuiz(CaseForm& form, const YAML::Node& value) {
                       if (key == "text") {
                         std::string text;
                         valid = form.ReadText(v, text) && valid;
-                        record["textContent"] = text;
+                        record["textContent"] = form.DisplayText(YAML::Node(text));
                       } else if (key == "at") {
                         float at = 0;
                         hasAt = true;
@@ -270,7 +270,8 @@ void RegisterQuizCaseKinds() {
                                          .feedbackAndExpert = true,
                                          .courseKey = "quiz",
                                          .expand = ExpandQuiz,
-                                         .textBoxes = MultipleChoiceBoxes()});
+                                         .textBoxes = MultipleChoiceBoxes(),
+                                         .required = {"question", "answers"}});
   kinds.Add<QuizPanelSetter_V2, QuizPanel_V2>(
       {.registryField = "quizPanel_V2",
        .switchedOffAt = 300,
@@ -279,7 +280,8 @@ void RegisterQuizCaseKinds() {
        .feedbackAndExpert = true,
        .courseKey = "responseQuiz",
        .expand = ExpandResponseQuiz,
-       .textBoxes = MultipleChoiceBoxes()});
+       .textBoxes = MultipleChoiceBoxes(),
+       .required = {"question", "answers"}});
   kinds.Add<QuizSuperScoreSetter, QuizPanelSuperScore>({.registryField = "quizPanelSuperScore",
                                                         .switchedOffAt = 400,
                                                         .scored = true,
@@ -287,7 +289,8 @@ void RegisterQuizCaseKinds() {
                                                         .feedbackAndExpert = true,
                                                         .courseKey = "stakeChoice",
                                                         .expand = ExpandStakeChoice,
-                                                        .textBoxes = MultipleChoiceBoxes()});
+                                                        .textBoxes = MultipleChoiceBoxes(),
+                                                        .required = {"question", "answers"}});
   kinds.Add<QuizMiseQuestionSetter, QuizPanelMiseQuestion>(
       {.registryField = "quizPanelMiseQuestion",
        .switchedOffAt = 500,
@@ -296,21 +299,24 @@ void RegisterQuizCaseKinds() {
        .feedbackAndExpert = true,
        .courseKey = "stake",
        .expand = ExpandStake,
-       .textBoxes = MultipleChoiceBoxes()});
+       .textBoxes = MultipleChoiceBoxes(),
+       .required = {"question", "answers"}});
   kinds.Add<QuizImagesSetter, QuizImagesPanel>({.registryField = "quizImagesPanel",
                                                 .switchedOffAt = 600,
                                                 .scored = true,
                                                 .resetsBackground = false,
                                                 .feedbackAndExpert = true,
                                                 .courseKey = "imageQuiz",
-                                                .expand = ExpandImageQuiz});
+                                                .expand = ExpandImageQuiz,
+                                                .required = {"question", "answers"}});
   kinds.Add<QuizSliderSetter, QuizSliderPanel>({.registryField = "quizSliderPanel",
                                                 .switchedOffAt = 700,
                                                 .scored = true,
                                                 .resetsBackground = false,
                                                 .feedbackAndExpert = true,
                                                 .courseKey = "sliderQuiz",
-                                                .expand = ExpandSliderQuiz});
+                                                .expand = ExpandSliderQuiz,
+                                                .required = {"question", "marks"}});
 }
 
 }  // namespace cp

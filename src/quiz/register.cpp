@@ -2,6 +2,7 @@
 
 #include "platform/process_values.h"
 #include "quiz/case_kinds.h"
+#include "quiz/expert_pictures.h"
 #include "quiz/quiz_panel_v2.h"
 #include "quiz/quiz_panels.h"
 #include "quiz/quiz_setters.h"
@@ -34,6 +35,7 @@ void RegisterQuizComponents() {
   r.Add<QuizImagesAnswersContainer>();
   r.Add<QuizImagesAnswer>();
   r.Add<QuizImagesValidateButton>();
+  r.Add<ExpertPictures>();
   r.Add<IntermiedaryQuizPanel>();
   r.Add<QuizQuestionSetter>();
   r.Add<QuizAnswerSetter>();

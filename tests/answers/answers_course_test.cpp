@@ -97,27 +97,17 @@ TEST_F(AnswersCourseTest, AnArabicQuestionIsLaidOutForThePanelsQuestionBox) {
             box->text);
 }
 
-struct ErrorCase {
-  const char* name;
-  std::string cases;
-  std::string expected;  // the message after "course.yaml:"
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) {
-  *os << c.name;
-}
+// The table's cases: test::CourseFormError (name, course text, message after "course.yaml:").
+using ErrorCase = test::CourseFormError;
 
 class AnswersCourseErrorsTest : public AnswersCourseTest,
                                 public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(AnswersCourseErrorsTest, NamesFileAndLine) {
-  auto errors = Load(Course(GetParam().cases));
+  auto errors = Load(Course(GetParam().course));
   ASSERT_FALSE(errors.empty());
   const std::string expected = path + ":" + GetParam().expected;
-  bool found = false;
-  for (auto& e : errors) found = found || e.rfind(expected, 0) == 0;
-  EXPECT_TRUE(found) << "expected a message starting with\n  " << expected << "\ngot\n  "
-                     << errors.front();
+  EXPECT_TRUE(test::HasMessageStartingWith(errors, expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

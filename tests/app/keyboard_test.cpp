@@ -180,7 +180,7 @@ TEST_F(KeyboardTest, EscapeRunsTheFrontMostBindingOnScreen) {
 
 TEST_F(KeyboardTest, ARoundControlIsHitOnlyInsideItsShape) {
   MakeButton("Round", {100, 100, 200, 200});
-  scene().FindPath("/Round")->GetComponent<Image>()->hitShape = "ellipse";
+  scene().FindPath("/Round")->GetComponent<Image>()->hitShape = HitShape::Ellipse;
   scene().Start();
   std::vector<Visual> visuals;
   CollectVisuals(scene(), visuals);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/files.h"
@@ -207,6 +208,31 @@ TEST_F(PlayerTest, TheTourScriptVisitsEveryScreen) {
           << lang << " " << screen;
 }
 
+// --frame-stats: one line at exit, after the tour's saves have all been
+// written by the worker (the files are there once the player has ended).
+TEST_F(PlayerTest, FrameStatsPrintOneLineAtExitAndEverySaveIsWritten) {
+  const std::string root = test::SourceDir();
+  RunResult r =
+      Run("--offscreen --seed 1 --frame-stats --script '" + root + "/content/scripts/tour.txt'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.out, m,
+      std::regex(R"(^frames: (\d+), longest \d+\.\d ms, p99 \d+\.\d ms, wake-ups \d+\.\d/s\n)")))
+      << r.out;
+  EXPECT_GT(std::stoi(m[1]), 1000);  // the tour runs many frames
+  bool progress = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "data")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+    if (name.starts_with("ChapterData")) {
+      progress = true;
+      EXPECT_EQ(ReadFile(entry.path().string()).front(), '[') << name;
+    }
+  }
+  EXPECT_TRUE(progress);
+}
+
 // A second course played with the same data folder keeps its own files.
 TEST_F(PlayerTest, TwoCoursesInOneDataFolderKeepSeparateFiles) {
   const std::string root = test::SourceDir();
@@ -282,6 +308,25 @@ TEST_F(PlayerTest, StartOpensAtTheCaseOfTheLanguage) {
   EXPECT_NE(r.err.find("--language xx: the course has no such language (languages: fr, en, ar)"),
             std::string::npos)
       << r.err;
+}
+
+// The demo course gives the screens' labels in English and Arabic; French,
+// the scene's own, stays the default.
+TEST_F(PlayerTest, TheScreensSpeakTheChosenLanguage) {
+  std::string script = WriteScript(
+      "wait 0.5\n"
+      "tap /Canvas/LanguageSelect/Buttons/en\n"
+      "wait 1\n"
+      "expect-text /Canvas/StartPanel/Continue/Label Continue\n"
+      "expect-text /Canvas/StartPanel/Welcome Welcome! Your journey starts here.\n"
+      "tap /Canvas/ChangeLanguage\n"
+      "wait 1.5\n"
+      "tap /Canvas/LanguageSelect/Buttons/fr\n"
+      "wait 1\n"
+      "expect-text /Canvas/StartPanel/Continue/Label Continuer\n"
+      "screenshot screenshots/labels-fr.png\n");
+  RunResult r = Run("--offscreen --script '" + script + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {

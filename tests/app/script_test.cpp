@@ -220,3 +220,23 @@ TEST_F(ScriptRunTest, ACoveredControlIsNamedWithWhatCoversIt) {
 
 }  // namespace
 }  // namespace cp::player
+
+namespace cp::player {
+namespace {
+
+TEST(ScriptParseTest, KeysWithShiftAndUntil) {
+  Script s;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(
+      ParseScript("key Shift+Tab\nkey tab until /Canvas/Next\nkey F11\n", "k.txt", s, errors));
+  ASSERT_EQ(s.steps.size(), 3u);
+  EXPECT_TRUE(s.steps[0].shift);
+  EXPECT_EQ(s.steps[0].key, Key::Tab);
+  EXPECT_EQ(s.steps[1].path, "/Canvas/Next");
+  EXPECT_EQ(s.steps[2].key, Key::F11);
+  EXPECT_FALSE(ParseScript("key Tab whenever /Canvas/Next\n", "k.txt", s, errors));
+  EXPECT_FALSE(ParseScript("key Ctrl+Q\n", "k.txt", s, errors));
+}
+
+}  // namespace
+}  // namespace cp::player

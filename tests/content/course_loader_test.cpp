@@ -229,15 +229,8 @@ languages:
   EXPECT_TRUE(Get<LanguageButton>("/Select/Buttons/ar")->isArabic);
 }
 
-struct ErrorCase {
-  const char* name;
-  std::string course;
-  std::string expected;  // the message after "course.yaml:"
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) {
-  *os << c.name;
-}
+// The table's cases: test::CourseFormError (name, course text, message after "course.yaml:").
+using ErrorCase = test::CourseFormError;
 
 class CourseErrorsTest : public CourseLoaderTest,
                          public ::testing::WithParamInterface<ErrorCase> {};
@@ -246,10 +239,7 @@ TEST_P(CourseErrorsTest, NamesFileAndLine) {
   auto errors = Load(GetParam().course);
   ASSERT_FALSE(errors.empty());
   const std::string expected = path + ":" + GetParam().expected;
-  bool found = false;
-  for (auto& e : errors) found = found || e.rfind(expected, 0) == 0;
-  EXPECT_TRUE(found) << "expected a message starting with\n  " << expected << "\ngot\n  "
-                     << errors.front();
+  EXPECT_TRUE(test::HasMessageStartingWith(errors, expected));
   EXPECT_TRUE(log.ContainsPrefix(expected));
 }
 
@@ -284,6 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "10: expected a list of cases"},
         ErrorCase{"NoLanguage", "languages: []\n", "1: a course needs at least one language"},
         ErrorCase{"MissingAlias", "languages:\n  - label: F\n", "2: a language needs an 'alias'"},
+        ErrorCase{"LabelsNotAMapping", kHead + "    label: F\n    labels: [Continuer]\n",
+                  "5: expected the screens' labels as a mapping of the scene's texts"},
         ErrorCase{"RepeatedAlias", kHead + "    label: F\n  - alias: fr\n    label: G\n",
                   "5: language alias 'fr' given twice"},
         ErrorCase{"WrongFlag",

@@ -118,27 +118,17 @@ languages:
   EXPECT_NE(translation->englishText.find('\n'), std::string::npos);
 }
 
-struct ErrorCase {
-  const char* name;
-  std::string cases;
-  std::string expected;  // the message after "course.yaml:"
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) {
-  *os << c.name;
-}
+// The table's cases: test::CourseFormError (name, course text, message after "course.yaml:").
+using ErrorCase = test::CourseFormError;
 
 class DialogCourseErrorsTest : public DialogCourseTest,
                                public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(DialogCourseErrorsTest, NamesFileAndLine) {
-  auto errors = Load(kHead + GetParam().cases);
+  auto errors = Load(kHead + GetParam().course);
   ASSERT_FALSE(errors.empty());
   const std::string expected = path + ":" + GetParam().expected;
-  bool found = false;
-  for (auto& e : errors) found = found || e.rfind(expected, 0) == 0;
-  EXPECT_TRUE(found) << "expected a message starting with\n  " << expected << "\ngot\n  "
-                     << errors.front();
+  EXPECT_TRUE(test::HasMessageStartingWith(errors, expected));
 }
 
 const std::string kOneCharacter =

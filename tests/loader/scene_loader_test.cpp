@@ -178,6 +178,8 @@ class SceneLoaderTest : public test::EngineTest {
     loader->Finish();
     EXPECT_TRUE(loader->Errors().empty()) << ::testing::PrintToString(loader->Errors());
   }
+  // Pictures must decode: the loader checks each one's format.
+  static constexpr const char* kTinySvg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
   void WriteFile(const std::string& relative, const std::string& text = "x") {
     std::filesystem::path p = dataDir.path() / relative;
     std::filesystem::create_directories(p.parent_path());
@@ -194,7 +196,7 @@ class SceneLoaderTest : public test::EngineTest {
 };
 
 TEST_F(SceneLoaderTest, ValuesOfEveryKindLandInTheFields) {
-  WriteFile("pics/intro.svg");
+  WriteFile("pics/intro.svg", kTinySvg);
   WriteFile("fonts/sans.ttf");
   Load(R"(
 objects:
@@ -434,7 +436,7 @@ objects:
 }
 
 TEST_F(SceneLoaderTest, LoadFileResolvesPicturesNextToTheFile) {
-  WriteFile("content/pics/badge.svg");
+  WriteFile("content/pics/badge.svg", kTinySvg);
   WriteFile("content/scene.yaml", R"(objects:
   - name: Badge
     components: [{Image: {picture: pics/badge.svg, color: "#FF000080"}}]

@@ -163,6 +163,26 @@ TEST_F(OutboxTest, RetriesWaitLongerAndLongerAndTheFormItselfIsUnchanged) {
   for (const ReceivedRequest& r : content.server.Requests()) EXPECT_EQ(r.form, fields);
 }
 
+TEST_F(OutboxTest, APostRefusedForGoodIsKeptAsideAndHoldsNoLaterPostBack) {
+  StoringServer content;
+  int refusals = 1;
+  content.server.Handle("/admin/json.php", [&](const ReceivedRequest& r) {
+    if (refusals-- > 0) return ServerReply{400, "refused: not a known record"};
+    return ServerReply{200, "stored " + r.form.at(0).second};
+  });
+  auto first = Outbox::Get().Post(content.Url(), {{"jsonContent", "bad"}});
+  auto second = Outbox::Get().Post(content.Url(), {{"jsonContent", "good"}});
+  ASSERT_TRUE(RunUntil([&] { return Outbox::Get().Pending() == 0; }));
+  EXPECT_EQ(first->status, 400);
+  ASSERT_EQ(content.server.Requests().size(), 2u);  // no resend of the refused one
+  EXPECT_EQ(content.server.Requests()[1].form.at(0).second, "good");
+  EXPECT_TRUE(log.ContainsPrefix("outbox: " + content.Url() + " refused a post (status 400)"));
+  std::ifstream in(dataDir.path() / "OutboxRefused.json", std::ios::binary);
+  std::string refused((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(refused.find("\"bad\""), std::string::npos) << refused;
+  EXPECT_EQ(OutboxText().find("bad"), std::string::npos);
+}
+
 TEST_F(OutboxTest, AFailedReplyAfterStoringLeavesOneCopyAtAServerThatHonoursTheId) {
   StoringServer content;
   content.failAfterStoring = 1;  // 500, then 200

@@ -93,6 +93,10 @@ TEST_F(MultipleChoiceTest, WrongThenRightKeepsTheWrongAnswerAndAwardsNothing) {
   EXPECT_FALSE(On("/Canvas/QuizPanel/Good"));
   EXPECT_TRUE(Expert()->GetBool("lose"));
   EXPECT_FALSE(Expert()->GetBool("win"));
+  // The character shows its lose pose on screen.
+  Frames(2);
+  EXPECT_EQ(Get<Image>("/Canvas/QuizPanel/Expert")->picture.path,
+            test::SourceDir() + "/content/pics/expert-lose.svg");
   auto* wrong = Get<Image>("/Canvas/QuizPanel/Answers/A1");
   EXPECT_EQ(wrong->color, (Color{0xF2 / 255.0f, 0xA7 / 255.0f, 0xA0 / 255.0f, 1}));
 

@@ -10,6 +10,7 @@
 #include "flow/game_manager.h"
 #include "platform/preferences.h"
 #include "platform/process_values.h"
+#include "platform/process_values.h"
 #include "platform/scene.h"
 #include "progress/save_game_progress.h"
 #include "progress/score_manager.h"
@@ -29,7 +30,9 @@ void QuizTest::SetUp() {
 }
 
 void QuizTest::ResetProcessValues() {
+  // As at program start: a restart is a new process.
   ProcessWideValues().ResetAll();
+  ScoreManager::Instance()->SetSubChapterScore(0);
 }
 
 void QuizTest::Load(const std::string& courseYaml) {

@@ -184,6 +184,45 @@ TEST_P(ResultsTest, LearnersTextIsEscapedOnThePage) {
             std::string::npos);
 }
 
+// Over TLS (a certificate made for the test): the same server, and the
+// session cookie is marked Secure.
+class TlsTest : public ServerTest {};
+
+TEST_P(TlsTest, TheServerSpeaksHttpsAndItsCookiesAreSecure) {
+  const std::string cert = dir.str() + "/cert.pem", key = dir.str() + "/key.pem";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0)
+    GTEST_SKIP() << "the openssl command cannot make a certificate";
+  ServerConfig c;
+  c.tlsCert = cert;
+  c.tlsKey = key;
+  Start(c);
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(cert.c_str());
+  client.enable_server_certificate_verification(true);
+  auto health = client.Get("/healthz");
+  ASSERT_TRUE(health) << httplib::to_string(health.error());
+  EXPECT_EQ(health->body, "ok");
+  auto login = client.Post(
+      "/api/login", EncodeForm({{"login", kEmail}, {"password", kPassword}, {"appName", kApp}}),
+      "application/x-www-form-urlencoded");
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->body, "ok");
+  auto page = client.Get("/results/login");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
+  // Plain HTTP on the same port gets no answer.
+  httplib::Client plain("127.0.0.1", port);
+  plain.set_read_timeout(5, 0);
+  auto refused = plain.Get("/healthz");
+  EXPECT_FALSE(refused && refused->status == 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TlsTest, ::testing::Values(Backend::Sqlite), BackendName);
+
 INSTANTIATE_TEST_SUITE_P(Db, ResultsTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 

@@ -29,7 +29,7 @@ languages:
   - alias: xx
     label: X
     chapters:
-      - name: C
+      - {name: C, subchapters: [{name: S, cases: [{title: T}]}]}
     surveys:
 )" + surveys);
     return test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml", course);

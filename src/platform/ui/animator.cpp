@@ -1,5 +1,7 @@
 #include "platform/ui/animator.h"
 
+#include <limits>
+
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -98,6 +100,12 @@ void Animator::EvaluateTransitions() {
     if (!taken) return;
     Enter(taken->to);
   }
+}
+
+double Animator::NextTransitionAt() const {
+  const AnimatorState* s = FindState(current_);
+  if (!s || s->length <= 0 || s->next.empty()) return std::numeric_limits<double>::infinity();
+  return enteredAt_ + s->length;
 }
 
 void Animator::OnUpdate() {

@@ -52,6 +52,10 @@ class Animator : public Component {
     exitListeners_.push_back(std::move(listener));
   }
 
+  // The engine time at which the current state's clip ends and its next
+  // state follows; infinity when it never does by itself.
+  [[nodiscard]] double NextTransitionAt() const;
+
   void OnCreate() override;
   void OnUpdate() override;
   static void Describe(TypeBuilder& t);

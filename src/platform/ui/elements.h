@@ -59,6 +59,14 @@ constexpr auto EnumNames(TextVAlign) {
       {{TextVAlign::Top, "top"}, {TextVAlign::Middle, "middle"}, {TextVAlign::Bottom, "bottom"}});
 }
 
+// Where a picture catches the pointer: its whole rectangle, or the ellipse
+// that fills it (a round control).
+enum class HitShape { Rect, Ellipse };
+constexpr auto EnumNames(HitShape) {
+  return std::to_array<EnumName<HitShape>>(
+      {{HitShape::Rect, "rect"}, {HitShape::Ellipse, "ellipse"}});
+}
+
 class Text : public Component {
  public:
   std::string text;
@@ -96,9 +104,7 @@ class Image : public Component {
   Color color;
   bool preserveAspect = false;
   bool raycastTarget = true;
-  // "rect" (default) or "ellipse": a round control is hit only inside the
-  // ellipse that fills its rectangle.
-  std::string hitShape = "rect";
+  HitShape hitShape = HitShape::Rect;
   static void Describe(TypeBuilder& t);
 };
 

@@ -1,0 +1,47 @@
+#include "frame_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace cp::player {
+
+FrameStats::FrameStats() : started_(Clock::now()) {
+  frames_.reserve(1 << 16);
+}
+
+void FrameStats::BeginFrame() {
+  frameStart_ = Clock::now();
+  inFrame_ = true;
+}
+
+void FrameStats::EndFrame() {
+  if (!inFrame_) return;
+  inFrame_ = false;
+  frames_.push_back(std::chrono::duration<float, std::milli>(Clock::now() - frameStart_).count());
+}
+
+void FrameStats::NextFrame() {
+  EndFrame();
+  BeginFrame();
+}
+
+std::string FrameStats::Summary() const {
+  std::vector<float> sorted = frames_;
+  std::sort(sorted.begin(), sorted.end());
+  const float longest = sorted.empty() ? 0 : sorted.back();
+  // The 99th percentile, nearest rank.
+  float p99 = 0;
+  if (!sorted.empty()) {
+    const size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(sorted.size())));
+    p99 = sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  const double perSecond = seconds > 0 ? static_cast<double>(wakeUps_) / seconds : 0;
+  char line[160];
+  std::snprintf(line, sizeof line, "frames: %zu, longest %.1f ms, p99 %.1f ms, wake-ups %.1f/s",
+                sorted.size(), longest, p99, perSecond);
+  return line;
+}
+
+}  // namespace cp::player

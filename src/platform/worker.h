@@ -1,0 +1,102 @@
+// The worker: one thread that takes the disk and network work off the frame.
+//
+//   // A save hands over a snapshot; the worker turns it into the file.
+//   Worker::Get().Queue("file:/ChapterDatafr.json",
+//                       [snapshot = chapters, path] {
+//                         WriteResult r = WriteFileDurably(path, ToJson(snapshot));
+//                         return [r] { /* on the frame loop: the log line */ };
+//                       });
+//
+// Jobs run one at a time, in the order they were queued. A job queued with a
+// key replaces, in its place in the line, a queued job of the same key that
+// has not started yet (a newer snapshot of the same file makes the older one
+// useless): the older job never runs, and the newer one takes its number. What a job hands back
+// runs on the frame loop's thread, in order, at the next Pump() (a frame hook), so that log lines
+// and scene state stay on the frame loop.
+//
+// Until Start() the worker runs each job at once, in the caller, with its
+// finishing step straight after: tests and tools see every file written when
+// the operation returns. The player starts it, and waits for it (with a bound)
+// when it quits.
+//
+// Index:
+//   Worker::Get, Start, Stop     the process's worker; its thread
+//   Queue, Pump                  handing over; the finishing steps
+//   Finished, Busy, Wait         where it stands; the wait at quit
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cp {
+
+class Worker {
+ public:
+  // Runs on the frame loop once its job is done.
+  using Done = std::function<void()>;
+  // Runs on the worker; touches no scene state and writes no log line.
+  using Job = std::function<Done()>;
+
+  static Worker& Get();
+
+  Worker();
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // From now on jobs run on a thread of their own. `wakeUp`, when set, is
+  // called on the worker's thread after each job, so that a frame loop
+  // sleeping in its event wait comes round to Pump().
+  void Start(std::function<void()> wakeUp = {});
+  // Lets the thread run what is queued for up to `seconds` of real time and
+  // ends it; later jobs run inline again. Returns false when jobs were left
+  // (the thread is then let go: the process is about to end, and every file
+  // it writes is replaced whole, so a file keeps its old or its new content).
+  bool Stop(double seconds);
+  [[nodiscard]] bool Threaded() const { return thread_.joinable(); }
+
+  // Queues `job` behind every job queued before it and returns its number.
+  // A non-empty `key` replaces the queued, not yet started job of that key
+  // and returns the number of the job it replaced.
+  uint64_t Queue(std::string key, Job job);
+
+  // Runs the finishing steps of the jobs done so far, in order.
+  void Pump();
+
+  // Every job numbered up to this one has run.
+  [[nodiscard]] uint64_t Finished() const;
+  // A job waits, runs, or has a finishing step not yet pumped.
+  [[nodiscard]] bool Busy() const;
+  // Waits up to `seconds` of real time for every queued job, then pumps.
+  // Returns whether nothing was left.
+  bool Wait(double seconds);
+
+ private:
+  struct Item {
+    uint64_t number;
+    std::string key;
+    Job job;
+  };
+  void Run();
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  std::vector<Done> done_;     // finishing steps waiting for Pump()
+  std::vector<Done> pumping_;  // kept, so that an idle Pump() allocates nothing
+  bool inPump_ = false;
+  uint64_t next_ = 1;
+  uint64_t finished_ = 0;
+  bool running_ = false;  // a job is under way
+  bool stop_ = false;
+  std::function<void()> wakeUp_;
+  std::thread thread_;
+};
+
+}  // namespace cp

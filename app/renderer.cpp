@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/log.h"
+#include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
 #include "platform/ui/view.h"
 #include "script_runs.h"
@@ -213,11 +214,16 @@ bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing)
   drawnOnce_ = true;
   ++frame_;
 
-  // The text components of focused input fields get a caret.
+  // The text components of focused input fields get a caret. A field's text
+  // shows what is typed, as the field's own code presents it.
   caretTexts_.clear();
+  fieldTexts_.clear();
   for (const Visual& v : visuals_)
-    if (auto* field = v.object->GetComponent<InputField>(); field && field->IsFocused())
-      if (Text* t = field->textComponent.get()) caretTexts_.push_back({t, field});
+    if (auto* field = v.object->GetComponent<InputField>())
+      if (Text* t = field->textComponent.get()) {
+        fieldTexts_.push_back(t);
+        if (field->IsFocused()) caretTexts_.push_back({t, field});
+      }
 
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawColor(sdl_, kBars.r, kBars.g, kBars.b, kBars.a);
@@ -313,11 +319,17 @@ void Renderer::DrawVisual(const Visual& v) {
     } else if (auto* slider = dynamic_cast<const Slider*>(c.get())) {
       DrawSlider(*slider, v);
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
-      TextParams p{text->text,
+      const std::string* shown = &text->text;
+      bool wrap = text->wrap;
+      if (HasUnshapedArabic(text->text) && !IsFieldText(text)) {
+        shown = &ShapedFor(*text, v.rect.w);
+        wrap = false;  // already broken into lines, which must not be broken again
+      }
+      TextParams p{*shown,
                    text->font.path,
                    TextStyle{text->bold, text->italic, text->color, static_cast<float>(text->size)},
                    text->richText,
-                   text->wrap,
+                   wrap,
                    v.rect.w,
                    text->align,
                    text->valign};
@@ -616,10 +628,26 @@ void Renderer::DrawText(const void* key, const TextParams& params, const Visual&
   }
 }
 
+bool Renderer::IsFieldText(const Text* text) const {
+  return std::find(fieldTexts_.begin(), fieldTexts_.end(), text) != fieldTexts_.end();
+}
+
+const std::string& Renderer::ShapedFor(const Text& text, float width) {
+  ShapedText& cached = shaped_[&text];
+  if (cached.logical != text.text || cached.width != width || cached.size != text.size ||
+      cached.font != text.font.path || cached.bold != text.bold || cached.shaped.empty()) {
+    cached =
+        ShapedText{text.text, text.font.path, width,
+                   text.size, text.bold,      CorrectArabicWrapped(text.text, kArabicDigits, text)};
+  }
+  return cached.shaped;
+}
+
 void Renderer::Evict() {
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second->lastUsed > kKeepFrames) {
       if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+      shaped_.erase(static_cast<const Text*>(it->first));
       delete it->second;
       it = texts_.erase(it);
     } else {

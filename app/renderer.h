@@ -54,6 +54,14 @@ class Renderer {
   struct TextBlock;
   struct TextParams;
   struct Picture;
+  // A UI text in logical Arabic, shaped for display at the width it had.
+  struct ShapedText {
+    std::string logical, font;
+    float width = 0;
+    int size = 0;
+    bool bold = false;
+    std::string shaped;
+  };
 
   uint64_t Fingerprint(const Scene& scene);
   void DrawVisual(const Visual& v);
@@ -65,6 +73,10 @@ class Renderer {
   // text; null when it is at the end (or the text shown is not the field's).
   const std::string* CaretPrefix(const InputField* field, const std::string& shown);
   const TextBlock& RenderText(const void* key, const TextParams& params);
+  // Texts hold Arabic as written, in logical order; they are shaped here,
+  // broken into lines at the text's own width (canvas units), and cached.
+  const std::string& ShapedFor(const Text& text, float width);
+  bool IsFieldText(const Text* text) const;
   SDL_Texture* PictureTexture(const std::string& path, int w, int h, int& texW, int& texH);
   TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
   void FillRect(const Rect& r, Color c, float alpha);
@@ -87,6 +99,8 @@ class Renderer {
   std::map<std::tuple<std::string, int, int>, Picture*> pictures_;
   std::map<std::string, bool> missingPictures_;                        // logged once each
   std::vector<std::pair<const Text*, const InputField*>> caretTexts_;  // focused fields' texts
+  std::vector<const Text*> fieldTexts_;                                // every field's text
+  std::unordered_map<const Text*, ShapedText> shaped_;
   std::string caretPrefix_;
   std::vector<std::pair<const Image*, Color>> tints_;  // this frame's button tints
   std::string notice_;

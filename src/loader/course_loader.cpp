@@ -25,6 +25,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +111,11 @@ struct PendingLayout {
 // Lines a laid-out text takes in its box, broken at spaces as the renderer
 // breaks them (a word wider than the box takes more lines).
 int LinesInBox(const Text& ui, float width) {
+  // Arabic as written is drawn shaped and broken into lines for the box.
+  if (HasUnshapedArabic(ui.text)) {
+    const std::string shown = CorrectArabicWrapped(ui.text, kArabicDigits, ui);
+    return 1 + static_cast<int>(std::count(shown.begin(), shown.end(), '\n'));
+  }
   std::string text = ui.text;
   if (ui.richText) {
     static const std::regex kTag(R"(</?(b|i|color|size)(=[^>]*)?>)");
@@ -284,7 +290,8 @@ class CourseReader {
   bool ReadBool(const YAML::Node& node, bool& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
-  // A text shown to the learner: shaped for display in an Arabic course.
+  // A text shown to the learner, kept as written (in logical order): the
+  // renderer shapes Arabic when it draws it. An Arabic one is checked for tags.
   YAML::Node DisplayText(const YAML::Node& node, bool arabic);
   // An Arabic text holds no rich-text tags.
   void CheckArabicMarkup(const YAML::Node& node);
@@ -423,7 +430,7 @@ void CourseReader::CheckArabicMarkup(const YAML::Node& node) {
 YAML::Node CourseReader::DisplayText(const YAML::Node& node, bool arabic) {
   if (!arabic || !node.IsScalar()) return node;  // a wrong shape is reported by the setter
   CheckArabicMarkup(node);
-  return YAML::Node(CorrectArabic(node.Scalar(), kArabicDigits));
+  return node;
 }
 
 // ---------------------------------------------------------------------------
@@ -765,7 +772,8 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
     auto text = [&](const char* member, const YAML::Node& v) {
       std::string t;
       if (!ReadText(v, t)) valid = false;
-      record[member] = arabic ? CorrectArabic(t, kArabicDigits) : t;
+      if (arabic) CheckArabicMarkup(v);
+      record[member] = t;
     };
     auto picture = [&](const char* member, const YAML::Node& v) {
       std::string path;
@@ -815,9 +823,7 @@ Text* CourseReader::AddText(GameObject& parent, const std::string& name, const C
   GameObject* object = scene_.CreateObject(name, &parent);
   Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->text = text;
-  LayOut(*ui, kind, box, [arabic, text](Text& laidOut) {
-    if (arabic) laidOut.text = CorrectArabicWrapped(text, kArabicDigits, laidOut);
-  });
+  LayOut(*ui, kind, box, {});
   layouts_.back().line = yamlv::LineOf(textNode);
   return ui;
 }

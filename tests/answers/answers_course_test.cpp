@@ -91,7 +91,8 @@ TEST_F(AnswersCourseTest, AnArabicQuestionIsLaidOutForThePanelsQuestionBox) {
   ASSERT_TRUE(errors.empty()) << errors.front();
   Text* box = Get<Text>("/Course xx/Chapter 1/Subchapter 1/Case 1 freeText/Question");
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text, CorrectArabicWrapped(question, kArabicDigits, *box));
+  // Kept as written: the text is shaped and wrapped for the box when drawn.
+  EXPECT_EQ(box->text, question);
   EXPECT_EQ(Get<FreeTextSetter>("/Course xx/Chapter 1/Subchapter 1/Case 1 freeText")->question,
             box->text);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/view.h"
 #include "pointer_input.h"
@@ -267,6 +268,42 @@ TEST_F(RenderTest, RichTextAndArabicPresentationFormsDraw) {
   EXPECT_GT(redPixels, 100);
   EXPECT_GT(DarkPixels({0, 0, 320, 180}), 200);    // the bold word
   EXPECT_GT(DarkPixels({0, 180, 640, 180}), 200);  // Arabic glyphs, not empty boxes alone
+}
+
+// A chapter name as written in the course (logical order, base letters) that
+// needs two lines in its box: the renderer shapes it, its first words on the
+// top line. Laid out as one display-order line and then wrapped, the end of
+// the name would come first, and the top line would hold the short last word.
+TEST_F(RenderTest, ALongArabicTextAsWrittenIsShapedTopLineFirstInsideItsBox) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  GameObject* box = Box("Chapter", {360, 300, 1200, 360});
+  box->AddComponent<Image>()->color = {0.85f, 0.9f, 1, 1};
+  auto* name = Box("Label", {0, 0, 1200, 360}, box)->AddComponent<Text>();
+  name->size = 110;
+  name->color = {0, 0, 0, 1};
+  const std::string wide = "مشمش";
+  const std::string alef = "ا";
+  name->text = wide + " " + wide + " " + wide + " " + alef;
+  scene().Start();
+  // Three wide words fill the first line and the alef is alone on the second.
+  const std::string lines = CorrectArabicWrapped(name->text, kArabicDigits, *name);
+  ASSERT_EQ(lines.substr(lines.find('\n') + 1), CorrectArabic(alef, kArabicDigits)) << lines;
+  ASSERT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(name->text, wide + " " + wide + " " + wide + " " + alef) << "drawn, not rewritten";
+  std::string error;
+  ASSERT_TRUE(renderer->SavePng(std::string(::testing::TempDir()) + "/arabic_name.png", error))
+      << error;
+  // The box covers 120..520 x 100..220 of the output; its halves hold the lines.
+  const int top = DarkPixels({120, 100, 400, 60}), bottom = DarkPixels({120, 160, 400, 60});
+  EXPECT_GT(top, 600);
+  EXPECT_GT(bottom, 0);
+  EXPECT_LT(bottom * 5, top) << "the short last word is on the bottom line";
+  // Nothing spills out of the box.
+  EXPECT_EQ(DarkPixels({0, 0, 640, 100}), 0);
+  EXPECT_EQ(DarkPixels({0, 220, 640, 140}), 0);
+  EXPECT_EQ(DarkPixels({0, 0, 120, 360}), 0);
+  EXPECT_EQ(DarkPixels({520, 0, 120, 360}), 0);
 }
 
 TEST_F(RenderTest, PicturesAreScaledAndTintedAndAMissingOneShowsItsColour) {

@@ -254,10 +254,11 @@ languages:
     EXPECT_NE(o, nullptr);
     if (!o) return Laid{};
     Text* t = o->GetComponent<Text>();
-    // Wrapped for exactly its own box, which is the panel text's.
-    EXPECT_EQ(t->text, CorrectArabicWrapped(kArabicText, kArabicDigits, *t));
+    // Kept as written, and wrapped when drawn for exactly its own box, which
+    // is the panel text's.
+    EXPECT_EQ(t->text, kArabicText);
     EXPECT_EQ(t->size, 40);
-    return Laid{o->Size(), t->text};
+    return Laid{o->Size(), CorrectArabicWrapped(t->text, kArabicDigits, *t)};
   };
   auto lines = [](const std::string& text) {
     return 1 + std::count(text.begin(), text.end(), '\n');

@@ -216,17 +216,16 @@ languages:
 )";
   auto errors = Load(course);
   ASSERT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(Get<ChapterSetter>("/Course ar/Chapter 1")->caseName, CorrectArabic("الفصل 1", 1));
-  EXPECT_EQ(Get<ChapterSetter>("/Course ar/Chapter 1")->chapterBadgeContent[0].infoText,
-            CorrectArabic("ممتاز", 1));
-  EXPECT_EQ(Get<SubChapterSetter>("/Course ar/Chapter 1/Subchapter 1")->subChapterName,
-            CorrectArabic("مرحبا", 1));
+  EXPECT_EQ(Get<ChapterSetter>("/Course ar/Chapter 1")->caseName, "الفصل 1");
+  EXPECT_EQ(Get<ChapterSetter>("/Course ar/Chapter 1")->chapterBadgeContent[0].infoText, "ممتاز");
+  EXPECT_EQ(Get<SubChapterSetter>("/Course ar/Chapter 1/Subchapter 1")->subChapterName, "مرحبا");
   Text* text = Get<Text>("/Course ar/Chapter 1/Subchapter 1/Case 2 picture/Text");
   const std::string logical = "سلام باب سلام باب سلام باب سلام باب سلام باب سلام باب سلام باب 12";
-  EXPECT_EQ(text->text, CorrectArabicWrapped(logical, kArabicDigits, *text));
-  EXPECT_NE(text->text.find('\n'), std::string::npos) << "wrapped to the 760 wide box";
-  EXPECT_EQ(Get<LanguageButton>("/Select/Buttons/ar")->changeLanguageText,
-            CorrectArabic("تغيير اللغة", 1));
+  // Texts stay as written; what is drawn is shaped and wrapped for the box.
+  EXPECT_EQ(text->text, logical);
+  EXPECT_NE(CorrectArabicWrapped(text->text, kArabicDigits, *text).find('\n'), std::string::npos)
+      << "wrapped to the 760 wide box";
+  EXPECT_EQ(Get<LanguageButton>("/Select/Buttons/ar")->changeLanguageText, "تغيير اللغة");
   EXPECT_TRUE(Get<LanguageButton>("/Select/Buttons/ar")->isArabic);
 }
 

@@ -1,6 +1,9 @@
 // The demo scene and course, played headless through taps as a learner would.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "content/course_test_support.h"
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
@@ -134,12 +137,39 @@ TEST_F(DemoScenarioTest, ArabicCourseShowsShapedTexts) {
   Run(0.6f);
   EXPECT_TRUE(GameManager::Instance()->IsArabic);
   EXPECT_EQ(GameManager::Instance()->multiLanguageAlias, "ar");
-  EnterFromHome(CorrectArabic("مقدمة", 1), CorrectArabic("مرحبا", 1));
+  // The course's texts stay as written; they are shaped when drawn.
+  EnterFromHome("مقدمة", "مرحبا");
   Text* shown = scene().FindPath("/Canvas/DessinPanel/Text")->GetComponent<Text>();
-  EXPECT_EQ(shown->text, CorrectArabicWrapped(
-                             "مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.", 1, *shown));
+  EXPECT_EQ(shown->text, "مرحبا بكم في هذا المسار! كل فصل مقسم إلى خطوات قصيرة.");
   Step("/Canvas/DessinPanel/Next");
-  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), CorrectArabic("مسار على مراحل", 1));
+  EXPECT_EQ(TextOf("/Canvas/TitlePanel/Title"), "مسار على مراحل");
+}
+
+// The progress record carries the course's Arabic as it is written in the
+// course file, byte for byte: no presentation forms.
+TEST_F(DemoScenarioTest, AnArabicCoursesStoredTextsAreTheCourseFilesText) {
+  Tap("/Canvas/LanguageSelect/Buttons/ar");
+  Run(0.6f);
+  // A question answered: the progress record takes it at once.
+  EnterFromHome("الختام", "الاختبارات");
+  ASSERT_TRUE(On("/Canvas/QuizPanel"));
+  Tap("/Canvas/QuizPanel/Answers/A2");
+  Run(0.5f);
+  std::string progress;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir.str()))
+    if (entry.path().filename() == "ChapterDataar.json") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      progress.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  ASSERT_FALSE(progress.empty());
+  for (const char* text : {"الاختبارات", "كم عدد مستويات الشارات في كل فصل فرعي؟", "ثلاثة"})
+    EXPECT_NE(progress.find(std::string("\"") + text + "\""), std::string::npos) << progress;
+  // U+FB50..U+FEFF, the Arabic presentation forms, begin with EF AD..EF BB in UTF-8.
+  for (size_t i = 0; i + 1 < progress.size(); ++i)
+    ASSERT_FALSE(static_cast<unsigned char>(progress[i]) == 0xEF &&
+                 static_cast<unsigned char>(progress[i + 1]) >= 0xAD &&
+                 static_cast<unsigned char>(progress[i + 1]) <= 0xBB)
+        << progress;
 }
 
 TEST_F(DemoScenarioTest, AChaptersOpeningTitleShowsTheChapterNameWithoutBack) {

@@ -87,7 +87,7 @@ TEST_F(LanguageButtonTest, ChoosingSetsTheChangeLanguageLabelBeforeTheCourseStar
   EXPECT_FALSE(test::IsOn(scene(), "/Course ar"));
   test::Tap(scene(), "/LanguageSelect/Buttons/ar");
   // The label and the language are set at once; the start panel follows 0.5 s later.
-  EXPECT_EQ(test::TextOf(scene(), "/ChangeLanguage/Label"), CorrectArabic("تغيير اللغة", 1));
+  EXPECT_EQ(test::TextOf(scene(), "/ChangeLanguage/Label"), "تغيير اللغة");
   EXPECT_FALSE(test::IsOn(scene(), "/Start"));
   GameManager* gm = GameManager::Instance();
   EXPECT_TRUE(gm->IsArabic);

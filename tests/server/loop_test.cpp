@@ -166,10 +166,8 @@ TEST_P(LoopTest, AFreeTextAnswerAndARatingInFrenchAndArabicArriveAsTypedAndShowO
   EXPECT_EQ(Occurrences(ratings, ",3,"), 2) << ratings;
 }
 
-// FIXME: the response quiz posts the Arabic question and answer as shaped for
-// display (presentation forms, in display order) instead of the text as
-// written in the course; enable this once the quiz panel posts the logical text.
-TEST_P(LoopTest, DISABLED_TheResponseQuizAnsweredInArabicArrivesAsTyped) {
+// The question and answer arrive as written in the course, not as drawn.
+TEST_P(LoopTest, TheResponseQuizAnsweredInArabicArrivesAsTyped) {
   ASSERT_EQ(Play("ar", "3/2/3", kTapSecond), 0) << PlayerLog("ar");
   const std::string question =
       "\u0645\u0627 \u0627\u0644\u0634\u0643\u0644 \u0627\u0644\u0630\u064A "

@@ -300,4 +300,10 @@ bool ContainsArabic(const std::string& utf8) {
   return false;
 }
 
+bool HasUnshapedArabic(const std::string& utf8) {
+  for (char32_t c : DecodeUtf8(utf8))
+    if (c >= 0x0621 && c <= 0x064A) return true;
+  return false;
+}
+
 }  // namespace cp

@@ -5,6 +5,7 @@
 //   CorrectArabicWrapped  the same, broken into lines that fit a UI text's width
 //   MeasureTextWidth      advance width of UTF-8 text in a font at a pixel size
 //   ContainsArabic        whether a text holds letters of the Arabic block
+//   HasUnshapedArabic     whether a text holds Arabic letters not yet shaped
 //
 // Shaping uses FriBidi (Arabic joining and presentation-form shaping, then
 // reordering of each line into display order); widths come from the font's
@@ -42,5 +43,10 @@ inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
 // Whether `utf8` holds a code point of the Arabic block (U+0600..U+06FF), so
 // that it needs shaping to be displayed.
 [[nodiscard]] bool ContainsArabic(const std::string& utf8);
+
+// Whether `utf8` holds a base Arabic letter (U+0621..U+064A): a text in logical
+// order, as written, that still needs shaping for display. Shaping turns every
+// such letter into a presentation form, so a shaped text never holds one.
+[[nodiscard]] bool HasUnshapedArabic(const std::string& utf8);
 
 }  // namespace cp

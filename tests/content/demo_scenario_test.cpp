@@ -172,6 +172,34 @@ TEST_F(DemoScenarioTest, AnArabicCoursesStoredTextsAreTheCourseFilesText) {
         << progress;
 }
 
+// The user data saved at the end of a subchapter names the chapters as the
+// course file writes them, byte for byte.
+TEST_F(DemoScenarioTest, AnArabicCoursesExportedChapterNamesAreTheCourseFilesText) {
+  Tap("/Canvas/LanguageSelect/Buttons/ar");
+  Run(0.6f);
+  EnterFromHome("مقدمة", "مرحبا");
+  Step("/Canvas/DessinPanel/Next");
+  Step("/Canvas/TitlePanel/Next");
+  Step("/Canvas/DessinPanelV2/Next");
+  for (int i = 0; i < 10 && On("/Canvas/DialogPanel"); ++i) Step("/Canvas/DialogPanel/Next");
+  ASSERT_TRUE(On("/Canvas/QuizPanel"));
+  Tap("/Canvas/QuizPanel/Answers/A2");
+  Step("/Canvas/QuizPanel/Next");
+  ASSERT_TRUE(On("/Canvas/EndOfSubChapter"));
+  std::string userData;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir.str()))
+    if (entry.path().filename() == "GameProgressDataar.json") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      userData.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  // Only the chapter entered is listed; its name, question and answer as written.
+  EXPECT_NE(userData.find("\"UserProgress\":[{\"ChapterName\":\"مقدمة\",\"ChapterId\":0,"
+                          "\"Quizes\":[{\"question\":\"كيف تنتقل من خطوة إلى التالية؟\","
+                          "\"questionId\":0,\"answers\":[{\"answerText\":\"بالسهم الأيمن\","),
+            std::string::npos)
+      << userData;
+}
+
 TEST_F(DemoScenarioTest, AChaptersOpeningTitleShowsTheChapterNameWithoutBack) {
   Tap("/Canvas/LanguageSelect/Buttons/en");
   Run(0.6f);

@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -32,23 +33,43 @@ namespace cp {
 
 namespace {
 
-void AppendEncoded(std::string& out, const std::string& raw) {
-  // Forms carry UTF-8; a broken sequence is sent as U+FFFD, like a browser would.
-  const std::string text = SanitizeUtf8(raw);
+// Bytes sent as they are; the rest as %XX (and the space as '+').
+constexpr auto kKeep = [] {
+  std::array<bool, 256> keep{};
+  for (int c = 'a'; c <= 'z'; ++c) keep[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) keep[c] = true;
+  for (int c = '0'; c <= '9'; ++c) keep[c] = true;
+  for (char c : {'*', '-', '.', '_'}) keep[static_cast<unsigned char>(c)] = true;
+  return keep;
+}();
+
+// One pass over the text, straight into the form's buffer.
+void AppendEncodedText(std::string& out, std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* to = out.data() + start;
   for (unsigned char c : text) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '*' || c == '-' || c == '.' || c == '_';
-    if (keep) {
-      out.push_back(static_cast<char>(c));
+    if (kKeep[c]) {
+      *to++ = static_cast<char>(c);
     } else if (c == ' ') {
-      out.push_back('+');
+      *to++ = '+';
     } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 0xF]);
+      *to++ = '%';
+      *to++ = hex[c >> 4];
+      *to++ = hex[c & 0xF];
     }
   }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
+
+void AppendEncoded(std::string& out, const std::string& raw) {
+  // Forms carry UTF-8; a broken sequence is sent as U+FFFD, like a browser
+  // would (only then is the text copied first).
+  if (FirstInvalidUtf8(raw) == std::string::npos)
+    AppendEncodedText(out, raw);
+  else
+    AppendEncodedText(out, SanitizeUtf8(raw));
 }
 
 }  // namespace

@@ -407,8 +407,7 @@ bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
   if (out.empty()) return true;
   std::filesystem::path p(out);
   if (p.is_relative()) p = std::filesystem::path(baseDir_) / p;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) {
+  if (!loader_.FileExists(p)) {
     Error(node, "picture file not found: " + out);
     return false;
   }

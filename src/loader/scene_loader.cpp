@@ -120,6 +120,15 @@ void SceneLoader::AddWarning(const std::string& fileName, const YAML::Node& wher
   AddWarning(fileName, where.IsDefined() ? where.Mark().line + 1 : 0, reason);
 }
 
+bool SceneLoader::FileExists(const std::filesystem::path& path) {
+  auto [it, added] = existingFiles_.try_emplace(path.string(), false);
+  if (added) {
+    std::error_code ec;
+    it->second = std::filesystem::is_regular_file(path, ec);
+  }
+  return it->second;
+}
+
 void SceneLoader::CheckPicture(const std::string& fileName, const YAML::Node& where,
                                const std::filesystem::path& path) {
   const std::string key = path.lexically_normal().string();
@@ -585,8 +594,9 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
       if (resolved.is_relative() && !scope.baseDir.empty())
         resolved = std::filesystem::path(scope.baseDir) / resolved;
       resolved = resolved.lexically_normal();
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(resolved, ec)) {
+      // Each distinct file is looked up once a load: a course names the same
+      // pictures in many places.
+      if (!self.FileExists(resolved)) {
         Error(file, node,
               std::string(picture ? "picture" : "font") + " file not found: " + written);
         return false;

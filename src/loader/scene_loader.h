@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -84,6 +85,8 @@ class SceneLoader {
   // renderer does not draw, is a warning. Each file is looked at once a load.
   void CheckPicture(const std::string& fileName, const YAML::Node& where,
                     const std::filesystem::path& path);
+  // Whether a regular file is at `path`, looked up once a load.
+  [[nodiscard]] bool FileExists(const std::filesystem::path& path);
 
   struct Impl;
 
@@ -92,6 +95,7 @@ class SceneLoader {
   std::vector<std::string> errors_;
   std::vector<std::string> warnings_;
   std::set<std::string> checkedPictures_;
+  std::map<std::string, bool> existingFiles_;
   std::vector<std::function<void()>> afterReferences_;
   std::unique_ptr<Impl> impl_;
 };

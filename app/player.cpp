@@ -503,7 +503,7 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
   }
   ShowSaveProblem();
   input_.Sync(*scene);
-  renderer_->Draw(*scene, true, input_.focusRing());
+  renderer_->Draw(*scene, input_.visuals(), true, input_.focusRing());
   // Saving the picture is the tool's work, not a frame's.
   stats_.EndFrame();
   bool ok = renderer_->SavePng(path, error);
@@ -519,7 +519,7 @@ int Player::RunScripted() {
   if (options_.script.empty() && engine.scene()) {
     // Off screen with no script: the one frame is drawn (and saved with --screenshot).
     input_.Sync(*engine.scene());
-    renderer_->Draw(*engine.scene(), true, input_.focusRing());
+    renderer_->Draw(*engine.scene(), input_.visuals(), true, input_.focusRing());
   }
   if (!options_.script.empty()) {
     auto afterStep = [this] {
@@ -528,7 +528,7 @@ int Player::RunScripted() {
       Scene* s = Engine::Get().scene();
       if (!s) return;
       input_.Sync(*s);
-      if (renderer_->Draw(*s, false, input_.focusRing())) SDL_RenderPresent(sdl_);
+      if (renderer_->Draw(*s, input_.visuals(), false, input_.focusRing())) SDL_RenderPresent(sdl_);
     };
     ScriptOutcome outcome = cp::player::RunScript(
         script_, input_, *log_,
@@ -751,7 +751,7 @@ void Player::Draw() {
   if (!scene) return stats_.EndFrame();
   ShowSaveProblem();
   input_.Sync(*scene);
-  if (renderer_->Draw(*scene, redraw_, input_.focusRing())) {
+  if (renderer_->Draw(*scene, input_.visuals(), redraw_, input_.focusRing())) {
     SDL_RenderPresent(sdl_);
     quietFrames_ = 0;
   } else {

@@ -99,6 +99,8 @@ class PointerInput {
   }
   [[nodiscard]] GameObject* focused() const { return focus_.focused(); }
   [[nodiscard]] const std::vector<GameObject*>& focusOrder() const { return focus_.order(); }
+  // What was on screen at the last Sync, in drawing order.
+  [[nodiscard]] const std::vector<Visual>& visuals() const { return visuals_; }
 
   std::function<void()> onToggleFullscreen;
 

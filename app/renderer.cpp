@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/view.h"
 #include "script_runs.h"
 
@@ -190,10 +191,20 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
 }
 
 bool Renderer::Draw(const Scene& scene, bool force, const GameObject* focusRing) {
+  CollectVisuals(scene, visuals_);
+  return DrawCollected(scene, force, focusRing);
+}
+
+bool Renderer::Draw(const Scene& scene, const std::vector<Visual>& visuals, bool force,
+                    const GameObject* focusRing) {
+  visuals_.assign(visuals.begin(), visuals.end());
+  return DrawCollected(scene, force, focusRing);
+}
+
+bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* focusRing) {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(sdl_, &outW, &outH);
   view_ = CanvasView(scene.canvasSize, {static_cast<float>(outW), static_cast<float>(outH)});
-  CollectVisuals(scene, visuals_);
   // The buttons' transition tints, for the pictures they tint.
   tints_.clear();
   for (const Visual& v : visuals_)
@@ -574,12 +585,7 @@ const std::string* Renderer::CaretPrefix(const InputField* field, const std::str
   // Only where the text shown is the field's own (a shaped copy has other
   // positions), and the caret is not at the end.
   if (!field || shown != field->text) return nullptr;
-  size_t seen = 0, i = 0;
-  for (; i < shown.size(); ++i) {
-    if ((static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) continue;
-    if (seen == field->CaretPosition()) break;
-    ++seen;
-  }
+  const size_t i = CodePointOffset(shown, field->CaretPosition());
   if (i >= shown.size()) return nullptr;
   caretPrefix_.assign(shown, 0, i);
   return &caretPrefix_;

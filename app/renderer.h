@@ -37,6 +37,10 @@ class Renderer {
   // `force` draws in any case. `focusRing`, when set, gets the keyboard
   // focus ring around it. The caller presents.
   bool Draw(const Scene& scene, bool force = false, const GameObject* focusRing = nullptr);
+  // The same with what is on screen already collected (by the input layer's
+  // Sync of this frame), so a frame walks the scene once.
+  bool Draw(const Scene& scene, const std::vector<Visual>& visuals, bool force,
+            const GameObject* focusRing);
 
   // A notice drawn in a band across the top, in front of the scene (empty:
   // none). The player uses it to say that progress is not being saved.
@@ -63,6 +67,7 @@ class Renderer {
     std::string shaped;
   };
 
+  bool DrawCollected(const Scene& scene, bool force, const GameObject* focusRing);
   uint64_t Fingerprint(const Scene& scene);
   void DrawVisual(const Visual& v);
   void DrawImage(const Image& image, const Visual& v);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/text/arabic_shaper.h"
 #include "platform/text/utf8.h"
 
 namespace cp::player {
@@ -164,25 +165,9 @@ std::u32string ToLogical(const std::u32string& display) {
 
 }  // namespace
 
-bool HasArabic(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto b = static_cast<unsigned char>(text[i]);
-    // Every Arabic letter starts with one of these lead bytes (U+0600..U+08FF,
-    // U+FB50..U+FEFC).
-    if (b >= 0xD8 && b <= 0xDF) return true;
-    if (b == 0xE0 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA2)
-      return true;
-    if (b == 0xEF && i + 1 < text.size()) {
-      auto n = static_cast<unsigned char>(text[i + 1]);
-      if (n >= 0xAD && n <= 0xBB) return true;
-    }
-  }
-  return false;
-}
-
 std::vector<ScriptRun> SplitScriptRuns(std::string_view displayLine) {
   std::vector<ScriptRun> runs;
-  if (!HasArabic(displayLine)) {
+  if (!ContainsArabic(displayLine)) {
     runs.push_back({std::string(displayLine), false});
     return runs;
   }

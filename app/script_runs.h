@@ -25,7 +25,4 @@ struct ScriptRun {
 // comes back as one run, unchanged.
 [[nodiscard]] std::vector<ScriptRun> SplitScriptRuns(std::string_view displayLine);
 
-// Whether the text holds an Arabic letter (base or presentation form).
-[[nodiscard]] bool HasArabic(std::string_view text);
-
 }  // namespace cp::player

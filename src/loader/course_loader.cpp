@@ -108,6 +108,12 @@ struct PendingLayout {
   int line = 0;  // of the text in the course file; 0: not checked for overflow
 };
 
+// A rich-text tag the renderer interprets: <b>, <i>, <color=..>, <size=..> and their ends.
+const std::regex& RichTextTag() {
+  static const std::regex tag(R"(</?(b|i|color|size)(=[^>]*)?>)");
+  return tag;
+}
+
 // Lines a laid-out text takes in its box, broken at spaces as the renderer
 // breaks them (a word wider than the box takes more lines).
 int LinesInBox(const Text& ui, float width) {
@@ -117,10 +123,7 @@ int LinesInBox(const Text& ui, float width) {
     return 1 + static_cast<int>(std::count(shown.begin(), shown.end(), '\n'));
   }
   std::string text = ui.text;
-  if (ui.richText) {
-    static const std::regex kTag(R"(</?(b|i|color|size)(=[^>]*)?>)");
-    text = std::regex_replace(text, kTag, "");
-  }
+  if (ui.richText) text = std::regex_replace(text, RichTextTag(), "");
   const std::string& font = ui.font.path.empty() ? DefaultFontPath(ui.bold) : ui.font.path;
   const float space = MeasureTextWidth(" ", font, ui.size);
   int lines = 0;
@@ -419,8 +422,7 @@ void CourseReader::CheckArabicMarkup(const YAML::Node& node) {
   if (!node.IsScalar()) return;
   // Shaping reorders the letters for display; tags inside would land in the
   // middle of the words.
-  static const std::regex kTag(R"(</?(b|i|color|size)(=[^>]*)?>)");
-  if (std::regex_search(node.Scalar(), kTag))
+  if (std::regex_search(node.Scalar(), RichTextTag()))
     Error(node,
           "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text: "
           "write it without them");

@@ -294,9 +294,19 @@ float MeasureTextWidth(const std::string& utf8, const std::string& fontPath, int
   return w;
 }
 
-bool ContainsArabic(const std::string& utf8) {
-  for (char32_t c : DecodeUtf8(utf8))
-    if (c >= 0x0600 && c <= 0x06FF) return true;
+bool ContainsArabic(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    // Every Arabic letter starts with one of these lead bytes (U+0600..U+08FF,
+    // U+FB50..U+FEFC).
+    if (b >= 0xD8 && b <= 0xDF) return true;
+    if (b == 0xE0 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA2)
+      return true;
+    if (b == 0xEF && i + 1 < text.size()) {
+      auto n = static_cast<unsigned char>(text[i + 1]);
+      if (n >= 0xAD && n <= 0xBB) return true;
+    }
+  }
   return false;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace cp {
 
@@ -40,9 +41,9 @@ inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
 [[nodiscard]] float MeasureTextWidth(const std::string& utf8, const std::string& fontPath,
                                      int pixelSize);
 
-// Whether `utf8` holds a code point of the Arabic block (U+0600..U+06FF), so
-// that it needs shaping to be displayed.
-[[nodiscard]] bool ContainsArabic(const std::string& utf8);
+// Whether `utf8` holds an Arabic letter: of the Arabic blocks (U+0600..U+08FF)
+// or a presentation form (U+FB50..U+FEFC). Reads the lead bytes only.
+[[nodiscard]] bool ContainsArabic(std::string_view utf8);
 
 // Whether `utf8` holds a base Arabic letter (U+0621..U+064A): a text in logical
 // order, as written, that still needs shaping for display. Shaping turns every

@@ -147,4 +147,26 @@ std::string SanitizeUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+bool IsContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+}  // namespace
+
+size_t CountCodePoints(std::string_view text) {
+  size_t n = 0;
+  for (char c : text) n += !IsContinuation(c);
+  return n;
+}
+
+size_t CodePointOffset(std::string_view text, size_t index) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsContinuation(text[i])) continue;
+    if (seen == index) return i;
+    ++seen;
+  }
+  return text.size();
+}
+
 }  // namespace cp

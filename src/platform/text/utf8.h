@@ -18,6 +18,11 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 void AppendUtf8(std::string& out, char32_t codePoint);
 [[nodiscard]] std::string EncodeUtf8(std::u32string_view codePoints);
 
+// Code points of UTF-8 text, counted by their lead bytes (a caret, a limit).
+[[nodiscard]] size_t CountCodePoints(std::string_view text);
+// Byte offset of code point `index` of UTF-8 text; its size past the end.
+[[nodiscard]] size_t CodePointOffset(std::string_view text, size_t index);
+
 // Whether the text is well-formed UTF-8.
 [[nodiscard]] bool IsValidUtf8(std::string_view text);
 // The text with each maximal ill-formed subpart replaced by U+FFFD.

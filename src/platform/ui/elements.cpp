@@ -1,9 +1,10 @@
 #include "platform/ui/elements.h"
 
-#include "platform/engine.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/engine.h"
+#include "platform/text/utf8.h"
 
 namespace cp {
 
@@ -128,18 +129,10 @@ void Button::Describe(TypeBuilder& t) {
   t.Method("Click", &Button::Click);
 }
 
-namespace {
-// Number of code points in UTF-8 text.
-size_t CodePoints(const std::string& s) {
-  return static_cast<size_t>(std::count_if(
-      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-}  // namespace
-
 void InputField::SetText(const std::string& value) {
   if (text == value) return;
   text = value;
-  caret_ = std::min(caret_, CodePoints(text));
+  caret_ = std::min(caret_, CountCodePoints(text));
   Changed();
 }
 
@@ -156,46 +149,33 @@ void InputField::Focus() {
 }
 
 void InputField::MoveCaretToEnd() {
-  caret_ = CodePoints(text);
+  caret_ = CountCodePoints(text);
 }
 
 void InputField::MoveCaret(int codePoints) {
   long next = static_cast<long>(caret_) + codePoints;
-  caret_ = static_cast<size_t>(std::clamp(next, 0L, static_cast<long>(CodePoints(text))));
+  caret_ = static_cast<size_t>(std::clamp(next, 0L, static_cast<long>(CountCodePoints(text))));
 }
 
 void InputField::Unfocus() {
   focused_ = false;
 }
 
-namespace {
-// Byte offset of the code point `index` of UTF-8 text (its size past the end).
-size_t ByteOffset(const std::string& s, size_t index) {
-  size_t seen = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (seen == index) return i;
-    ++seen;
-  }
-  return s.size();
-}
-}  // namespace
-
 void InputField::InsertText(const std::string& utf8) {
   if (!focused_) return;
-  caret_ = std::min(caret_, CodePoints(text));
+  caret_ = std::min(caret_, CountCodePoints(text));
   std::string next = text;
-  next.insert(ByteOffset(text, caret_), utf8);
-  if (characterLimit > 0 && static_cast<int>(CodePoints(next)) > characterLimit) return;
-  caret_ += CodePoints(utf8);
+  next.insert(CodePointOffset(text, caret_), utf8);
+  if (characterLimit > 0 && static_cast<int>(CountCodePoints(next)) > characterLimit) return;
+  caret_ += CountCodePoints(utf8);
   SetText(next);
 }
 
 void InputField::Backspace() {
-  caret_ = std::min(caret_, CodePoints(text));
+  caret_ = std::min(caret_, CountCodePoints(text));
   if (!focused_ || caret_ == 0) return;
-  size_t end = ByteOffset(text, caret_);
-  size_t start = ByteOffset(text, caret_ - 1);
+  size_t end = CodePointOffset(text, caret_);
+  size_t start = CodePointOffset(text, caret_ - 1);
   --caret_;
   SetText(text.substr(0, start) + text.substr(end));
 }

@@ -1140,7 +1140,7 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
     loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
     return false;
   }
-  if (!yamlv::WithinExpandedSize(root)) {
+  if (!yamlv::WithinExpandedSize(text, root)) {
     loader.AddError(path, YAML::Node(), yamlv::ExpandedSizeMessage());
     return false;
   }

@@ -198,7 +198,7 @@ bool SceneLoader::LoadText(std::string_view yaml, const std::string& fileName,
     impl_->Error(fileName, e.mark.line < 0 ? 0 : e.mark.line + 1, "invalid YAML: " + e.msg);
     return false;
   }
-  if (!yamlv::WithinExpandedSize(root)) {
+  if (!yamlv::WithinExpandedSize(yaml, root)) {
     impl_->Error(fileName, 0, yamlv::ExpandedSizeMessage());
     return false;
   }

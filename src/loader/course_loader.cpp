@@ -36,9 +36,9 @@
 #include <optional>
 #include <regex>
 #include <set>
-#include <unordered_map>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "loader/case_kind.h"
@@ -73,11 +73,14 @@ constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
 
 // The keys of each mapping of the course file, in the order messages list them.
-const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons", "textBoxes", "languages"};
+const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons", "textBoxes",
+                                              "languages"};
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
-const std::vector<std::string> kLanguageKeys = {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
-const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges", "subchapters"};
+const std::vector<std::string> kLanguageKeys = {
+    "alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
+const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
+                                               "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
 const std::vector<std::string> kSubchapterKeys = {"name", "badges", "customBadge", "cases"};
 const std::vector<std::string> kChapterBadgeKeys = {"text", "image", "trophy", "maxPercentage"};
@@ -165,8 +168,9 @@ int LinesInBox(const Text& ui, float width) {
 // A text that needs more lines than its box holds is cut off on screen.
 void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
                    const Text& ui) {
+  if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
-  if (p.line <= 0 || box.x <= 0 || box.y <= 0 || ui.size <= 0 || ui.text.empty()) return;
+  if (box.x <= 0 || box.y <= 0) return;
   // DejaVu's line spacing, as the renderer lays lines out.
   const float lineHeight = 1.17f * static_cast<float>(ui.size);
   const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
@@ -238,15 +242,21 @@ const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box
 
 void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, SceneLoader& loader,
                      const std::string& file) {
-  // Looked up once per box: a course has many cases of few kinds.
-  std::map<std::pair<const CaseKind*, std::string>, const Text*> panelTexts;
+  // Looked up once per box, with the size of its text: a course has many
+  // cases of few kinds.
+  struct PanelBox {
+    const Text* text = nullptr;
+    Vec2 size;
+  };
+  std::map<std::pair<const CaseKind*, std::string>, PanelBox> panelTexts;
   for (const PendingLayout& p : pending) {
     Text* ui = p.text.get();
     if (!ui) continue;
-    auto [at, added] = panelTexts.try_emplace({p.kind, p.box}, nullptr);
-    if (added) at->second = PanelText(scene, *p.kind, p.box);
-    if (const Text* shown = at->second) {
-      ui->gameObject()->SetSize(shown->gameObject()->Size());
+    auto [at, added] = panelTexts.try_emplace({p.kind, p.box});
+    if (added && (at->second.text = PanelText(scene, *p.kind, p.box)))
+      at->second.size = at->second.text->gameObject()->Size();
+    if (const Text* shown = at->second.text) {
+      ui->gameObject()->SetSize(at->second.size);
       ui->size = shown->size;
       ui->font = shown->font;
       ui->bold = shown->bold;
@@ -620,33 +630,31 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   Language lang(node);
   const size_t errorsBefore = loader_.Errors().size();
   MaybeNode chapters, surveys, labels;
-  bool ok = ForEachKey(
-      node, "a language",
-      kLanguageKeys,
-      [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-        if (key == "alias") {
-          if (ReadText(value, lang.alias) && lang.alias.empty())
-            Error(value, "a language alias must not be empty");
-          else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
-            Error(value, "language alias " + ShownName(lang.alias) +
-                             " cannot be part of a file name (no '/', '\\', "
-                             "'..', '#' or control characters)");
-          else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-            Error(value, "language alias '" + lang.alias + "' given twice");
-        } else if (key == "label") {
-          lang.label.emplace(value);
-        } else if (key == "changeLanguageText") {
-          lang.changeLanguageText.emplace(value);
-        } else if (key == "arabic") {
-          ReadBool(value, lang.arabic);
-        } else if (key == "labels") {
-          labels.emplace(value);
-        } else if (key == "surveys") {
-          surveys.emplace(value);
-        } else {
-          chapters.emplace(value);
-        }
-      });
+  bool ok = ForEachKey(node, "a language", kLanguageKeys,
+                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                         if (key == "alias") {
+                           if (ReadText(value, lang.alias) && lang.alias.empty())
+                             Error(value, "a language alias must not be empty");
+                           else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
+                             Error(value, "language alias " + ShownName(lang.alias) +
+                                              " cannot be part of a file name (no '/', '\\', "
+                                              "'..', '#' or control characters)");
+                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+                             Error(value, "language alias '" + lang.alias + "' given twice");
+                         } else if (key == "label") {
+                           lang.label.emplace(value);
+                         } else if (key == "changeLanguageText") {
+                           lang.changeLanguageText.emplace(value);
+                         } else if (key == "arabic") {
+                           ReadBool(value, lang.arabic);
+                         } else if (key == "labels") {
+                           labels.emplace(value);
+                         } else if (key == "surveys") {
+                           surveys.emplace(value);
+                         } else {
+                           chapters.emplace(value);
+                         }
+                       });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -946,8 +954,9 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
                     KindNames() + "), got " + Shown(node));
     return;
   }
-  const YAML::Node kindNode = node.begin()->first;
-  const YAML::Node value = node.begin()->second;
+  const auto entry = *node.begin();
+  const YAML::Node& kindNode = entry.first;
+  const YAML::Node& value = entry.second;
   const std::string kindName = yamlv::ScalarText(kindNode);
   const CaseKind* kind = CaseKinds().ForCourseKey(kindName);
   if (!kind) {
@@ -1027,8 +1036,9 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
                     kinds + "), got " + Shown(node));
     return;
   }
-  const YAML::Node kindNode = node.begin()->first;
-  const YAML::Node value = node.begin()->second;
+  const auto entry = *node.begin();
+  const YAML::Node& kindNode = entry.first;
+  const YAML::Node& value = entry.second;
   const std::string kind = yamlv::ScalarText(kindNode);
   if (kind != "questionnaire" && kind != "rating" && kind != "input") {
     Error(kindNode, "unknown survey entry '" + kind + "' (kinds: " + kinds + ")");

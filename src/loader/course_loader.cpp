@@ -314,9 +314,7 @@ class CourseReader {
   void Error(const YAML::Node& where, const std::string& reason) {
     loader_.AddError(file_, where, reason);
   }
-  void Warning(const YAML::Node& where, const std::string& reason) {
-    loader_.AddWarning(file_, where, reason);
-  }
+  void Warning(int line, const std::string& reason) { loader_.AddWarning(file_, line, reason); }
   // Calls `fn(key, keyNode, value)` for each entry of a mapping; unknown and
   // repeated keys are errors. Returns false when `node` is not a mapping.
   template <class Fn>
@@ -340,18 +338,20 @@ class CourseReader {
 
   // --- checks beyond the file's shape (courseplay --check, and every load)
   // The languages' trees have the same chapters, subchapters and case kinds.
+  // (Lines rather than nodes: the lists grow one case at a time, and are moved,
+  // not copied, as they grow.)
   void CompareLanguageShapes();
   struct SubchapterShape {
-    YAML::Node node;
-    std::vector<std::string> kinds;
+    int line;
+    std::vector<const CaseKind*> kinds;
   };
   struct ChapterShape {
-    YAML::Node node;
+    int line;
     std::vector<SubchapterShape> subchapters;
   };
   struct LanguageShape {
     std::string alias;
-    YAML::Node node;
+    int line;
     std::vector<ChapterShape> chapters;
   };
   std::vector<LanguageShape> shapes_;
@@ -539,9 +539,9 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
 void CourseReader::CompareLanguageShapes() {
   if (shapes_.size() < 2) return;
   const LanguageShape& first = shapes_.front();
-  auto kinds = [](const std::vector<std::string>& k) {
+  auto kinds = [](const std::vector<const CaseKind*>& k) {
     std::string out;
-    for (const std::string& s : k) out += (out.empty() ? "" : ", ") + s;
+    for (const CaseKind* kind : k) out += (out.empty() ? "" : ", ") + kind->courseKey;
     return out;
   };
   // One warning a language: where its tree first departs from the first one's.
@@ -549,7 +549,7 @@ void CourseReader::CompareLanguageShapes() {
     const LanguageShape& other = shapes_[l];
     const std::string vs = "'" + other.alias + "' and '" + first.alias + "' differ: ";
     if (other.chapters.size() != first.chapters.size()) {
-      Warning(other.node, vs + std::to_string(other.chapters.size()) + " chapters against " +
+      Warning(other.line, vs + std::to_string(other.chapters.size()) + " chapters against " +
                               std::to_string(first.chapters.size()));
       continue;
     }
@@ -558,7 +558,7 @@ void CourseReader::CompareLanguageShapes() {
       const auto& a = first.chapters[c].subchapters;
       const auto& b = other.chapters[c].subchapters;
       if (a.size() != b.size()) {
-        Warning(other.chapters[c].node, vs + "chapter " + std::to_string(c + 1) + " has " +
+        Warning(other.chapters[c].line, vs + "chapter " + std::to_string(c + 1) + " has " +
                                             std::to_string(b.size()) + " subchapters against " +
                                             std::to_string(a.size()));
         reported = true;
@@ -566,7 +566,7 @@ void CourseReader::CompareLanguageShapes() {
       }
       for (size_t s = 0; s < a.size(); ++s) {
         if (a[s].kinds == b[s].kinds) continue;
-        Warning(b[s].node, vs + "subchapter " + std::to_string(c + 1) + "/" +
+        Warning(b[s].line, vs + "subchapter " + std::to_string(c + 1) + "/" +
                                std::to_string(s + 1) + " has the cases [" + kinds(b[s].kinds) +
                                "] against [" + kinds(a[s].kinds) + "]");
         reported = true;
@@ -668,7 +668,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   lang.root = root;
   Add(*root, "MainSetter", node);
   if (labels) ReadScreenLabels(*labels, *root);
-  shapes_.push_back({lang.alias, node, {}});
+  shapes_.push_back({lang.alias, yamlv::LineOf(node), {}});
   // (A key already reported, a misspelt "chapter" say, is not reported again as emptiness.)
   if (loader_.Errors().size() == errorsBefore &&
       (!chapters || chapters->IsNull() || (chapters->IsSequence() && chapters->size() == 0)))
@@ -724,7 +724,7 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
   const size_t errorsBefore = loader_.Errors().size();
   GameObject* object = scene_.CreateObject("Chapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "ChapterSetter", node);
-  if (!shapes_.empty()) shapes_.back().chapters.push_back({node, {}});
+  if (!shapes_.empty()) shapes_.back().chapters.push_back({yamlv::LineOf(node), {}});
   MaybeNode subchapters;
   bool hasName = false, hasCounted = false;
   ForEachKey(node, "a chapter", kChapterKeys,
@@ -774,7 +774,7 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
   GameObject* object = scene_.CreateObject("Subchapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "SubChapterSetter", node);
   if (!shapes_.empty() && !shapes_.back().chapters.empty())
-    shapes_.back().chapters.back().subchapters.push_back({node, {}});
+    shapes_.back().chapters.back().subchapters.push_back({yamlv::LineOf(node), {}});
   MaybeNode cases;
   bool hasName = false;
   ForEachKey(node, "a subchapter", kSubchapterKeys,
@@ -965,7 +965,7 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   }
   if (!shapes_.empty() && !shapes_.back().chapters.empty() &&
       !shapes_.back().chapters.back().subchapters.empty())
-    shapes_.back().chapters.back().subchapters.back().kinds.push_back(kind->courseKey);
+    shapes_.back().chapters.back().subchapters.back().kinds.push_back(kind);
   // What the kind needs filled in (a missing key is the expansion's to report).
   if (value.IsMap())
     for (const std::string& key : kind->required)

@@ -108,6 +108,7 @@ enum OptionId {
   kStart,
   kLanguage,
   kFrameStats,
+  kExitAfterFirstFrame,
 };
 
 const option kOptions[] = {
@@ -132,6 +133,7 @@ const option kOptions[] = {
     {"start", required_argument, nullptr, kStart},
     {"language", required_argument, nullptr, kLanguage},
     {"frame-stats", no_argument, nullptr, kFrameStats},
+    {"exit-after-first-frame", no_argument, nullptr, kExitAfterFirstFrame},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -248,6 +250,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
       case kFrameStats:
         out.frameStats = true;
         break;
+      case kExitAfterFirstFrame:
+        out.exitAfterFirstFrame = true;
+        break;
       case ':':
         return error = name + " needs a value", false;
       default:
@@ -256,6 +261,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
   }
   if (optind < argc)
     return error = "unexpected argument '" + std::string(argv[optind]) + "' (see --help)", false;
+  if (out.exitAfterFirstFrame && (out.offscreen || !out.script.empty()))
+    return error = "--exit-after-first-frame needs a window (not with --offscreen or --script)",
+           false;
   if (out.start && out.language.empty())
     return error = "--start needs --language too (the course language to open)", false;
   return true;
@@ -296,6 +304,8 @@ std::string UsageText() {
          "  --print-tree             print the scene's objects and components at the end\n"
          "  --frame-stats            print at exit: frames, the longest and 99th-percentile\n"
          "                           frame times, and wake-ups per second\n"
+         "  --exit-after-first-frame print \"first frame\" once the window shows its first\n"
+         "                           frame, then quit as if the window were closed\n"
          "  -h, --help               show this text\n"
          "  -V, --version            show the version\n"
          "\n"

@@ -26,7 +26,8 @@ struct Options {
   std::optional<uint64_t> seed;
   std::string logFile;
   bool printTree = false;
-  bool frameStats = false;  // print the frame times and wake-ups at exit
+  bool frameStats = false;           // print the frame times and wake-ups at exit
+  bool exitAfterFirstFrame = false;  // the window quits once its first frame is shown
   bool help = false;
   bool version = false;
   bool check = false;  // --check: load the course, report its problems, no window

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -42,6 +43,15 @@ namespace cp::player {
 // ---------------------------------------------------------------------------
 // Content.
 
+namespace {
+void StartInEngine(std::unique_ptr<Scene> scene) {
+  // The scene is the engine's before it starts, so that creation and start
+  // steps can reach it.
+  Engine::Get().SetScene(std::move(scene));
+  Engine::Get().scene()->Start();
+}
+}  // namespace
+
 bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
                     std::vector<std::string>& errors, std::vector<std::string>* warnings) {
   std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors, warnings);
@@ -49,10 +59,7 @@ bool LoadIntoEngine(const std::string& scenePath, const std::string& coursePath,
     if (errors.empty()) errors.push_back(scenePath + ": the scene could not be loaded");
     return false;
   }
-  // The scene is the engine's before it starts, so that creation and start
-  // steps can reach it.
-  Engine::Get().SetScene(std::move(scene));
-  Engine::Get().scene()->Start();
+  StartInEngine(std::move(scene));
   return true;
 }
 
@@ -149,20 +156,49 @@ bool Player::Start() {
     scriptDataDir_ = pattern;
     DataFolder::SetPath(scriptDataDir_);
   }
-  // Each course keeps its files in a folder of its own beneath the data folder.
+
+  // Starting up overlaps: the course's folder name is read while the video
+  // subsystem starts, and the content loads while the window opens. Neither
+  // thread logs while the other one may: the content's thread is the only one
+  // that writes log lines until it is joined.
+  std::future<std::string> folderName;
   if (!options_.course.empty())
-    DataFolder::SetPath(DataFolder::Path() + "/" + CourseFolderName(options_.course));
+    folderName = std::async(std::launch::async,
+                            [course = options_.course] { return CourseFolderName(course); });
+  std::string videoError;
+  const bool videoStarted = options_.offscreen || StartVideo(videoError);
+  // Each course keeps its files in a folder of its own beneath the data folder.
+  if (folderName.valid()) DataFolder::SetPath(DataFolder::Path() + "/" + folderName.get());
   // One player per data folder: a second one would tear the first one's files.
   // A folder that cannot be written lets the learner play, with a notice.
   if (std::string message; DataFolder::Lock(message) == DataFolder::LockResult::InUse)
     return fail(message);
+  if (!videoStarted) {
+    std::cerr << videoError;
+    return false;
+  }
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
   if (options_.seed) Random::Seed(*options_.seed);
   if (Scripted()) log_ = std::make_unique<LogCapture>();
 
-  if (!(options_.offscreen ? OpenOffscreen() : OpenWindow())) return false;
+  RegisterAllComponents();
+  const std::string scenePath = options_.scene, coursePath = options_.course;
+  // Each problem is shown once, in the checker's form; the log's copy stays quiet.
+  Log::SetStderr(false);
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+  std::future<std::unique_ptr<Scene>> content =
+      std::async(std::launch::async, [&scenePath, &coursePath, &errors, &warnings] {
+        return LoadSceneAndCourse(scenePath, coursePath, errors, &warnings);
+      });
+  const bool opened = options_.offscreen ? OpenOffscreen() : OpenWindow();
+  std::unique_ptr<Scene> scene = content.get();
+  Log::SetStderr(true);
+  if (!opened) return false;
+  if (options_.fullscreen && window_) ToggleFullscreen();
+
   renderer_ = std::make_unique<Renderer>(sdl_);
   input_.onToggleFullscreen = [this] { ToggleFullscreen(); };
   // Saves and posts go to the worker from here on; a window's event wait
@@ -183,8 +219,6 @@ bool Player::Start() {
   if (options_.frameStats && Scripted())
     statsHook_ = Engine::Get().AddFrameHook([this] { stats_.NextFrame(); });
 
-  RegisterAllComponents();
-  std::string scenePath = options_.scene, coursePath = options_.course;
   // App::LoadScene reloads the content (the player has one scene); the engine
   // starts the new scene once it is current.
   Engine::Get().SetSceneLoader([scenePath, coursePath](const std::string&) {
@@ -192,18 +226,20 @@ bool Player::Start() {
     std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors);
     return scene;
   });
-  std::vector<std::string> errors;
-  std::vector<std::string> warnings;
-  // Each problem is shown once, in the checker's form; the log's copy stays quiet.
-  Log::SetStderr(false);
-  const bool loaded = LoadIntoEngine(scenePath, coursePath, errors, &warnings);
-  Log::SetStderr(true);
+  const bool loaded = scene != nullptr;
+  if (loaded) {
+    // Its creation steps' lines stay off the terminal too, as the load's do.
+    Log::SetStderr(false);
+    StartInEngine(std::move(scene));
+    Log::SetStderr(true);
+  } else if (errors.empty()) {
+    errors.push_back(scenePath + ": the scene could not be loaded");
+  }
   PrintProblems(std::cerr, errors, warnings);
   if (!loaded && options_.watch && !options_.offscreen) {
     // Watching: the problems show on screen until the files are mended.
     loadProblems_ = errors;
-    Engine::Get().SetScene(std::make_unique<Scene>("empty"));
-    Engine::Get().scene()->Start();
+    StartInEngine(std::make_unique<Scene>("empty"));
   } else if (!loaded) {
     return fail("the content could not be loaded (courseplay --check lists the problems)");
   }
@@ -294,10 +330,10 @@ std::string NoDisplayHint() {
 }
 }  // namespace
 
-bool Player::OpenWindow() {
+bool Player::StartVideo(std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::cerr << "courseplay: no display available (" << SDL_GetError() << ").\n"
-              << NoDisplayHint();
+    error = std::string("courseplay: no display available (") + SDL_GetError() + ").\n" +
+            NoDisplayHint();
     return false;
   }
   sdlStarted_ = true;
@@ -307,9 +343,13 @@ bool Player::OpenWindow() {
   const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
       !(chosen && SDL_strcasecmp(chosen, driver) == 0)) {
-    std::cerr << "courseplay: no display available.\n" << NoDisplayHint();
+    error = "courseplay: no display available.\n" + NoDisplayHint();
     return false;
   }
+  return true;
+}
+
+bool Player::OpenWindow() {
   window_ =
       SDL_CreateWindow(App::ProductName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        options_.windowWidth, options_.windowHeight, SDL_WINDOW_RESIZABLE);
@@ -325,7 +365,6 @@ bool Player::OpenWindow() {
     return false;
   }
   SDL_StartTextInput();
-  if (options_.fullscreen) ToggleFullscreen();
   return true;
 }
 
@@ -759,6 +798,16 @@ void Player::Draw() {
   if (renderer_->Draw(*scene, input_.visuals(), redraw_, input_.focusRing())) {
     SDL_RenderPresent(sdl_);
     quietFrames_ = 0;
+    if (options_.exitAfterFirstFrame && running_) {
+      // A timing from outside stops at this line; the run then ends as a closed window.
+      std::cout << "first frame" << std::endl;
+      running_ = false;
+    }
+    if (options_.exitAfterFirstFrame && running_) {
+      // A timing from outside stops at this line; the run then ends as a closed window.
+      std::cout << "first frame" << std::endl;
+      running_ = false;
+    }
   } else {
     ++quietFrames_;
   }

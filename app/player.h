@@ -81,6 +81,10 @@ class Player {
   const std::vector<std::string>& LoadProblems() const { return loadProblems_; }
 
  private:
+  // SDL's video and events; false with the message to print when there is no display.
+  bool StartVideo(std::string& error);
+  // The window (after StartVideo) or the off-screen surface, with their
+  // renderer. They write no log line: the content loads meanwhile.
   bool OpenWindow();
   bool OpenOffscreen();
   void HandleEvent(const SDL_Event& e);

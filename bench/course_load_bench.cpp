@@ -1,16 +1,18 @@
-// Loading and numbering a generated course of 100 chapters x 10 subchapters x
-// 10 cases, against parsing the same YAML alone.
+// Loading and numbering a generated course of chapters x 10 subchapters x 10
+// cases, against parsing the same YAML alone, at 1,000 and 10,000 cases.
 //
-//   BM_ParseYamlOnly        YAML::Load of the course text
-//   BM_LoadAndNumber        course file -> objects and components -> references
-//                           resolved -> scene started -> the tree switched on
-//                           (creation and start steps: lists, ids, positions)
-//   BM_LoadAndNumberArabic  the same course marked Arabic: every text shaped
-//                           and wrapped at load
+//   BM_ParseYamlOnly/N        YAML::Load of the course text
+//   BM_LoadAndNumber/N        course file -> objects and components -> references
+//                             resolved -> scene started -> the tree switched on
+//                             (creation and start steps: lists, ids, positions)
+//   BM_LoadAndNumberArabic/N  the same course marked Arabic: every text shaped
+//                             and wrapped at load
 // Each reports "per_case" (time per case). The loads pair every load with a
-// parse of the same text right before it, so both see the same machine
-// state, and report the medians of both ("load_ms", "parse_ms") and their
-// ratio ("ratio_to_yaml_parse").
+// parse of the same file right before it (read, parsed, freed as the loader
+// does), so both see the same machine state, and report the medians of both
+// ("load_ms", "parse_ms") and their ratio ("ratio_to_yaml_parse"). Parsing is
+// linear in the size of the file: the same ratio at both sizes means loading
+// and numbering are linear in the number of cases too.
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,14 +37,8 @@
 namespace cp {
 namespace {
 
-// CP_BENCH_CHAPTERS overrides the number of chapters (for profiling).
-const int kChapters = [] {
-  const char* v = std::getenv("CP_BENCH_CHAPTERS");
-  return v && std::atoi(v) > 0 ? std::atoi(v) : 100;
-}();
 constexpr int kSubchapters = 10;
 constexpr int kCases = 10;
-const int kTotalCases = kChapters * kSubchapters * kCases;
 
 constexpr const char* kScene = R"(
 objects:
@@ -57,21 +54,25 @@ struct GeneratedCourse {
   std::filesystem::path dir;
   std::string path;
   std::string text;
+  int chapters = 0;
 };
 
-const GeneratedCourse& Course(bool arabic) {
-  static GeneratedCourse courses[2];
-  GeneratedCourse& c = courses[arabic ? 1 : 0];
+// The course of `cases` cases (a multiple of 100).
+const GeneratedCourse& Course(bool arabic, int cases) {
+  static std::map<std::pair<bool, int>, GeneratedCourse> courses;
+  GeneratedCourse& c = courses[{arabic, cases}];
   if (!c.text.empty()) return c;
-  c.dir = std::filesystem::temp_directory_path() /
-          ("cp-course-bench-" + std::to_string(::getpid()) + (arabic ? "-ar" : "-fr"));
+  c.chapters = cases / (kSubchapters * kCases);
+  c.dir =
+      std::filesystem::temp_directory_path() / ("cp-course-bench-" + std::to_string(::getpid()) +
+                                                (arabic ? "-ar-" : "-fr-") + std::to_string(cases));
   std::filesystem::create_directories(c.dir);
   std::ofstream(c.dir / "pic.svg") << "<svg xmlns='http://www.w3.org/2000/svg'/>";
   const std::string word = arabic ? "سلام" : "texte";
   std::ostringstream out;
   out << "languageButtons: {parent: /Select/Buttons}\nlanguages:\n  - alias: x\n    label: X\n"
       << "    arabic: " << (arabic ? "true" : "false") << "\n    chapters:\n";
-  for (int ch = 0; ch < kChapters; ++ch) {
+  for (int ch = 0; ch < c.chapters; ++ch) {
     out << "      - name: Chapter " << ch << "\n        counted: " << (ch % 10 ? "true" : "false")
         << "\n        badges: [{text: Done, image: pic.svg, trophy: pic.svg}]\n"
         << "        subchapters:\n";
@@ -105,12 +106,18 @@ const GeneratedCourse& Course(bool arabic) {
   return c;
 }
 
-double ParseSeconds(const std::string& text) {
+// The course file read and parsed as the loader reads and parses it, then
+// the document and the text freed, in the order a load frees them.
+double ParseSeconds(const std::string& path) {
   auto t0 = std::chrono::steady_clock::now();
   {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string text = read.str();
     YAML::Node root = YAML::Load(text);
     benchmark::DoNotOptimize(root);
-  }  // freeing the document is part of parsing it, as in the loads
+  }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -122,13 +129,13 @@ double Median(std::vector<double> v) {
 }
 
 void PerCase(benchmark::State& state) {
-  state.counters["per_case"] =
-      benchmark::Counter(static_cast<double>(kTotalCases) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_case"] = benchmark::Counter(
+      static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ParseYamlOnly(benchmark::State& state) {
-  const GeneratedCourse& course = Course(false);
+  const GeneratedCourse& course = Course(false, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     YAML::Node root = YAML::Load(course.text);
     benchmark::DoNotOptimize(root);
@@ -139,11 +146,11 @@ void BM_ParseYamlOnly(benchmark::State& state) {
 void LoadAndNumber(benchmark::State& state, bool arabic) {
   RegisterAllComponents();
   Log::SetStderr(false);
-  const GeneratedCourse& course = Course(arabic);
+  const GeneratedCourse& course = Course(arabic, static_cast<int>(state.range(0)));
   std::vector<double> parses, loads;
   for (auto _ : state) {
     state.PauseTiming();
-    parses.push_back(ParseSeconds(course.text));
+    parses.push_back(ParseSeconds(course.path));
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     {
@@ -159,7 +166,7 @@ void LoadAndNumber(benchmark::State& state, bool arabic) {
       GameObject* root = scene.FindPath("/Course x");
       root->SetActive(true);  // creation and start steps: the numbering
       auto* tree = root->GetComponent<MainSetter>();
-      if (tree->chapterSetters.size() != static_cast<size_t>(kChapters)) {
+      if (tree->chapterSetters.size() != static_cast<size_t>(course.chapters)) {
         state.SkipWithError("the tree was not numbered");
         break;
       }
@@ -183,9 +190,9 @@ void BM_LoadAndNumberArabic(benchmark::State& state) {
   LoadAndNumber(state, true);
 }
 
-BENCHMARK(BM_ParseYamlOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndNumber)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndNumberArabic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseYamlOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndNumber)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndNumberArabic)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cp

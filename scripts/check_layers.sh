@@ -2,7 +2,9 @@
 # Checks from the sources that dependencies only point downwards:
 #  - a file under src/platform/ or src/loader/ includes no header of the game
 #    (src/flow/, src/quiz/, ... any subsystem folder) and none of the player (app/);
-#  - no file outside the player (app/, and its own tests in tests/app/) includes SDL.
+#  - no file outside the player (app/, and its own tests in tests/app/) includes SDL;
+#    the one exception is the cold-start benchmark's baseline, bench/bare_window.cpp,
+#    which is by definition a bare SDL program.
 # The build enforces the first rule too (each library exports only its own
 # folders); this check also catches relative spellings ("../flow/x.h").
 #
@@ -50,7 +52,7 @@ while IFS=: read -r file line path; do
 done < <(includes src/platform src/loader)
 
 while IFS=: read -r file line path; do
-  [[ $file == tests/app/* ]] && continue
+  [[ $file == tests/app/* || $file == bench/bare_window.cpp ]] && continue
   if is_sdl_header "$path"; then
     echo "$file:$line: includes $path; only the player (app/) uses SDL"
     bad=1

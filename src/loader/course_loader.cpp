@@ -36,6 +36,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,19 @@ std::string ShownName(const std::string& name) {
 
 constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
+
+// The keys of each mapping of the course file, in the order messages list them.
+const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons", "textBoxes", "languages"};
+const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
+const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
+const std::vector<std::string> kLanguageKeys = {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
+const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges", "subchapters"};
+const std::vector<std::string> kTrophyKeys = {"empty"};
+const std::vector<std::string> kSubchapterKeys = {"name", "badges", "customBadge", "cases"};
+const std::vector<std::string> kChapterBadgeKeys = {"text", "image", "trophy", "maxPercentage"};
+const std::vector<std::string> kSubchapterBadgeKeys = {"text", "image"};
+const std::vector<std::string> kSurveyKeys = {"startId", "entries"};
+const std::vector<std::string> kRatingEntryKeys = {"question"};
 
 // What a course's textBoxes say about the text box of one kind; what they
 // leave out comes from the shared panel's text in the scene.
@@ -254,6 +268,15 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, Sc
 // and merge the whole document's memory into it (slow on large courses).
 using MaybeNode = std::optional<YAML::Node>;
 
+// The value of the first entry of `map` whose key is the text `key`; nothing
+// when there is none. (operator[] would turn every key it passes into a
+// string of its own.)
+MaybeNode FindKey(const YAML::Node& map, std::string_view key) {
+  for (const auto& entry : map)
+    if (entry.first.IsScalar() && entry.first.Scalar() == key) return entry.second;
+  return std::nullopt;
+}
+
 class CourseReader {
  public:
   friend class CourseCaseForm;
@@ -286,9 +309,9 @@ class CourseReader {
   }
   // Calls `fn(key, keyNode, value)` for each entry of a mapping; unknown and
   // repeated keys are errors. Returns false when `node` is not a mapping.
-  bool ForEachKey(
-      const YAML::Node& node, const std::string& what, const std::vector<std::string>& allowed,
-      const std::function<void(const std::string&, const YAML::Node&, const YAML::Node&)>& fn);
+  template <class Fn>
+  bool ForEachKey(const YAML::Node& node, std::string_view what,
+                  const std::vector<std::string>& allowed, Fn&& fn);
   bool ReadText(const YAML::Node& node, std::string& out);
   bool ReadBool(const YAML::Node& node, bool& out);
   // A picture path as written, after checking that the file exists.
@@ -352,34 +375,45 @@ class CourseReader {
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
   MaybeNode buttonsNode_;  // where the language buttons were configured (messages)
+  std::unordered_map<std::string, bool> pictures_;  // by the path as written: the file exists
 };
 
-bool CourseReader::ForEachKey(
-    const YAML::Node& node, const std::string& what, const std::vector<std::string>& allowed,
-    const std::function<void(const std::string&, const YAML::Node&, const YAML::Node&)>& fn) {
+template <class Fn>
+bool CourseReader::ForEachKey(const YAML::Node& node, std::string_view what,
+                              const std::vector<std::string>& allowed, Fn&& fn) {
   if (!node.IsMap()) {
-    Error(node, "expected " + what + " (a mapping with the keys " + yamlv::JoinNames(allowed) +
-                    "), got " + Shown(node));
+    Error(node, "expected " + std::string(what) + " (a mapping with the keys " +
+                    yamlv::JoinNames(allowed) + "), got " + Shown(node));
     return false;
   }
-  std::set<std::string> seen;
-  for (auto it = node.begin(); it != node.end(); ++it) {
-    const YAML::Node key = it->first;
+  // The keys given so far, by their place in `allowed`: bits of one word for
+  // the usual few keys.
+  uint64_t seenBits = 0;
+  std::vector<bool> seenMore(allowed.size() > 64 ? allowed.size() : 0);
+  for (const auto& entry : node) {
+    const YAML::Node& key = entry.first;
     if (!key.IsScalar()) {
       Error(key, "expected a name as key, got " + Shown(key));
       continue;
     }
-    const std::string name = key.Scalar();
-    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-      Error(key,
-            "unknown key '" + name + "' in " + what + " (keys: " + yamlv::JoinNames(allowed) + ")");
+    const std::string& name = key.Scalar();
+    const auto at = std::find(allowed.begin(), allowed.end(), name);
+    if (at == allowed.end()) {
+      Error(key, "unknown key '" + name + "' in " + std::string(what) +
+                     " (keys: " + yamlv::JoinNames(allowed) + ")");
       continue;
     }
-    if (!seen.insert(name).second) {
+    const auto place = static_cast<size_t>(at - allowed.begin());
+    const bool repeated = place < 64 ? (seenBits >> place) & 1 : seenMore[place];
+    if (repeated) {
       Error(key, "key '" + name + "' given twice");
       continue;
     }
-    fn(name, key, it->second);
+    if (place < 64)
+      seenBits |= uint64_t{1} << place;
+    else
+      seenMore[place] = true;
+    fn(name, key, entry.second);
   }
   return true;
 }
@@ -408,13 +442,19 @@ bool CourseReader::ReadBool(const YAML::Node& node, bool& out) {
 bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
   if (!ReadText(node, out)) return false;
   if (out.empty()) return true;
-  std::filesystem::path p(out);
-  if (p.is_relative()) p = std::filesystem::path(baseDir_) / p;
-  if (!loader_.FileExists(p)) {
+  // A course names the same few pictures in many places: each is resolved,
+  // looked up and checked at its first reference.
+  auto [known, added] = pictures_.try_emplace(out, false);
+  if (added) {
+    std::filesystem::path p(out);
+    if (p.is_relative()) p = std::filesystem::path(baseDir_) / p;
+    known->second = loader_.FileExists(p);
+    if (known->second) loader_.CheckPicture(file_, node, p);
+  }
+  if (!known->second) {
     Error(node, "picture file not found: " + out);
     return false;
   }
-  loader_.CheckPicture(file_, node, p);
   return true;
 }
 
@@ -444,7 +484,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
     return;
   }
   MaybeNode languages;
-  ForEachKey(root, "a course", {"id", "product", "languageButtons", "textBoxes", "languages"},
+  ForEachKey(root, "a course", kCourseKeys,
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "id") {
                  // Names the course's own folder beneath the data folder.
@@ -528,7 +568,7 @@ void CourseReader::CompareLanguageShapes() {
 
 void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
   buttonsNode_.emplace(node);
-  ForEachKey(node, "languageButtons", {"parent", "template"},
+  ForEachKey(node, "languageButtons", kLanguageButtonsKeys,
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                std::string text;
                if (!ReadText(value, text)) return;
@@ -541,7 +581,7 @@ void CourseReader::ReadTextBoxes(const YAML::Node& node) {
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
                TextBoxOverride& box = boxes_[kind];
                ForEachKey(
-                   value, "a text box", {"size", "fontSize", "font", "bold"},
+                   value, "a text box", kTextBoxKeys,
                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
                      if (key == "size") {
                        Vec2 size;
@@ -582,7 +622,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   MaybeNode chapters, surveys, labels;
   bool ok = ForEachKey(
       node, "a language",
-      {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"},
+      kLanguageKeys,
       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
         if (key == "alias") {
           if (ReadText(value, lang.alias) && lang.alias.empty())
@@ -678,16 +718,17 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
   Component* setter = Add(*object, "ChapterSetter", node);
   if (!shapes_.empty()) shapes_.back().chapters.push_back({node, {}});
   MaybeNode subchapters;
-  bool hasName = false;
-  ForEachKey(node, "a chapter", {"name", "counted", "trophy", "badges", "subchapters"},
+  bool hasName = false, hasCounted = false;
+  ForEachKey(node, "a chapter", kChapterKeys,
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "name") {
                  hasName = true;
                  Set(setter, "caseName", DisplayText(value, arabic));
                } else if (key == "counted") {
+                 hasCounted = true;
                  Set(setter, "count", value);
                } else if (key == "trophy") {
-                 ForEachKey(value, "a trophy", {"empty"},
+                 ForEachKey(value, "a trophy", kTrophyKeys,
                             [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
                               Set(setter, "emptyTrophyImage", v);
                             });
@@ -698,7 +739,7 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
                }
              });
   if (!hasName) Error(node, "a chapter needs a 'name'");
-  if (!node["counted"]) Set(setter, "count", YAML::Node(true));
+  if (!hasCounted) Set(setter, "count", YAML::Node(true));
   if (!subchapters || subchapters->IsNull() ||
       (subchapters->IsSequence() && subchapters->size() == 0)) {
     if (loader_.Errors().size() == errorsBefore)
@@ -728,7 +769,7 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
     shapes_.back().chapters.back().subchapters.push_back({node, {}});
   MaybeNode cases;
   bool hasName = false;
-  ForEachKey(node, "a subchapter", {"name", "badges", "customBadge", "cases"},
+  ForEachKey(node, "a subchapter", kSubchapterKeys,
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "name") {
                  hasName = true;
@@ -783,7 +824,7 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
     };
     bool ok =
         chapter
-            ? ForEachKey(badge, "a chapter badge", {"text", "image", "trophy", "maxPercentage"},
+            ? ForEachKey(badge, "a chapter badge", kChapterBadgeKeys,
                          [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                            if (key == "text") {
                              text("infoText", value);
@@ -800,7 +841,7 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
                              record["maxPercentage"] = f;
                            }
                          })
-            : ForEachKey(badge, "a subchapter badge", {"text", "image"},
+            : ForEachKey(badge, "a subchapter badge", kSubchapterBadgeKeys,
                          [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                            if (key == "text")
                              text("infoText", value);
@@ -823,7 +864,7 @@ Text* CourseReader::AddText(GameObject& parent, const std::string& name, const C
   if (arabic) CheckArabicMarkup(textNode);
   GameObject* object = scene_.CreateObject(name, &parent);
   Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
-  ui->text = text;
+  ui->text = std::move(text);
   LayOut(*ui, kind, box, {});
   layouts_.back().line = yamlv::LineOf(textNode);
   return ui;
@@ -919,10 +960,10 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   // What the kind needs filled in (a missing key is the expansion's to report).
   if (value.IsMap())
     for (const std::string& key : kind->required)
-      if (const YAML::Node v = value[key];
-          v &&
-          (v.IsNull() || (v.IsScalar() && v.Scalar().empty()) || (v.IsSequence() && v.size() == 0)))
-        Error(v.IsNull() ? value : v,
+      if (const MaybeNode v = FindKey(value, key);
+          v && (v->IsNull() || (v->IsScalar() && v->Scalar().empty()) ||
+                (v->IsSequence() && v->size() == 0)))
+        Error(v->IsNull() ? value : *v,
               "the '" + key + "' of a " + kind->courseKey + " case is empty");
   GameObject* object =
       scene_.CreateObject("Case " + std::to_string(number) + " " + kind->courseKey, parent);
@@ -958,7 +999,7 @@ void CourseReader::ReadSurveys(const YAML::Node& node, GameObject& root, bool ar
     GameObject* object = scene_.CreateObject("Survey " + std::to_string(++n), &root);
     Component* setter = Add(*object, "SurveySetter", survey);
     MaybeNode entries;
-    ForEachKey(survey, "a survey", {"startId", "entries"},
+    ForEachKey(survey, "a survey", kSurveyKeys,
                [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
                  if (key == "startId")
                    Set(setter, "questionIdStart", v);
@@ -1010,7 +1051,7 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
   } else {
     Add(*object, "MainSurvey", kindNode);
     Add(*object, "FiveStarsSetter", kindNode);
-    ForEachKey(value, "a rating entry", {"question"},
+    ForEachKey(value, "a rating entry", kRatingEntryKeys,
                [&](const std::string&, const YAML::Node&, const YAML::Node& v) {
                  std::string text;
                  if (!ReadText(v, text)) return;
@@ -1140,7 +1181,7 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
     loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
     return false;
   }
-  if (!yamlv::WithinExpandedSize(root)) {
+  if (!yamlv::WithinExpandedSize(text, root)) {
     loader.AddError(path, YAML::Node(), yamlv::ExpandedSizeMessage());
     return false;
   }

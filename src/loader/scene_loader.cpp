@@ -198,7 +198,7 @@ bool SceneLoader::LoadText(std::string_view yaml, const std::string& fileName,
     impl_->Error(fileName, e.mark.line < 0 ? 0 : e.mark.line + 1, "invalid YAML: " + e.msg);
     return false;
   }
-  if (!yamlv::WithinExpandedSize(root)) {
+  if (!yamlv::WithinExpandedSize(yaml, root)) {
     impl_->Error(fileName, 0, yamlv::ExpandedSizeMessage());
     return false;
   }
@@ -520,6 +520,22 @@ bool SceneLoader::Impl::SetFieldFromKey(Component& component, const YAML::Node& 
   return SetValue(*desc->type, desc->access(&component), value, scope);
 }
 
+SceneLoader::Impl::FoundFile& SceneLoader::Impl::FindFile(const std::string& baseDir,
+                                                           const std::string& written) {
+  auto folder = foundFiles.find(baseDir);
+  if (folder == foundFiles.end()) folder = foundFiles.try_emplace(baseDir).first;
+  auto [found, added] = folder->second.try_emplace(written);
+  if (added) {
+    std::filesystem::path resolved(written);
+    if (resolved.is_relative() && !baseDir.empty())
+      resolved = std::filesystem::path(baseDir) / resolved;
+    resolved = resolved.lexically_normal();
+    found->second.exists = self.FileExists(resolved);
+    found->second.path = resolved.string();
+  }
+  return found->second;
+}
+
 void SceneLoader::Impl::ForgetQueued(const Component* owner, const FieldDesc* field) {
   if (queuedFields.erase({owner, field}) == 0) return;
   std::erase_if(refs, [&](const PendingRef& r) {
@@ -585,24 +601,22 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
         return true;
       }
       if (!node.IsScalar()) return fail(picture ? "a picture path" : "a font path");
-      const std::string written = node.Scalar();
+      const std::string& written = node.Scalar();
       if (written.empty()) {
         path.clear();
         return true;
       }
-      std::filesystem::path resolved(written);
-      if (resolved.is_relative() && !scope.baseDir.empty())
-        resolved = std::filesystem::path(scope.baseDir) / resolved;
-      resolved = resolved.lexically_normal();
-      // Each distinct file is looked up once a load: a course names the same
-      // pictures in many places.
-      if (!self.FileExists(resolved)) {
+      FoundFile& found = FindFile(scope.baseDir, written);
+      if (!found.exists) {
         Error(file, node,
               std::string(picture ? "picture" : "font") + " file not found: " + written);
         return false;
       }
-      if (picture) self.CheckPicture(file, node, resolved);
-      path = resolved.string();
+      if (picture && !found.checked) {
+        found.checked = true;
+        self.CheckPicture(file, node, found.path);
+      }
+      path = found.path;
       return true;
     }
     case Kind::ObjectRef:

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <yaml-cpp/yaml.h>
@@ -73,6 +74,15 @@ struct SceneLoader::Impl {
   std::set<std::pair<const Component*, const FieldDesc*>> queuedFields;
   std::map<std::string, Ref<GameObject>, std::less<>> templates;
   std::map<std::string, SourcePos, std::less<>> templatePos;
+  // Picture and font paths as written, by the folder they are relative to:
+  // a course names the same few files in many places, and each is resolved,
+  // looked up and (a picture) checked once a load.
+  struct FoundFile {
+    std::string path;  // resolved and normalized
+    bool exists = false;
+    bool checked = false;  // CheckPicture() has seen it
+  };
+  std::map<std::string, std::unordered_map<std::string, FoundFile>, std::less<>> foundFiles;
 
   // --- messages
   void Error(const std::string& file, int line, const std::string& reason);
@@ -94,6 +104,7 @@ struct SceneLoader::Impl {
   bool SetValue(const ValueType& type, void* value, const YAML::Node& node,
                 const FieldScope& scope);
   bool QueueEvent(EventList& list, const YAML::Node& node, const FieldScope& scope);
+  FoundFile& FindFile(const std::string& baseDir, const std::string& written);
   // Drops what an earlier write of the same field queued.
   void ForgetQueued(const Component* owner, const FieldDesc* field);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace cp::yamlv {
@@ -123,29 +124,66 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return out;
 }
 
-bool WithinExpandedSize(const YAML::Node& root) {
+namespace {
+
+// Whether `text` may hold an alias ("*name"): a '*' followed by a character
+// that can start an anchor name. Stars inside quoted texts, block texts and
+// comments count too; they only cost the walk below.
+bool MayHoldAlias(std::string_view text) {
+  for (size_t at = text.find('*'); at != std::string_view::npos; at = text.find('*', at + 1)) {
+    if (at + 1 >= text.size()) return false;
+    switch (text[at + 1]) {
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n':
+      case ',':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+        continue;
+      default:
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WithinExpandedSize(std::string_view text, const YAML::Node& root) {
+  // An alias is the only way a node of a parsed document is reached twice:
+  // without one, the document is its own expansion.
+  if (!MayHoldAlias(text)) return true;
   try {
-    // Walked without recursion, so that an endless tree only fills the count.
-    std::vector<YAML::Node> pending{root};
-    size_t nodes = 1, text = 0;
+    // The parser shares an aliased node with its anchor, so a node reached a
+    // second time is an alias: it and everything beneath it are what the
+    // expansion adds, counted as they are walked (without recursion, so that
+    // an endless tree only fills the count). A node's tag lives in the data
+    // the parser shares, so its address tells the node apart.
+    struct Pending {
+      YAML::Node node;
+      bool added;
+    };
+    std::unordered_set<const std::string*> seen;
+    std::vector<Pending> pending{{root, false}};
+    size_t nodes = 0, bytes = 0;
     while (!pending.empty()) {
-      const YAML::Node node = pending.back();
+      const YAML::Node node = std::move(pending.back().node);
+      bool added = pending.back().added;
       pending.pop_back();
-      if (node.IsScalar()) {
-        text += node.Scalar().size();
-        if (text > kMaxExpandedText) return false;
-      } else if (node.IsSequence() || node.IsMap()) {
-        const bool map = node.IsMap();
+      if (!added && !seen.insert(&node.Tag()).second) added = true;
+      if (added) {
+        if (++nodes > kMaxExpandedNodes) return false;
+        if (node.IsScalar() && (bytes += node.Scalar().size()) > kMaxExpandedText) return false;
+      }
+      if (node.IsSequence()) {
+        for (auto it = node.begin(); it != node.end(); ++it) pending.push_back({*it, added});
+      } else if (node.IsMap()) {
         for (auto it = node.begin(); it != node.end(); ++it) {
-          if (map) {
-            pending.push_back(it->first);
-            pending.push_back(it->second);
-            nodes += 2;
-          } else {
-            pending.push_back(*it);
-            ++nodes;
-          }
-          if (nodes > kMaxExpandedNodes) return false;
+          pending.push_back({it->first, added});
+          pending.push_back({it->second, added});
         }
       }
     }

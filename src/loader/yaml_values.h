@@ -5,7 +5,7 @@
 //   Shown           how a node is quoted in messages ('text', a list, ...)
 //   Parse*          scalar, vector and colour parsing; false on a wrong shape
 //   CleanTypeName   readable C++ class names for messages
-//   WithinExpandedSize  the size of a document once its aliases are expanded
+//   WithinExpandedSize  what the aliases of a document add once expanded
 //
 // Nothing here throws: yaml-cpp's exceptions are caught at this boundary.
 #pragma once
@@ -48,16 +48,18 @@ std::string CleanTypeName(const char* mangled);
 // "a, b, c".
 std::string JoinNames(const std::vector<std::string>& names);
 
-// Limits of one loaded file with every alias expanded: far above any real
-// scene or course, low enough to load in a few seconds.
+// Limits of what the aliases of one loaded file add to it once expanded: far
+// above any real scene or course, low enough to load in a few seconds. The
+// document as written may be of any size.
 inline constexpr size_t kMaxExpandedNodes = 500000;
 inline constexpr size_t kMaxExpandedText = 64u << 20;  // bytes of scalar text
 
-// Whether `root`, with every alias expanded, holds at most kMaxExpandedNodes
-// nodes and kMaxExpandedText bytes of scalar text. Aliases let a small file
-// stand for a huge tree, or (an alias inside its own anchor) an endless one,
-// which the loaders would build or recurse into without end.
-[[nodiscard]] bool WithinExpandedSize(const YAML::Node& root);
+// Whether the aliases of `root`, parsed from `text`, add at most
+// kMaxExpandedNodes nodes and kMaxExpandedText bytes of scalar text once
+// expanded. Aliases let a small file stand for a huge tree, or (an alias
+// inside its own anchor) an endless one, which the loaders would build or
+// recurse into without end. A text with no alias in it is not walked at all.
+[[nodiscard]] bool WithinExpandedSize(std::string_view text, const YAML::Node& root);
 // The message for a file that is not.
 std::string ExpandedSizeMessage();
 

@@ -85,6 +85,9 @@ TEST(CommandLineTest, MistakesAreNamed) {
       {{"--window=800"}, "--window needs WIDTHxHEIGHT"},
       {{"stray.yaml"}, "unexpected argument 'stray.yaml'"},
       {{"--", "--offscreen"}, "unexpected argument '--offscreen'"},
+      {{"--exit-after-first-frame", "--offscreen"}, "--exit-after-first-frame needs a window"},
+      {{"--script", "s.txt", "--exit-after-first-frame"},
+       "--exit-after-first-frame needs a window"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -114,6 +117,9 @@ TEST(CommandLineTest, ValuesAfterAnEqualsSignAndTheNewOptions) {
   ASSERT_TRUE(ParseCommandLine({"--check", "my-course.yaml"}, o, error)) << error;
   EXPECT_TRUE(o.check);
   EXPECT_EQ(o.course, "my-course.yaml");
+  EXPECT_FALSE(o.exitAfterFirstFrame);
+  ASSERT_TRUE(ParseCommandLine({"--exit-after-first-frame"}, o, error)) << error;
+  EXPECT_TRUE(o.exitAfterFirstFrame);
 }
 
 TEST(CommandLineTest, HelpListsTheOptions) {
@@ -121,9 +127,9 @@ TEST(CommandLineTest, HelpListsTheOptions) {
   std::string error;
   ASSERT_TRUE(ParseCommandLine({"--help"}, o, error));
   EXPECT_TRUE(o.help);
-  for (const char* option :
-       {"--scene", "--course", "--offscreen", "--script", "--screenshot", "--seed", "--log",
-        "--window", "--data-dir", "--check", "--watch", "--start", "--language", "--version"})
+  for (const char* option : {"--scene", "--course", "--offscreen", "--script", "--screenshot",
+                             "--seed", "--log", "--window", "--data-dir", "--check", "--watch",
+                             "--start", "--language", "--version", "--exit-after-first-frame"})
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 

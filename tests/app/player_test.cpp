@@ -292,6 +292,45 @@ TEST_F(PlayerTest, F11TogglesFullscreenInARealWindow) {
   EXPECT_NE(log.find("fullscreen: off"), std::string::npos) << log;
 }
 
+// The windowed start, in a real window (Xvfb): the content loads while the
+// window opens, and the run says the same as an off-screen start of the same
+// content (the problems on the terminal, every log line, the course's own
+// data folder). Skipped without a display.
+TEST_F(PlayerTest, AWindowedStartShowsItsFirstFrameAndSaysWhatAnOffscreenStartSays) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display (run under Xvfb)";
+  // The demo course under an id of its own, with a picture that draws with a warning.
+  const std::string root = test::SourceDir();
+  std::string course = ReadFile(root + "/content/demo/course.yaml");
+  ASSERT_NE(course.find("id: demo\n"), std::string::npos);
+  course.replace(course.find("id: demo\n"), 9, "id: windowed\n");
+  for (size_t at; (at = course.find("../pics/")) != std::string::npos;)
+    course.replace(at, 8, root + "/content/pics/");
+  const std::string badge = root + "/content/pics/badge-1.svg";
+  ASSERT_NE(course.find(badge), std::string::npos);
+  course.replace(course.find(badge), badge.size(), dir.str() + "/copy/label.svg");
+  std::filesystem::create_directories(dir.path() / "copy");
+  std::ofstream(dir.path() / "copy" / "course.yaml") << course;
+  std::ofstream(dir.path() / "copy" / "label.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg'><text x='1' y='9'>Hello</text></svg>";
+  const std::string content = " --course '" + dir.str() + "/copy/course.yaml'";
+
+  RunResult windowed =
+      Run("--exit-after-first-frame" + content + " --log '" + dir.str() + "/windowed.log'");
+  ASSERT_EQ(windowed.code, 0) << windowed.err;
+  EXPECT_EQ(windowed.out, "first frame\n");
+  EXPECT_NE(windowed.err.find("label.svg holds SVG text"), std::string::npos) << windowed.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data" / "windowed"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "course"));
+
+  RunResult offscreen = Run("--offscreen" + content + " --log '" + dir.str() + "/offscreen.log'");
+  ASSERT_EQ(offscreen.code, 0) << offscreen.err;
+  EXPECT_EQ(windowed.err, offscreen.err);
+  const std::string log = ReadFile(dir.str() + "/windowed.log");
+  EXPECT_NE(log.find("[warning] "), std::string::npos) << log;
+  EXPECT_EQ(log, ReadFile(dir.str() + "/offscreen.log"));
+}
+
 // --start opens straight at a case of a language; a case that is not there
 // is named with what there is.
 TEST_F(PlayerTest, StartOpensAtTheCaseOfTheLanguage) {

@@ -30,11 +30,6 @@ class CourseLoaderTest : public test::EngineTest {
     path = test::WriteFile(dataDir.path() / "course" / "course.yaml", course);
     return test::LoadSceneText(scene(), kScene, path);
   }
-  template <class T>
-  T* Get(const std::string& p) {
-    GameObject* o = scene().FindPath(p);
-    return o ? o->GetComponent<T>() : nullptr;
-  }
   std::string path;
 };
 

@@ -36,11 +36,6 @@ class DialogCourseTest : public test::EngineTest {
     path = test::WriteFile(dataDir.path() / "course" / "course.yaml", course);
     return test::LoadSceneText(scene(), kScene, path);
   }
-  template <class T>
-  T* Get(const std::string& p) {
-    GameObject* o = scene().FindPath(p);
-    return o ? o->GetComponent<T>() : nullptr;
-  }
   std::string Pic(const char* name) {
     return (dataDir.path() / "pics" / name).lexically_normal().string();
   }

@@ -187,11 +187,6 @@ class DialogTest : public test::EngineTest {
     Run(0.5f);
   }
 
-  template <class T>
-  T* Get(const std::string& path) {
-    GameObject* o = scene().FindPath(path);
-    return o ? o->GetComponent<T>() : nullptr;
-  }
   void Enter(int subChapter, int content) {
     GameData* d = GameData::Instance();
     d->ChapterIndex = 0;

@@ -127,11 +127,6 @@ class PicturePanelsTest : public test::EngineTest {
     auto errors = test::LoadSceneText(scene(), kScene, "", dataDir.str());
     ASSERT_TRUE(errors.empty()) << errors.front();
   }
-  template <class T>
-  T* Get(const std::string& path) {
-    GameObject* o = scene().FindPath(path);
-    return o ? o->GetComponent<T>() : nullptr;
-  }
   ContentSetter* Case(const std::string& name) {
     return Get<ContentSetter>("/Course/Chapter/Sub/" + name);
   }

@@ -37,11 +37,6 @@ class QuizTest : public EngineTest {
   }
   bool On(const std::string& path) { return test::IsOn(scene(), path); }
   std::string TextOf(const std::string& path) { return test::TextOf(scene(), path); }
-  template <class T>
-  T* Get(const std::string& path) {
-    GameObject* o = scene().FindPath(path);
-    return o ? o->GetComponent<T>() : nullptr;
-  }
 
   std::string FileText(const std::string& name) const;
   bool FileExists(const std::string& name) const;

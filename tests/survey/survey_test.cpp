@@ -109,10 +109,6 @@ class SurveyTest : public test::EngineTest {
     login->Email = "anna@example.org";
     login->Password = SecretText("pw");
   }
-  template <class T>
-  T* Get(const std::string& path) {
-    return scene().FindPath(path)->GetComponent<T>();
-  }
 
   SurveyManager* manager = nullptr;
   test::TestHttpServer server;

@@ -36,6 +36,13 @@ class EngineTest : public ::testing::Test {
   // Runs frames for `seconds` of engine time in fixed steps.
   void Run(float seconds) { Engine::Get().Run(seconds); }
   void Frames(int n) { Engine::Get().RunFrames(n); }
+  // The component T of the object at `path`; null when the object or the
+  // component is missing, so a test fails on a check instead of crashing.
+  template <class T>
+  T* Get(const std::string& path) {
+    GameObject* o = scene().FindPath(path);
+    return o ? o->GetComponent<T>() : nullptr;
+  }
 
   TempDir dataDir;
   LogCapture log;

@@ -1,9 +1,11 @@
 #include "script.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -168,6 +170,15 @@ std::string ParseLine(std::string_view line, Step& step) {
     step.text = Unescape(textAfterVerb());
     return {};
   }
+  if (verb == "wait-for-log" || verb == "wait-for-log-prefix") {
+    step.kind = verb == "wait-for-log" ? StepKind::WaitForLog : StepKind::WaitForLogPrefix;
+    std::string s;
+    if (!TakeToken(rest, s) || !ParseFloat(s, step.value) || step.value <= 0)
+      return verb + " needs a number of seconds (more than 0), then the text of a log line";
+    step.text = Unescape(textAfterVerb());
+    if (step.text.empty()) return verb + " needs the text of a log line after the seconds";
+    return {};
+  }
   if (verb == "expect-log" || verb == "expect-log-prefix") {
     step.kind = verb == "expect-log" ? StepKind::ExpectLog : StepKind::ExpectLogPrefix;
     step.text = Unescape(textAfterVerb());
@@ -177,7 +188,7 @@ std::string ParseLine(std::string_view line, Step& step) {
   return "unknown step '" + verb +
          "' (steps: tap, tapat, wait, type, slide, key, hover, press, release, screenshot, "
          "expect-text, expect-active, expect-inactive, expect-focus, expect-log, "
-         "expect-log-prefix)";
+         "expect-log-prefix, wait-for-log, wait-for-log-prefix)";
 }
 
 }  // namespace
@@ -256,6 +267,20 @@ std::string Quote(const std::string& s) {
       out.push_back(c);
   }
   return out + "\"";
+}
+
+// Whether a log line from `from` on is exactly `text` (or starts with it).
+bool LogHas(const LogCapture& log, size_t from, const std::string& text, bool prefix) {
+  const auto& lines = log.Lines();
+  for (size_t i = from; i < lines.size(); ++i)
+    if (prefix ? lines[i].text.starts_with(text) : lines[i].text == text) return true;
+  return false;
+}
+
+std::string Seconds(float value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
 }
 
 }  // namespace
@@ -399,14 +424,42 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
       }
       case StepKind::ExpectLog:
       case StepKind::ExpectLogPrefix: {
-        bool prefix = step.kind == StepKind::ExpectLogPrefix;
-        bool found = false;
-        const auto& lines = log.Lines();
-        for (size_t i = logMark; i < lines.size() && !found; ++i)
-          found = prefix ? lines[i].text.starts_with(step.text) : lines[i].text == step.text;
-        if (!found)
+        const bool prefix = step.kind == StepKind::ExpectLogPrefix;
+        if (!LogHas(log, logMark, step.text, prefix))
           return fail(std::string("expected a log line ") + (prefix ? "starting with " : "") +
                       Quote(step.text) + " since the previous step");
+        break;
+      }
+      case StepKind::WaitForLog:
+      case StepKind::WaitForLogPrefix: {
+        // Real time: what is awaited comes from outside (a server's reply).
+        // Frames run at the player's pace, each advancing the clock one
+        // fixed step, and the wait between them sleeps.
+        using RealClock = std::chrono::steady_clock;
+        const auto frame = std::chrono::duration_cast<RealClock::duration>(
+            std::chrono::duration<double>(Engine::kFixedStep));
+        const auto deadline = RealClock::now() + std::chrono::duration_cast<RealClock::duration>(
+                                                     std::chrono::duration<double>(step.value));
+        const bool prefix = step.kind == StepKind::WaitForLogPrefix;
+        size_t looked = logMark;  // lines before this one are known not to match
+        auto nextFrame = RealClock::now();
+        while (!LogHas(log, looked, step.text, prefix)) {
+          looked = log.Lines().size();
+          if (RealClock::now() >= deadline)
+            return fail(std::string("no log line ") + (prefix ? "starting with " : "") +
+                        Quote(step.text) + " within " + Seconds(step.value) + " s" +
+                        (looked > logMark
+                             ? " (the last one: " + Quote(log.Lines().back().text) + ")"
+                             : std::string(" (none was written)")));
+          std::this_thread::sleep_until(std::min(nextFrame, deadline));
+          nextFrame = std::max(nextFrame + frame, RealClock::now());
+          engine.Tick(Engine::kFixedStep);
+          if (afterStep) afterStep();
+          if (App::QuitRequested()) {
+            outcome.quit = true;
+            return outcome;
+          }
+        }
         break;
       }
     }

@@ -20,6 +20,9 @@
 //   expect-focus /Canvas/Panel/Button        the keyboard focus is on the object
 //   expect-log some exact line      written since the last action step began
 //   expect-log-prefix some start
+//   wait-for-log 10 UserId: 4       frames run in real time until that line has been
+//   wait-for-log-prefix 10 UserId:  written since the last action step began, for
+//                                   at most 10 s (a server's reply)
 //
 // A path with spaces is written in double quotes where more follows it
 // (expect-text, slide); tap and the expect-active/inactive steps take the
@@ -49,12 +52,16 @@ enum class StepKind {
   Press,
   Release,
   Screenshot,
+  // From here on, steps look at what the steps before them did: the lines
+  // they search are those written since the last action step began.
   ExpectText,
   ExpectActive,
   ExpectInactive,
   ExpectFocus,
   ExpectLog,
   ExpectLogPrefix,
+  WaitForLog,
+  WaitForLogPrefix,
 };
 
 struct Step {
@@ -63,7 +70,7 @@ struct Step {
   std::string path;  // object path, or the screenshot file
   std::string text;  // typed, expected text or log line
   Vec2 point;        // tapat
-  float value = 0;   // wait seconds, slider value
+  float value = 0;   // wait seconds, slider value, wait-for-log's bound in real seconds
   player::Key key = player::Key::Enter;
   bool shift = false;  // key: with Shift held
 };

@@ -4,12 +4,15 @@
 
 #include "account/login_panel.h"
 #include "answers/five_stars.h"
+#include "flow/content_tree.h"
 #include "flow/go_manager.h"
 #include "flow/ui_activator.h"
+#include "language/screen_labels.h"
 #include "platform/app.h"
 #include "platform/log.h"
 #include "platform/outbox.h"
 #include "platform/scene.h"
+#include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
 #include "survey/survey_manager.h"
 #include "survey/survey_setter.h"
@@ -34,6 +37,23 @@ LoginPanel* LoginOf(const Ref<UIActivator>& registry) {
 
 Text* FirstText(GameObject* object) {
   return object ? object->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr;
+}
+
+// A shown label's text as the course writes it. For an Arabic learner the
+// screens' labels are shaped for display when the language is chosen (joined
+// letter forms, display order, wrapped lines); an answer is sent as written,
+// so a shaped label is found again in the current language's table.
+std::string WrittenText(const Text& shown) {
+  if (!ContainsArabic(shown.text) || HasUnshapedArabic(shown.text)) return shown.text;
+  GOManager* locator = GOManager::Instance();
+  MainSetter* tree = locator ? locator->GetMainSetter() : nullptr;
+  auto* labels = tree ? tree->gameObject()->GetComponent<ScreenLabels>() : nullptr;
+  if (!labels) return shown.text;
+  for (const ScreenLabel& label : labels->labels)
+    if (ContainsArabic(label.text) &&
+        CorrectArabicWrapped(label.text, kArabicDigits, shown) == shown.text)
+      return label.text;
+  return shown.text;
 }
 
 // The post both panels make: the login (encoded again), the app and question
@@ -118,7 +138,7 @@ void QuestionnairePanel::SendDataToDataBase() {
   email = LoginPanel::EncryptData(login->Email);
   password = SecretText(LoginPanel::EncryptData(login->Password.Reveal()));
   appId = login->appId;
-  selectedQuestionString = LoginPanel::EncryptData(answer->text);
+  selectedQuestionString = LoginPanel::EncryptData(WrittenText(*answer));
   PostTrainingResponse(url, email, password, appId, questionId, selectedQuestionString);
 }
 

@@ -2,11 +2,13 @@
 // scene built in code, on the engine's simulated clock.
 #include <gtest/gtest.h>
 
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/task.h"
 #include "platform/ui/elements.h"
 #include "script.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/http_server.h"
 
 namespace cp::player {
 namespace {
@@ -26,11 +28,13 @@ TEST(ScriptParseTest, EveryStepKindIsRead) {
       "expect-active /Canvas/Home\n"
       "expect-inactive \"/Canvas/Language Panel\"\n"
       "expect-log end of Content Panels. Check end of subChapters\n"
-      "expect-log-prefix reply:\r\n";
+      "expect-log-prefix reply:\r\n"
+      "wait-for-log 10 UserId: 42\n"
+      "wait-for-log-prefix 2.5  no error.\n";
   Script s;
   std::vector<std::string> errors;
   ASSERT_TRUE(ParseScript(text, "demo.txt", s, errors)) << errors[0];
-  ASSERT_EQ(s.steps.size(), 12u);
+  ASSERT_EQ(s.steps.size(), 14u);
   EXPECT_EQ(s.steps[0].kind, StepKind::Tap);
   EXPECT_EQ(s.steps[0].path, "/Canvas/Start Button");
   EXPECT_EQ(s.steps[0].line, 3);
@@ -47,6 +51,12 @@ TEST(ScriptParseTest, EveryStepKindIsRead) {
   EXPECT_EQ(s.steps[10].text, "end of Content Panels. Check end of subChapters");
   EXPECT_EQ(s.steps[11].kind, StepKind::ExpectLogPrefix);
   EXPECT_EQ(s.steps[11].text, "reply:");
+  EXPECT_EQ(s.steps[12].kind, StepKind::WaitForLog);
+  EXPECT_FLOAT_EQ(s.steps[12].value, 10);
+  EXPECT_EQ(s.steps[12].text, "UserId: 42");
+  EXPECT_EQ(s.steps[13].kind, StepKind::WaitForLogPrefix);
+  EXPECT_FLOAT_EQ(s.steps[13].value, 2.5f);
+  EXPECT_EQ(s.steps[13].text, " no error.");
 }
 
 TEST(ScriptParseTest, BadLinesAreReportedWithTheirLineNumbers) {
@@ -55,14 +65,17 @@ TEST(ScriptParseTest, BadLinesAreReportedWithTheirLineNumbers) {
       "jump /A\n"    // 2
       "wait soon\n"  // 3
       "# fine\n"
-      "tap Canvas/NoSlash\n"  // 5
-      "tapat 10\n"            // 6
-      "wait -1\n"             // 7
-      "key spacebar\n"        // 8
-      "slide /S\n"            // 9
-      "type\n"                // 10
-      "expect-text\n"         // 11
-      "screenshot\n";         // 12
+      "tap Canvas/NoSlash\n"      // 5
+      "tapat 10\n"                // 6
+      "wait -1\n"                 // 7
+      "key spacebar\n"            // 8
+      "slide /S\n"                // 9
+      "type\n"                    // 10
+      "expect-text\n"             // 11
+      "screenshot\n"              // 12
+      "wait-for-log soon ok\n"    // 13
+      "wait-for-log 0 ok\n"       // 14
+      "wait-for-log-prefix 5\n";  // 15
   Script s;
   std::vector<std::string> errors;
   EXPECT_FALSE(ParseScript(text, "bad.txt", s, errors));
@@ -75,7 +88,10 @@ TEST(ScriptParseTest, BadLinesAreReportedWithTheirLineNumbers) {
                                            "bad.txt:9: slide",
                                            "bad.txt:10: type",
                                            "bad.txt:11: expect-text",
-                                           "bad.txt:12: screenshot"};
+                                           "bad.txt:12: screenshot",
+                                           "bad.txt:13: wait-for-log needs a number of seconds",
+                                           "bad.txt:14: wait-for-log needs a number of seconds",
+                                           "bad.txt:15: wait-for-log-prefix needs the text"};
   ASSERT_EQ(errors.size(), starts.size());
   for (size_t i = 0; i < starts.size(); ++i)
     EXPECT_TRUE(errors[i].starts_with(starts[i])) << errors[i];
@@ -193,6 +209,10 @@ TEST_F(ScriptRunTest, AFailingStepStopsTheScriptWithItsLine) {
        "expected a log line \"hiding soon\" since the previous step"},
       {"slide /Canvas/Panel/Go 1\n", 1, "/Canvas/Panel/Go has no Slider"},
       {"screenshot a.png\n", 1, "screenshots are not available"},
+      {"tap /Canvas/Panel/Go\nwait-for-log 0.1 hidden\n", 2,
+       "no log line \"hidden\" within 0.1 s (the last one: \"hiding soon\")"},
+      {"wait 0\nwait-for-log-prefix 0.05 reply\n", 2,
+       "no log line starting with \"reply\" within 0.05 s (none was written)"},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.script);
@@ -204,6 +224,42 @@ TEST_F(ScriptRunTest, AFailingStepStopsTheScriptWithItsLine) {
     // Every case starts from the same scene state.
     scene().FindPath("/Canvas/Panel")->SetActive(true);
   }
+}
+
+// Asks a server when tapped; logs the reply a tenth of a second after it came.
+class Asker : public Component {
+ public:
+  std::string url;
+  void Ask() { StartCoroutine(Run()); }
+  Task Run() {
+    std::shared_ptr<HttpRequest> request = Http().Get(url);
+    co_await WaitUntilDone(request);
+    co_await Wait(0.1f);
+    Log::Info("reply: " + request->body);
+  }
+};
+
+// A reply over real HTTP comes in real time, while the frames go on.
+TEST_F(ScriptRunTest, WaitForLogRunsFramesUntilTheServersReplyIsLogged) {
+  test::TestHttpServer server;
+  server.Reply("/ping", 200, "pong");
+  GameObject* ask = Box("Ask", {1000, 100, 200, 100}, scene().FindPath("/Canvas"));
+  ask->AddComponent<Image>();
+  auto* asker = ask->AddComponent<Asker>();
+  asker->url = server.Url("/ping");
+  ask->AddComponent<Button>()->AddListener([asker] { asker->Ask(); });
+  const double before = Engine::Get().clock().Time();
+  ScriptOutcome r = Play(
+      "tap /Canvas/Ask\n"
+      "wait-for-log 20 reply: pong\n"
+      "expect-log reply: pong\n"
+      // A line already written since the last action step needs no frame.
+      "tap /Canvas/Panel/Go\n"
+      "wait-for-log-prefix 0.01 hiding\n"
+      "expect-active /Canvas/Panel\n");
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_GE(Engine::Get().clock().Time() - before, 0.1);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(ScriptRunTest, ACoveredControlIsNamedWithWhatCoversIt) {

@@ -1,6 +1,7 @@
 // The player and the server on one machine: the real courseplay plays the
-// demo's response quiz against a real courseserver; the answer is then stored
-// once and shows once in the results CSV.
+// demo against a real courseserver (the response quiz, the free text, the
+// rating, the login and the survey); each answer is then stored once and
+// shows once on the results page and in its CSV.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +27,8 @@ class LoopTest : public ResultsTest {
               CP_SETTING_FREE_TEXT_SECRET + "\n" + CP_SETTING_RATING_SECRET + "\n");
   }
 
-  // Plays `steps` from the case CHAPTER/SUBCHAPTER/CASE of `language`; returns the exit status.
+  // Plays `steps` from the case CHAPTER/SUBCHAPTER/CASE of `language`, or
+  // from the language selection when `start` is empty; returns the exit status.
   int Play(const std::string& language, const std::string& start, const std::string& steps) {
     const std::string script = dir.str() + "/" + language + ".txt";
     std::ofstream(script) << steps;
@@ -46,14 +48,14 @@ class LoopTest : public ResultsTest {
                                      server,
                                      "--training-server",
                                      server,
-                                     "--language",
-                                     language,
-                                     "--start",
-                                     start,
                                      "--log",
                                      dir.str() + "/player-" + language + ".log",
                                      "--script",
                                      script};
+    if (!start.empty())
+      for (const std::string& a :
+           {std::string("--language"), language, std::string("--start"), start})
+        args.push_back(a);
     const pid_t pid = fork();
     if (pid == 0) {
       const std::string out = dir.str() + "/player-" + language + ".out";
@@ -71,12 +73,23 @@ class LoopTest : public ResultsTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   }
 
-  std::string AnswersCsv() {
+  std::string AnswersCsv() { return ResultsCsv("answers"); }
+  // A table of the demo course's results, as CSV or as the page's section.
+  std::string ResultsCsv(const std::string& table) {
     auto client = Client();
     httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
     auto csv = client->Get(
-        ("/results/course.csv?app=" + std::to_string(kAppId) + "&table=answers").c_str(), h);
+        ("/results/course.csv?app=" + std::to_string(kAppId) + "&table=" + table).c_str(), h);
     return csv ? csv->body : "";
+  }
+  std::string ResultsSection(const std::string& table) {
+    auto client = Client();
+    httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
+    auto page = client->Get(("/results/course?app=" + std::to_string(kAppId)).c_str(), h);
+    if (!page) return "";
+    const size_t at = page->body.find("<section id=\"" + table + "\">");
+    if (at == std::string::npos) return "";
+    return page->body.substr(at, page->body.find("</section>", at) - at);
   }
 
   static int Occurrences(const std::string& text, const std::string& part) {
@@ -150,14 +163,7 @@ TEST_P(LoopTest, AFreeTextAnswerAndARatingInFrenchAndArabicArriveAsTypedAndShowO
       "2");
   EXPECT_EQ(Count("text_answers"), 4);
 
-  auto client = Client();
-  httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
-  const auto csv = [&](const char* table) {
-    auto res = client->Get(
-        ("/results/course.csv?app=" + std::to_string(kAppId) + "&table=" + table).c_str(), h);
-    return res ? res->body : "";
-  };
-  const std::string freeText = csv("free_text"), ratings = csv("ratings");
+  const std::string freeText = ResultsCsv("free_text"), ratings = ResultsCsv("ratings");
   EXPECT_EQ(Occurrences(freeText,
                         ",\"" + std::string("Apprendre à mon rythme, \"\"sans\"\" stress") + "\","),
             1)
@@ -182,6 +188,87 @@ TEST_P(LoopTest, TheResponseQuizAnsweredInArabicArrivesAsTyped) {
       << One("SELECT question_text || ' / ' || selected_answer FROM quiz_answers");
   const std::string csv = AnswersCsv();
   EXPECT_EQ(Occurrences(csv, question + "," + answer + ",non,1,1,"), 1) << csv;
+}
+
+// The login and the survey: their replies come over real HTTP, so the script
+// waits for the player's log lines in real time. The learner logs in from the
+// start panel, then takes the survey: the second answer of the questionnaire,
+// the rating entry (which posts nothing), and a typed answer.
+std::string LoginAndSurvey(const std::string& language, const std::string& userId,
+                           const std::string& typed) {
+  return "wait 0.5\n"
+         "tap /Canvas/LanguageSelect/Buttons/" +
+         language +
+         "\n"
+         "wait 1\n"
+         "tap /Canvas/StartPanel/LoginButton\n"
+         "tap /Canvas/Login/Card/Email\n"
+         "type " +
+         std::string(kEmail) +
+         "\n"
+         "tap /Canvas/Login/Card/Password\n"
+         "type " +
+         kPassword +
+         "\n"
+         "tap /Canvas/Login/Card/Connect\n"
+         "wait-for-log 60 UserId: " +
+         userId +
+         "\n"
+         "expect-log login response: ok\n"
+         "expect-text /Canvas/Login/Card/Warning Accès réussi\n"
+         "wait 0.5\n"
+         "expect-active /Canvas/StartPanel\n"
+         "tap /Canvas/StartPanel/SurveyButton\n"
+         "tap /Canvas/SurveyStart/Card/Begin\n"
+         "wait 1.1\n"
+         "tap /Canvas/SurveyQuestionnaire/Card/A1\n"
+         "wait-for-log 60 no error. returned ok\n"
+         "wait 1.1\n"
+         "tap /Canvas/SurveyRating/Card/Confirm\n"
+         "wait 1.1\n"
+         "tap /Canvas/SurveyInput/Card/Field\n"
+         "type " +
+         typed +
+         "\n"
+         "tap /Canvas/SurveyInput/Card/Send\n"
+         "wait-for-log 60 no error. returned ok\n"
+         "expect-active /Canvas/SurveyEnd\n";
+}
+
+TEST_P(LoopTest, ALoginAndTheSurveyInFrenchAndArabicReachTheLearnerAndShowOnce) {
+  const std::string userId = One("SELECT user_id FROM learners WHERE email = $1", {kEmail});
+  struct Run {
+    std::string language, chosen, typed;
+  } runs[] = {
+      {"fr", "Un peu", "Des exemples vécus en équipe"},
+      // The answer as the course writes it, not as the screen draws it.
+      {"ar", "\u0642\u0644\u064A\u0644\u0627",
+       "\u0623\u0645\u062B\u0644\u0629 \u0623\u0643\u062B\u0631 \u0645\u0646 "
+       "\u0627\u0644\u062D\u064A\u0627\u0629"},
+  };
+  for (const Run& run : runs)
+    ASSERT_EQ(Play(run.language, "", LoginAndSurvey(run.language, userId, run.typed)), 0)
+        << PlayerLog(run.language);
+  EXPECT_EQ(Count("quarantine"), 0);
+  EXPECT_EQ(Count("survey_answers"), 4);
+  const std::string csv = ResultsCsv("survey"), page = ResultsSection("survey");
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.language);
+    EXPECT_EQ(Occurrences(PlayerLog(run.language), "UserId: " + userId + "\n"), 1);
+    for (const auto& [quizId, answer] : {std::pair{1, run.chosen}, {3, run.typed}}) {
+      EXPECT_EQ(One("SELECT COUNT(*) FROM survey_answers WHERE app_id = $1 AND user_id = $2 AND "
+                    "quiz_id = $3 AND score = 1 AND response = $4",
+                    {int64_t{kAppId}, std::stoll(userId), int64_t{quizId}, answer}),
+                "1")
+          << answer;
+      EXPECT_EQ(Occurrences(csv, "\r\n" + std::to_string(quizId) + "," + userId + "," + kEmail +
+                                     "," + answer + ","),
+                1)
+          << csv;
+      EXPECT_EQ(Occurrences(page, "<td dir=\"auto\" class=\"free\">" + answer + "</td>"), 1)
+          << page;
+    }
+  }
 }
 
 // Everything the demo posts, in both languages, then the results page in a

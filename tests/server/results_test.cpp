@@ -12,16 +12,17 @@ namespace {
 
 TEST_P(ResultsTest, WithoutASessionEveryPageLeadsToTheLogin) {
   auto client = Client();
-  for (const char* path :
-       {"/results", "/results/course?app=7", "/results/course.csv?app=7&table=survey"}) {
-    auto res = client->Get(path);
+  const std::string app = std::to_string(kAppId);
+  for (const std::string& path : {std::string("/results"), "/results/course?app=" + app,
+                                  "/results/course.csv?app=" + app + "&table=survey"}) {
+    auto res = client->Get(path.c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 303) << path;
     EXPECT_EQ(res->get_header_value("Location"), "/results/login");
   }
   auto forged = client->Get("/results", {{"Cookie", "cs_session=" + RandomToken()}});
   EXPECT_EQ(forged->status, 303);
-  auto post = client->Post("/results/key", "app=7&question=q&answer=a",
+  auto post = client->Post("/results/key", "app=" + app + "&question=q&answer=a",
                            "application/x-www-form-urlencoded");
   EXPECT_EQ(post->status, 403);
   EXPECT_EQ(Count("answer_key"), 0);

@@ -86,9 +86,10 @@ class ServerTest : public ::testing::TestWithParam<Backend> {
 };
 
 // The demo application, one enrolled learner and the content secret every
-// content test uses.
+// content test uses. The id is the demo scene's (its login panel's appId,
+// which the survey sends).
 inline constexpr const char* kApp = "course_play_demo";
-inline constexpr int kAppId = 7;
+inline constexpr int kAppId = 1;
 inline constexpr const char* kSecret = "s3cret-of-the-panels";
 inline constexpr const char* kEmail = "amina@example.org";
 inline constexpr const char* kPassword = "mot de passe ünïcode";

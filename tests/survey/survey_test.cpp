@@ -10,6 +10,7 @@
 #include "content/course_test_support.h"
 #include "flow/content_tree.h"
 #include "flow/go_manager.h"
+#include "language/screen_labels.h"
 #include "platform/app.h"
 #include "platform/files.h"
 #include "platform/preferences.h"
@@ -212,6 +213,25 @@ TEST_F(SurveyTest, TheChosenAnswerIsPostedWithTheLoginInOrder) {
                         {"response", LoginPanel::EncryptData("Pas du tout, hélas")}}));
   EXPECT_TRUE(log.Contains("no error. returned ok"));
   EXPECT_EQ(log.Count("ok"), 1);
+}
+
+// An Arabic learner's screens show their labels shaped for display (joined
+// forms, display order); the answer goes as the course writes it.
+TEST_F(SurveyTest, AnArabicLabelIsPostedAsWrittenNotAsDrawn) {
+  server.Reply("/app_dev.php/api/training_quiz_response", 200, "ok");
+  const std::string written = "\u0644\u064A\u0633 \u062D\u0642\u0627";
+  auto* labels = scene().FindPath("/Course")->AddComponent<ScreenLabels>();
+  labels->labels = {{"Pas du tout, h\u00E9las", written},
+                    {"Un peu", "\u0642\u0644\u064A\u0644\u0627"}};
+  labels->Apply(scene(), /*arabic=*/true);
+  ASSERT_NE(test::TextOf(scene(), "/Canvas/Questionnaire/A2/Text"), written);
+  manager->CheckSurveyContent(0, 0);
+  test::Tap(scene(), "/Canvas/Questionnaire/A2");
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("no error. returned "); }));
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].form[5],
+            (std::pair<std::string, std::string>{"response", LoginPanel::EncryptData(written)}));
 }
 
 TEST_F(SurveyTest, AnUnansweredQuestionnaireSendsNothing) {

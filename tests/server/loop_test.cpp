@@ -235,24 +235,27 @@ std::string LoginAndSurvey(const std::string& language, const std::string& userI
          "expect-active /Canvas/SurveyEnd\n";
 }
 
+// The survey answers of each language: the questionnaire's second answer as
+// the course writes it (for Arabic, not as the screen draws it), and the text typed.
+struct SurveyRun {
+  std::string language, chosen, typed;
+};
+const SurveyRun kSurveyRuns[] = {
+    {"fr", "Un peu", "Des exemples vécus en équipe"},
+    {"ar", "\u0642\u0644\u064A\u0644\u0627",
+     "\u0623\u0645\u062B\u0644\u0629 \u0623\u0643\u062B\u0631 \u0645\u0646 "
+     "\u0627\u0644\u062D\u064A\u0627\u0629"},
+};
+
 TEST_P(LoopTest, ALoginAndTheSurveyInFrenchAndArabicReachTheLearnerAndShowOnce) {
   const std::string userId = One("SELECT user_id FROM learners WHERE email = $1", {kEmail});
-  struct Run {
-    std::string language, chosen, typed;
-  } runs[] = {
-      {"fr", "Un peu", "Des exemples vécus en équipe"},
-      // The answer as the course writes it, not as the screen draws it.
-      {"ar", "\u0642\u0644\u064A\u0644\u0627",
-       "\u0623\u0645\u062B\u0644\u0629 \u0623\u0643\u062B\u0631 \u0645\u0646 "
-       "\u0627\u0644\u062D\u064A\u0627\u0629"},
-  };
-  for (const Run& run : runs)
+  for (const SurveyRun& run : kSurveyRuns)
     ASSERT_EQ(Play(run.language, "", LoginAndSurvey(run.language, userId, run.typed)), 0)
         << PlayerLog(run.language);
   EXPECT_EQ(Count("quarantine"), 0);
   EXPECT_EQ(Count("survey_answers"), 4);
   const std::string csv = ResultsCsv("survey"), page = ResultsSection("survey");
-  for (const Run& run : runs) {
+  for (const SurveyRun& run : kSurveyRuns) {
     SCOPED_TRACE(run.language);
     EXPECT_EQ(Occurrences(PlayerLog(run.language), "UserId: " + userId + "\n"), 1);
     for (const auto& [quizId, answer] : {std::pair{1, run.chosen}, {3, run.typed}}) {
@@ -271,16 +274,21 @@ TEST_P(LoopTest, ALoginAndTheSurveyInFrenchAndArabicReachTheLearnerAndShowOnce) 
   }
 }
 
-// Everything the demo posts, in both languages, then the results page in a
-// real browser: each answer once, and a screenshot to look at.
+// Everything the demo posts, in both languages, the survey too, then the
+// results page in a real browser: each answer once, and a screenshot to look at.
 TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
   const std::string french = "Apprendre à mon rythme";
   const std::string arabic =
       "\u0623\u0646 \u0623\u062A\u0639\u0644\u0645 \u0628\u0633\u0631\u0639\u062A\u064A";
-  for (const auto& [language, typed] : {std::pair{std::string("fr"), french}, {"ar", arabic}}) {
+  const std::string userId = One("SELECT user_id FROM learners WHERE email = $1", {kEmail});
+  for (const SurveyRun& run : kSurveyRuns) {
+    const std::string& language = run.language;
+    const std::string& typed = language == "fr" ? french : arabic;
     ASSERT_EQ(Play(language, "3/2/3", kTapSecond), 0) << PlayerLog(language);
     ASSERT_EQ(Play(language, "3/2/9", FreeText(typed)), 0) << PlayerLog(language);
     ASSERT_EQ(Play(language, "3/2/10", kThreeStars), 0) << PlayerLog(language);
+    ASSERT_EQ(Play(language, "", LoginAndSurvey(language, userId, run.typed)), 0)
+        << PlayerLog(language);
   }
   Browser browser;
   std::string why;
@@ -304,6 +312,10 @@ TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
   EXPECT_EQ(cells("answers", "Les textes courts"), "1");
   EXPECT_EQ(browser.Eval("document.querySelectorAll('#ratings tbody tr').length").value_or("?"),
             "2");
+  for (const SurveyRun& run : kSurveyRuns) {
+    EXPECT_EQ(cells("survey", run.chosen), "1") << run.language;
+    EXPECT_EQ(cells("survey", run.typed), "1") << run.language;
+  }
   std::filesystem::create_directories("screenshots");
   EXPECT_TRUE(
       browser.Screenshot("screenshots/results-demo-" + BackendName({GetParam(), 0}) + ".png"));

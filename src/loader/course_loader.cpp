@@ -471,8 +471,9 @@ bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
 void CourseReader::CheckArabicMarkup(const YAML::Node& node) {
   if (!node.IsScalar()) return;
   // Shaping reorders the letters for display; tags inside would land in the
-  // middle of the words.
-  if (std::regex_search(node.Scalar(), RichTextTag()))
+  // middle of the words. (Most texts have no '<' at all.)
+  const std::string& text = node.Scalar();
+  if (text.find('<') != std::string::npos && std::regex_search(text, RichTextTag()))
     Error(node,
           "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text: "
           "write it without them");

@@ -19,6 +19,7 @@
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "platform/outbox.h"
 #include "platform/process_values.h"
 #include "platform/reflection.h"
@@ -248,7 +249,9 @@ bool Player::Start() {
     WatchContent();
   }
   // Posts left over from an earlier run go out again from the first frame on.
-  (void)Outbox::Get();
+  // A window shows its first frame before: the outbox opens the HTTP client,
+  // whose library is loaded off the frame once that frame is shown (Draw).
+  if (Scripted()) (void)Outbox::Get();
   if (options_.start) {
     std::string why;
     if (!OpenAt(*options_.start, options_.language, why)) return fail(why);
@@ -542,6 +545,11 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
   }
   ShowSaveProblem();
   input_.Sync(*scene);
+  // Scripted frames run faster than real time, ahead of the threads that
+  // rasterize the pictures: the tool waits for this screen's, off the frame.
+  stats_.EndFrame();
+  (void)renderer_->WaitForScreen(*scene, input_.visuals(), 5.0);
+  stats_.BeginFrame();
   renderer_->Draw(*scene, input_.visuals(), true, input_.focusRing());
   // Saving the picture is the tool's work, not a frame's.
   stats_.EndFrame();
@@ -769,6 +777,13 @@ void Player::HandleEvents() {
 
 void Player::Update() {
   stats_.BeginFrame();
+  // The HTTP library is loaded: the outbox opens and sends what earlier runs left.
+  if (httpLoading_.valid() &&
+      httpLoading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    httpLoading_.get();
+    httpLoaded_ = true;
+    (void)Outbox::Get();
+  }
   uint64_t now = SDL_GetTicks64();
   // --watch: a look at the files twice a second (the rest lasts no longer).
   if (watcher_ && now >= nextWatch_) {
@@ -793,11 +808,15 @@ void Player::Draw() {
   if (renderer_->Draw(*scene, input_.visuals(), redraw_, input_.focusRing())) {
     SDL_RenderPresent(sdl_);
     quietFrames_ = 0;
+    if (!httpLoading_.valid() && !httpLoaded_)
+      httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
     if (options_.exitAfterFirstFrame && running_) {
       // A timing from outside stops at this line; the run then ends as a closed window.
       std::cout << "first frame" << std::endl;
       running_ = false;
     }
+    if (!httpLoading_.valid() && !httpLoaded_)
+      httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
     if (options_.exitAfterFirstFrame && running_) {
       // A timing from outside stops at this line; the run then ends as a closed window.
       std::cout << "first frame" << std::endl;

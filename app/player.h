@@ -19,6 +19,7 @@
 
 #include <SDL.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,10 @@ class Player {
   bool rested_ = false;     // the last wait was a rest: the clock catches up whole
   double restUntil_ = 0;    // engine time of the next due timer
   uint32_t wakeEvent_ = 0;  // pushed by the worker when a job is done
+  // The HTTP library, loaded on a thread once the first frame is shown; the
+  // outbox opens when it is there.
+  std::future<void> httpLoading_;
+  bool httpLoaded_ = false;
   FrameStats stats_;
   int statsHook_ = 0;  // scripted play's frame hook for the stats
 };

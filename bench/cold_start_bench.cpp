@@ -14,22 +14,15 @@
 // says it is skipped.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace {
 
@@ -49,50 +42,16 @@ constexpr int kPairs = 15;
 // standard output; negative with the reason in `error` when it never came.
 double TimeToFirstFrame(const std::vector<std::string>& args, const fs::path& errFile,
                         std::string& error) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return error = "no pipe", -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  std::vector<std::string> storage = args;
-  for (std::string& a : storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  cp::bench::ChildProcess child;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return error = "cannot start " + args[0], -1;
-  }
-  std::string seen;
-  double ms = -1;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    seen.append(buffer, static_cast<size_t>(n));
-    if (seen.find("first frame\n") != std::string::npos) {
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-               .count();
-      break;
-    }
-  }
-  // The rest of its output, then its end.
-  while (read(out[0], buffer, sizeof buffer) > 0) {
-  }
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (ms < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::ifstream in(errFile);
-    std::stringstream text;
-    text << in.rdbuf();
+  if (!child.Start(args, errFile.string(), error)) return -1;
+  const bool shown = child.WaitForLine("first frame");
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const int status = child.Wait();
+  if (!shown || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     error = args[0] + " did not show a first frame (status " + std::to_string(status) +
-            "): " + text.str();
+            "): " + child.Errors();
     return -1;
   }
   return ms;

@@ -8,6 +8,18 @@
 //   BM_IdleFrameWithPendingRequest  one GET to a server that never answers,
 //                                   awaited by a timed sequence
 // Each reports "allocs_per_frame"; the goal is 0 for both.
+//
+//   BM_WindowedPlayerAtRest         the courseplay program itself in a window
+//                                   (DISPLAY, for example Xvfb) on the demo's
+//                                   first screen, left alone: after a second to
+//                                   settle, over three seconds of rest, the CPU
+//                                   time of the whole process ("cpu_percent", of
+//                                   one core) and the wake-ups of its main thread
+//                                   ("wakeups_per_s", its voluntary context
+//                                   switches); the goal is 0 for both. "frames"
+//                                   is what its --frame-stats line counted over
+//                                   the whole run. Without a display it says it
+//                                   is skipped.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -16,14 +28,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "loader/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -192,8 +210,86 @@ void BM_IdleFrameWithPendingRequest(benchmark::State& state) {
   Engine::Get().Reset();
 }
 
+#ifndef CP_COURSEPLAY
+#define CP_COURSEPLAY ""
+#endif
+
+// CPU time (user and system, all threads) of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's name, which ends at the last ')'.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Times the process's main thread has gone to sleep (each wake-up ends in one).
+long long MainThreadSleeps(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("voluntary_ctxt_switches:")) return std::stoll(line.substr(24));
+  return -1;
+}
+
+void BM_WindowedPlayerAtRest(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("skipped: no display (set DISPLAY, for example to an Xvfb server)");
+    return;
+  }
+  std::random_device rd;
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("cp-at-rest-bench-" + std::to_string(rd()));
+  std::filesystem::create_directories(root);
+  constexpr double kSettle = 1.0, kRest = 3.0;
+  double cpuPercent = 0, wakeUps = 0;
+  std::string error, stats;
+  for (auto _ : state) {
+    bench::ChildProcess player;
+    if (!player.Start({CP_COURSEPLAY, "--frame-stats", "--data-dir", (root / "data").string()},
+                      (root / "stderr.txt").string(), error))
+      break;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
+    const double cpu0 = CpuSeconds(player.pid());
+    const long long sleeps0 = MainThreadSleeps(player.pid());
+    std::this_thread::sleep_for(std::chrono::duration<double>(kRest));
+    const double cpu1 = CpuSeconds(player.pid());
+    const long long sleeps1 = MainThreadSleeps(player.pid());
+    // SDL turns the signal into a quit, as if the window were closed.
+    player.Signal(SIGTERM);
+    const int status = player.Wait();
+    if (sleeps0 < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      error = "the player did not run to its end (status " + std::to_string(status) +
+              "): " + player.Errors();
+      break;
+    }
+    cpuPercent = 100 * (cpu1 - cpu0) / kRest;
+    wakeUps = static_cast<double>(sleeps1 - sleeps0) / kRest;
+    stats = player.output();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  std::smatch frames;
+  if (error.empty() && !std::regex_search(stats, frames, std::regex(R"(frames: (\d+))")))
+    error = "no --frame-stats line: " + stats;
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  state.counters["cpu_percent"] = cpuPercent;
+  state.counters["wakeups_per_s"] = wakeUps;
+  state.counters["frames"] = std::stod(frames[1]);
+}
+
 BENCHMARK(BM_IdleFrame);
 BENCHMARK(BM_IdleFrameWithPendingRequest);
+BENCHMARK(BM_WindowedPlayerAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cp

@@ -56,6 +56,11 @@ class HttpClient {
 // per frame through the engine's frame hooks.
 HttpClient& Http();
 
+// Opens libcurl now rather than at the first request (it is not loaded at
+// program start). Safe to call from any thread, any number of times; the
+// player calls it on a thread of its own once its first frame is shown.
+void LoadHttpLibrary();
+
 // application/x-www-form-urlencoded encoding of the fields, in order.
 std::string EncodeForm(const FormFields& fields);
 

@@ -9,7 +9,13 @@
 // Transfers advance only inside Poll() and Drain(), both on the main thread;
 // a finished transfer moves its result into its HttpRequest in one step, so a
 // timed sequence waiting on the request sees it either pending or complete.
+//
+// libcurl is opened when it is first needed (the first client, or
+// LoadHttpLibrary), not linked: the program starts without its many
+// libraries (TLS, Kerberos, LDAP, SSH ...), which would slow every start, and
+// the opening of the window's graphics driver, before any request is made.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine.h"
 #include "platform/http.h"
@@ -196,24 +203,88 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl's functions, from the library opened once per process.
+struct CurlLibrary {
+  std::string error;  // why it cannot be used; empty when it can
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_multi_init) multiInit = nullptr;
+  decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+  decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
+  decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
+  decltype(&curl_multi_perform) multiPerform = nullptr;
+  decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+  decltype(&curl_multi_poll) multiPoll = nullptr;
+  decltype(&curl_multi_strerror) multiStrerror = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&curl_easy_setopt) easySetopt = nullptr;
+  decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+  decltype(&curl_easy_strerror) easyStrerror = nullptr;
+  decltype(&curl_slist_append) slistAppend = nullptr;
+  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+// The library's run-time name (its ABI version), as the linker would record it.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// Opened and initialized on the first call, from any thread; the process
+// keeps it until it ends.
+const CurlLibrary& Curl() {
+  static const CurlLibrary library = [] {
+    CurlLibrary l;
+    void* handle = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      l.error = std::string("cannot open ") + kCurlLibrary + ": " + (why ? why : "?");
+      return l;
+    }
+    auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+      if (!function && l.error.empty()) l.error = std::string(kCurlLibrary) + " has no " + name;
+    };
+    bind(l.globalInit, "curl_global_init");
+    bind(l.multiInit, "curl_multi_init");
+    bind(l.multiCleanup, "curl_multi_cleanup");
+    bind(l.multiAddHandle, "curl_multi_add_handle");
+    bind(l.multiRemoveHandle, "curl_multi_remove_handle");
+    bind(l.multiPerform, "curl_multi_perform");
+    bind(l.multiInfoRead, "curl_multi_info_read");
+    bind(l.multiPoll, "curl_multi_poll");
+    bind(l.multiStrerror, "curl_multi_strerror");
+    bind(l.easyInit, "curl_easy_init");
+    bind(l.easyCleanup, "curl_easy_cleanup");
+    bind(l.easySetopt, "curl_easy_setopt");
+    bind(l.easyGetinfo, "curl_easy_getinfo");
+    bind(l.easyStrerror, "curl_easy_strerror");
+    bind(l.slistAppend, "curl_slist_append");
+    bind(l.slistFreeAll, "curl_slist_free_all");
+    if (l.error.empty() && l.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      l.error = "libcurl cannot be initialized";
+    return l;
+  }();
+  return library;
+}
+
 class CurlHttpClient : public HttpClient {
  public:
-  CurlHttpClient() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_ = curl_multi_init();
+  CurlHttpClient() : curl_(Curl()) {
+    if (!curl_.error.empty()) {
+      Log::Error("http: " + curl_.error + "; no request can be sent");
+      return;
+    }
+    multi_ = curl_.multiInit();
     if (!multi_) Log::Error("http: cannot create the transfer set");
   }
 
   ~CurlHttpClient() override {
     for (auto& [easy, transfer] : transfers_) {
-      if (multi_) curl_multi_remove_handle(multi_, easy);
-      curl_easy_cleanup(easy);
+      if (multi_) curl_.multiRemoveHandle(multi_, easy);
+      curl_.easyCleanup(easy);
       transfer->request->error = "request cancelled";
       transfer->request->done = true;
     }
     transfers_.clear();
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) curl_.multiCleanup(multi_);
   }
 
   CurlHttpClient(const CurlHttpClient&) = delete;
@@ -231,9 +302,9 @@ class CurlHttpClient : public HttpClient {
   void Poll() override {
     if (!multi_ || transfers_.empty()) return;
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    curl_.multiPerform(multi_, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = curl_.multiInfoRead(multi_, &left)) {
       if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
     }
   }
@@ -248,7 +319,7 @@ class CurlHttpClient : public HttpClient {
       if (now >= end) break;
       auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
       // Waits for socket activity or curl's own timers, at most until the end.
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(wait + 1, 1000)),
+      curl_.multiPoll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(wait + 1, 1000)),
                       nullptr);
       Poll();
     }
@@ -262,14 +333,16 @@ class CurlHttpClient : public HttpClient {
     curl_slist* headers = nullptr;
     bool post = false;
     char errorText[CURL_ERROR_SIZE] = {};
-    ~Transfer() { curl_slist_free_all(headers); }
+    ~Transfer() {
+      if (headers) Curl().slistFreeAll(headers);
+    }
   };
 
   std::shared_ptr<HttpRequest> Start(const std::string& url, std::string postData, bool post,
                                      const HttpHeaders& headers) {
     auto request = std::make_shared<HttpRequest>();
     request->url = url;
-    CURL* easy = multi_ ? curl_easy_init() : nullptr;
+    CURL* easy = multi_ ? curl_.easyInit() : nullptr;
     if (!easy) {
       request->error = "cannot start the request";
       request->done = true;
@@ -279,38 +352,38 @@ class CurlHttpClient : public HttpClient {
     transfer->request = request;
     transfer->postData = std::move(postData);
     transfer->post = post;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_.easySetopt(easy, CURLOPT_URL, url.c_str());
+    curl_.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // A post never follows a redirect: the learner's record goes to the
     // configured server or nowhere, and https never turns into http.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, post ? 0L : 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_.easySetopt(easy, CURLOPT_FOLLOWLOCATION, post ? 0L : 1L);
+    curl_.easySetopt(easy, CURLOPT_MAXREDIRS, 10L);
     for (const auto& [name, value] : headers)
-      transfer->headers = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
-    if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
+      transfer->headers = curl_.slistAppend(transfer->headers, (name + ": " + value).c_str());
+    if (transfer->headers) curl_.easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    curl_.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_.easySetopt(easy, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(CP_SETTING_HTTP_CONNECT_TIMEOUT_S));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(CP_SETTING_HTTP_TOTAL_TIMEOUT_S));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_.easySetopt(easy, CURLOPT_TIMEOUT, static_cast<long>(CP_SETTING_HTTP_TOTAL_TIMEOUT_S));
+    curl_.easySetopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_.easySetopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+    curl_.easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
     if (post) {
       // The body is kept by the transfer for its whole life; curl sends
       // "Content-Type: application/x-www-form-urlencoded" for it.
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postData.c_str());
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+      curl_.easySetopt(easy, CURLOPT_POST, 1L);
+      curl_.easySetopt(easy, CURLOPT_POSTFIELDS, transfer->postData.c_str());
+      curl_.easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(transfer->postData.size()));
     } else {
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      curl_.easySetopt(easy, CURLOPT_HTTPGET, 1L);
     }
     // Certificate and host checks keep curl's defaults (on).
-    if (CURLMcode rc = curl_multi_add_handle(multi_, easy); rc != CURLM_OK) {
-      curl_easy_cleanup(easy);
-      request->error = curl_multi_strerror(rc);
+    if (CURLMcode rc = curl_.multiAddHandle(multi_, easy); rc != CURLM_OK) {
+      curl_.easyCleanup(easy);
+      request->error = curl_.multiStrerror(rc);
       request->done = true;
       return request;
     }
@@ -324,16 +397,16 @@ class CurlHttpClient : public HttpClient {
     std::unique_ptr<Transfer> transfer = std::move(it->second);
     transfers_.erase(it);
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(multi_, easy);
-    curl_easy_cleanup(easy);
+    curl_.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_.multiRemoveHandle(multi_, easy);
+    curl_.easyCleanup(easy);
 
     HttpRequest& request = *transfer->request;
     request.status = status;
     request.body = std::move(transfer->body.kept);
     request.bodySize = transfer->body.total;
     if (result != CURLE_OK) {
-      request.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);
+      request.error = transfer->errorText[0] ? transfer->errorText : curl_.easyStrerror(result);
     } else if (status < 200 || status >= 300) {
       // Only a 2xx reply means the server took the request; a redirect the
       // post did not follow is a failure too, and says so in the log.
@@ -347,6 +420,7 @@ class CurlHttpClient : public HttpClient {
     request.done = true;
   }
 
+  const CurlLibrary& curl_;
   CURLM* multi_ = nullptr;
   std::map<CURL*, std::unique_ptr<Transfer>> transfers_;
 };
@@ -355,6 +429,10 @@ class CurlHttpClient : public HttpClient {
 
 // ---------------------------------------------------------------------------
 // Http
+
+void LoadHttpLibrary() {
+  (void)Curl();
+}
 
 HttpClient& Http() {
   static std::unique_ptr<CurlHttpClient> client;

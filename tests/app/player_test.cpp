@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,9 +15,12 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/log.h"
+#include "platform/outbox.h"
 #include "player.h"
 #include "registration.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/http_server.h"
 
 namespace cp::player {
 namespace {
@@ -329,6 +334,38 @@ TEST_F(PlayerTest, AWindowedStartShowsItsFirstFrameAndSaysWhatAnOffscreenStartSa
   const std::string log = ReadFile(dir.str() + "/windowed.log");
   EXPECT_NE(log.find("[warning] "), std::string::npos) << log;
   EXPECT_EQ(log, ReadFile(dir.str() + "/offscreen.log"));
+}
+
+// A post that an earlier run left in the outbox goes out from a windowed
+// start too: the outbox opens once the first frame is shown and the HTTP
+// library is loaded, or at the latest when the player quits.
+TEST_F(PlayerTest, AWindowedStartSendsWhatAnEarlierRunLeftInTheOutbox) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display (run under Xvfb)";
+  test::TestHttpServer server;
+  server.Reply("/admin/json.php", 200, "stored");
+  // The earlier run: the post is handed over, then the player is killed.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Log::SetStderr(false);
+    DataFolder::SetPath(dir.str() + "/data/demo");
+    (void)Outbox::Get().Post(server.Url("/admin/json.php"), {{"jsonContent", "left over"}});
+    ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(server.Requests().empty());
+
+  RunResult r = Run("--exit-after-first-frame --log '" + dir.str() + "/log.txt'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<test::ReceivedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].form, (FormFields{{"jsonContent", "left over"}}));
+  EXPECT_NE(ReadFile(dir.str() + "/log.txt").find("outbox: 1 posts to send again"),
+            std::string::npos);
 }
 
 // --start opens straight at a case of a language; a case that is not there

@@ -556,6 +556,11 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
   }
   ShowSaveProblem();
   input_.Sync(*scene);
+  // Scripted frames run faster than real time, ahead of the threads that
+  // rasterize the pictures: the tool waits for this screen's, off the frame.
+  stats_.EndFrame();
+  (void)renderer_->WaitForScreen(*scene, input_.visuals(), 5.0);
+  stats_.BeginFrame();
   renderer_->Draw(*scene, input_.visuals(), true, input_.focusRing());
   // Saving the picture is the tool's work, not a frame's.
   stats_.EndFrame();

@@ -166,6 +166,7 @@ struct Fixture {
     auto& sub = progress->chapters[kChapter].subChapters[kSubChapter];
     sub.questions.pop_back();
     sub.completedQuizesNo -= 1;
+    progress->ChapterChanged(kChapter);
   }
 
   void RecordUserDataAnswer(int n) {
@@ -173,6 +174,7 @@ struct Fixture {
     exporter->SetGameProgressQuizes("Nouvelle question " + std::to_string(n), answer);
     exporter->SaveGameProgress();
     (*exporter->userData.UserProgress)[kChapter].Quizes->pop_back();
+    exporter->ChapterChanged(kChapter);
   }
 };
 

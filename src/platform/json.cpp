@@ -2,6 +2,7 @@
 //
 // Index:
 //   Writing             StringOutput, AppendQuoted, JsonWriter, WriteValue, WriteJson
+//   Texts in pieces     JsonPiece::Text, JsonPieces::Join, JsonListCache
 //   Reading             ReadValue, ReadJson
 //
 // The writer walks the description and emits straight into the result
@@ -56,6 +57,10 @@ class StringOutput {
     used_ += n;
   }
   std::string Text() const { return std::string(buffer_.data(), used_); }
+  std::string Text(size_t begin, size_t end) const {
+    return std::string(buffer_.data() + begin, end - begin);
+  }
+  [[nodiscard]] size_t Size() const { return used_; }
 
  private:
   [[gnu::noinline]] void Grow(size_t n) { buffer_.resize(std::max(buffer_.size() * 2, used_ + n)); }
@@ -188,6 +193,19 @@ class JsonWriter : public rapidjson::Writer<StringOutput> {
     AppendQuoted(*os_, text);
     EndValue(true);
   }
+  // Writes the list at `hole` (of type `holeType`) as "[]" and notes where
+  // its "]" went: the text on either side is the text around the list.
+  [[nodiscard]] bool IsHole(const ValueType& type, const void* value) const {
+    return value == hole && &type == holeType;
+  }
+  void WriteHole() {
+    RawValue("[]", 2, rapidjson::kArrayType);
+    holeAt = os_->Size() - 1;
+    hole = nullptr;  // a value is only ever written once
+  }
+  const ValueType* holeType = nullptr;
+  const void* hole = nullptr;
+  size_t holeAt = std::string::npos;
 };
 
 void WriteString(JsonWriter& w, const std::string& text) {
@@ -229,6 +247,10 @@ void WriteMembers(JsonWriter& w, const TypeInfo& info, void* record) {
 }
 
 void WriteValue(JsonWriter& w, const ValueType& type, const void* value) {
+  if (w.IsHole(type, value)) {
+    w.WriteHole();
+    return;
+  }
   // The type-erased operations take non-const pointers; nothing is changed.
   void* v = const_cast<void*>(value);
   switch (type.kind) {
@@ -312,15 +334,66 @@ void WriteValue(JsonWriter& w, const ValueType& type, const void* value) {
   }
 }
 
+// One buffer per thread, kept between calls (WriteValue never calls back here).
+std::string& WriteBuffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+
 }  // namespace
 
 std::string WriteJson(const ValueType& type, const void* value) {
-  // One buffer per thread, kept between calls (WriteValue never calls back here).
-  thread_local std::string buffer;
-  StringOutput stream(buffer);
+  StringOutput stream(WriteBuffer());
   JsonWriter writer(stream);
   WriteValue(writer, type, value);
   return stream.Text();
+}
+
+// ---------------------------------------------------------------------------
+// Texts in pieces
+
+const std::string& JsonPiece::Text() const {
+  std::call_once(written_, [this] {
+    text_ = WriteJson(type_, value_.get());
+    value_.reset();
+  });
+  return text_;
+}
+
+std::string JsonPieces::Join() const {
+  size_t size = head_.size() + tail_.size() + items_.size();
+  for (const auto& item : items_) size += item->Text().size();
+  std::string out;
+  out.reserve(size);
+  out += head_;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (i > 0) out += ',';
+    out += items_[i]->Text();
+  }
+  out += tail_;
+  return out;
+}
+
+void JsonListCache::Changed(size_t index) {
+  if (index < kept_.size()) kept_[index].reset();
+}
+
+JsonPieces JsonListCache::Around(const ValueType& type, const void* value,
+                                 const ValueType& listType, const void* list, bool& found) {
+  StringOutput stream(WriteBuffer());
+  JsonWriter writer(stream);
+  writer.holeType = &listType;
+  writer.hole = list;
+  WriteValue(writer, type, value);
+  JsonPieces out;
+  found = writer.holeAt != std::string::npos;
+  if (!found) {
+    out.head_ = stream.Text();
+    return out;
+  }
+  out.head_ = stream.Text(0, writer.holeAt);
+  out.tail_ = stream.Text(writer.holeAt, stream.Size());
+  return out;
 }
 
 // ---------------------------------------------------------------------------

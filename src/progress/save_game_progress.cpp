@@ -1,5 +1,7 @@
 #include "progress/save_game_progress.h"
 
+#include <functional>
+
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
@@ -92,6 +94,7 @@ void SaveGameProgress::LoadGameData() {
     chapters = std::move(*loaded);
   else
     chapters = {};
+  ChaptersChanged();
 }
 
 void SaveGameProgress::SetCurrentContentPanelsIndex() {
@@ -180,6 +183,7 @@ void SaveGameProgress::SaveProgressInObject(
       corespondentChapterIndex = static_cast<int>(chapters.size()) - 1;
   }
   ChapterProgress& chapter = chapters[static_cast<size_t>(corespondentChapterIndex)];
+  ChapterChanged(static_cast<size_t>(corespondentChapterIndex));
 
   SubChapterProgress* sub = nullptr;
   for (auto& s : chapter.subChapters)
@@ -240,11 +244,17 @@ bool SaveGameProgress::SaveProgressInJson(const std::string& fileName,
                                           const std::vector<ChapterProgress>& dataToSave) {
   // The worker turns a snapshot of the record into the file, off the frame;
   // a newer snapshot queued before it starts replaces it. The in-memory
-  // record stays the game's truth meanwhile.
+  // record stays the game's truth meanwhile. The record's own snapshot is its
+  // text in pieces: the chapters unchanged since the last save keep their
+  // text, the others are copied and written by the worker.
+  std::function<std::string()> text;
+  if (&dataToSave == &chapters)
+    text = [pieces = chaptersJson.Write(chapters)] { return pieces.Join(); };
+  else
+    text = [snapshot = dataToSave] { return ToJson(snapshot); };
   Ref<SaveGameProgress> self(this);
   DataFolder::WriteLater(
-      fileName, [snapshot = dataToSave] { return ToJson(snapshot); }, FileAccess::Default,
-      [self, fileName](bool written) {
+      fileName, std::move(text), FileAccess::Default, [self, fileName](bool written) {
         if (!written) {
           // The record stays changed in memory; the next change writes it again.
           Log::Error("Chapter data could not be saved in:" + DataFolder::Path() + fileName);
@@ -268,6 +278,7 @@ void SaveGameProgress::SetSubChapterParameterAsComplete(bool complete) {
     for (auto& s : chapter->subChapters)
       if (s.index == button->SubChapterIndex && !s.completed) {
         s.completed = complete;
+        ChapterChanged(static_cast<size_t>(chapter - chapters.data()));
         WriteFile();
       }
   }
@@ -279,7 +290,16 @@ void SaveGameProgress::SetChapterParameterAsComplete(bool complete) {
   ChapterProgress* chapter = ClickedChapterEntry();
   if (!chapter) return;
   chapter->chapterComplete = complete;
+  ChapterChanged(static_cast<size_t>(chapter - chapters.data()));
   WriteFile();
+}
+
+void SaveGameProgress::ChapterChanged(size_t position) {
+  chaptersJson.Changed(position);
+}
+
+void SaveGameProgress::ChaptersChanged() {
+  chaptersJson.Clear();
 }
 
 void SaveGameProgress::SetOriginalPlayedScore(int playedSubchapterScore) {

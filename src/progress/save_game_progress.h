@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json.h"
 #include "platform/object.h"
 #include "platform/record_file.h"
 #include "platform/reflection.h"
@@ -73,6 +74,10 @@ class SaveGameProgress : public Component {
   static SaveGameProgress* Instance();
 
   // The record of the current language, in the order chapters were first played.
+  // Each entry's text is kept from one save to the next: code other than this
+  // class's operations that changes an entry in place (or adds one) calls
+  // ChapterChanged(its position); code that replaces, shortens or reorders the
+  // list calls ChaptersChanged().
   std::vector<ChapterProgress> chapters;
   // Set whenever the record changes and is written; nothing reads it.
   static inline bool NewDataToStore = false;
@@ -89,6 +94,10 @@ class SaveGameProgress : public Component {
                             const std::string& questionText, const std::string& answerText,
                             bool subChapterComplete, bool storeScore, bool storeScoreAditional,
                             int additionalValue);
+  // The entry at `position` of `chapters` was changed in place, or added.
+  void ChapterChanged(size_t position);
+  // The list was replaced, shortened or reordered.
+  void ChaptersChanged();
   void SetSubChapterParameterAsComplete(bool complete);
   void SetChapterParameterAsComplete(bool complete);
   // Position in `chapters` of the clicked chapter's entry, or -1.
@@ -130,6 +139,8 @@ class SaveGameProgress : public Component {
   int playedContentPanelIndex = 0;
   // The file whose last write of the record failed (empty when it is up to date).
   std::string unsavedFileName;
+  // Each chapter's text as last saved, kept until the chapter changes.
+  JsonListCache chaptersJson;
 };
 
 // --- templates

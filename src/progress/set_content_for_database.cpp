@@ -156,6 +156,7 @@ void SetContentForDatabase::SetContent() {
   }
   userData = std::move(*loaded);
   if (!userData.UserProgress) userData.UserProgress.emplace();
+  UserProgressChanged();
   ScoreManager::TotalScore = userData.Score;
 }
 
@@ -170,6 +171,7 @@ void SetContentForDatabase::SetStartDataForUserProgress() {
   else
     userData.UserId = 0;
   userData.UserProgress.emplace();
+  UserProgressChanged();
 }
 
 void SetContentForDatabase::SetInitialCase() {
@@ -180,13 +182,17 @@ void SetContentForDatabase::SetInitialCase() {
     Log::Error("SetInitialCase: no chapter at " + std::to_string(chapterIndex));
     return;
   }
-  if (!userData.UserProgress) userData.UserProgress.emplace();
+  if (!userData.UserProgress) {
+    userData.UserProgress.emplace();
+    UserProgressChanged();
+  }
   SetCases entry;
   entry.ChapterName = chapter->caseName;
   entry.ChapterId = chapterIndex;
   for (const SetCases& existing : *userData.UserProgress)
     if (existing == entry) return;
   userData.UserProgress->push_back(std::move(entry));
+  ChapterChanged(userData.UserProgress->size() - 1);
 }
 
 void SetContentForDatabase::SetGameProgressQuizes(const std::string& _question, Text* answer) {
@@ -208,6 +214,7 @@ void SetContentForDatabase::SetGameProgressQuizes(const std::string& _question, 
         break;
       }
   }
+  ChapterChanged(static_cast<size_t>(chapter - userData.UserProgress->data()));
   if (!chapter->Quizes) chapter->Quizes.emplace();
 
   QuizContent quiz;
@@ -293,11 +300,11 @@ void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName,
   // The worker writes a snapshot, off the frame. A failed write is logged by
   // the data folder; the record stays in memory and the next save writes it
   // again.
-  DataFolder::WriteLater(
-      fileName, [snapshot = dataToSave] { return ToJson(snapshot); }, FileAccess::Default,
-      [fileName](bool written) {
-        if (written) Log::Info("Game saved in : " + DataFolder::Path() + fileName);
-      });
+  DataFolder::WriteLater(fileName, UserDataText(dataToSave), FileAccess::Default,
+                         [fileName](bool written) {
+                           if (written)
+                             Log::Info("Game saved in : " + DataFolder::Path() + fileName);
+                         });
 }
 
 bool SetContentForDatabase::FileExists(const std::string& fileName) const {
@@ -329,7 +336,24 @@ std::shared_ptr<HttpRequest> SetContentForDatabase::SendContentToDatabase(const 
   GameManager* flow = Flow();
   const std::string snapshot = "user-data/" + (flow ? flow->multiLanguageAlias : std::string()) +
                                "/" + std::to_string(userData.UserId);
-  return PostJson(_url, ToJson(userData), snapshot);
+  return PostJson(_url, UserDataText(userData)(), snapshot);
+}
+
+std::function<std::string()> SetContentForDatabase::UserDataText(const UserData& data) {
+  // The user data's own snapshot is its text in pieces: the chapters
+  // unchanged since the last save or post keep their text, the others are
+  // copied and written when the text is joined. Any other record is copied whole.
+  if (&data != &userData || !data.UserProgress)
+    return [snapshot = data] { return ToJson(snapshot); };
+  return [pieces = progressJson.Write(data, *data.UserProgress)] { return pieces.Join(); };
+}
+
+void SetContentForDatabase::ChapterChanged(size_t position) {
+  progressJson.Changed(position);
+}
+
+void SetContentForDatabase::UserProgressChanged() {
+  progressJson.Clear();
 }
 
 Task SetContentForDatabase::SendData(std::shared_ptr<HttpRequest> w) {

@@ -9,6 +9,7 @@
 //   SetContentForDatabase   the records and their operations
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,10 +82,18 @@ class SetContentForDatabase : public Component {
   // The start data built last; absent until built.
   std::optional<StartData> startData;
   // The user data; an empty record (no name, id 0, score 0, no list) at first.
+  // Each chapter's text in UserProgress is kept from one save to the next:
+  // code other than this class's operations that changes a chapter in place
+  // (or adds one) calls ChapterChanged(its position); code that replaces,
+  // shortens or reorders the list calls UserProgressChanged().
   UserData userData;
   // Set whenever a question is added to the user data; nothing reads it.
   static inline bool NewDataToStore = false;
 
+  // The chapter at `position` of userData.UserProgress was changed in place, or added.
+  void ChapterChanged(size_t position);
+  // userData.UserProgress was replaced, shortened or reordered.
+  void UserProgressChanged();
   // Takes the flow controller, the tree, the registry's quiz and home panels.
   void SetStartValues();
   // Loads the current language's user data file, or creates fresh user data.
@@ -137,6 +146,8 @@ class SetContentForDatabase : public Component {
   std::shared_ptr<HttpRequest> PostJson(const std::string& _url, const std::string& json,
                                         const std::string& replaces = {});
   GameManager* Flow();
+  // Makes the text of `data` as ToJson writes it, from a snapshot taken now.
+  std::function<std::string()> UserDataText(const UserData& data);
 
   Ref<GameManager> gameManager;
   Ref<MainSetter> mainSetter;
@@ -144,6 +155,8 @@ class SetContentForDatabase : public Component {
   Ref<QuizPanel> quizPanel;
   std::string url;  // not read: the endpoint is the content server setting
   FormFields form;  // the form of the last post
+  // Each chapter's text in the user data as last saved or posted.
+  JsonListCache progressJson;
 };
 
 // --- templates

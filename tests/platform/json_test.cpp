@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/json.h"
@@ -245,6 +247,167 @@ TEST(JsonWrite, TopLevelListOfRecords) {
   EXPECT_EQ(ToJson(answers),
             R"([{"answerText":"a","isCorrect":true},{"answerText":"b\"","isCorrect":false}])");
   EXPECT_EQ(ToJson(std::vector<Answer>{}), "[]");
+}
+
+// A record holding a big list in an optional, with members on both sides.
+struct Book {
+  std::string title;
+  std::optional<std::vector<Chapter>> chapters;
+  int edition = 1;
+  static void Describe(TypeBuilder& t) {
+    t.Field("title", &Book::title);
+    t.Field("chapters", &Book::chapters);
+    t.Field("edition", &Book::edition);
+  }
+};
+
+// Texts that need every kind of care from the writer.
+const std::vector<std::string>& TrickyTexts() {
+  static const std::vector<std::string> texts = {
+      "plain",
+      "say \"hi\" \\ back",
+      std::string("nul\0 \x01 \x1f \b\f\n\r\t", 14),
+      "été — مرحبا \xF0\x9F\x98\x80",
+      "broken \xff \xC3 \xC0\xAF \xED\xA0\x80 end",
+      "",
+  };
+  return texts;
+}
+
+Chapter TrickyChapter(size_t n) {
+  const auto& texts = TrickyTexts();
+  Chapter c;
+  c.name = texts[n % texts.size()] + std::to_string(n);
+  c.best = {texts[(n + 1) % texts.size()], n % 2 == 0};
+  Question q;
+  q.question = texts[(n + 2) % texts.size()];
+  q.weight = n % 3 == 0 ? -0.0f : 0.5f;
+  q.answers = {{texts[(n + 3) % texts.size()], true}};
+  c.questions = {q};
+  return c;
+}
+
+TEST(JsonListCache, EveryToldChangeGivesTheWholeFreshText) {
+  using Edit = std::function<void(std::vector<Chapter>&, JsonListCache&)>;
+  const std::vector<std::pair<const char*, Edit>> edits = {
+      {"empty list", [](auto&, auto&) {}},
+      {"elements added",
+       [](auto& l, auto& c) {
+         for (size_t i = 0; i < 7; ++i) {
+           l.push_back(TrickyChapter(i));
+           c.Changed(i);
+         }
+       }},
+      {"nothing changed", [](auto&, auto&) {}},
+      {"a name changed in place",
+       [](auto& l, auto& c) {
+         l[3].name = "\"new\"\n";
+         c.Changed(3);
+       }},
+      {"a question added deep inside",
+       [](auto& l, auto& c) {
+         l[0].questions.push_back(TrickyChapter(9).questions[0]);
+         c.Changed(0);
+       }},
+      {"a float turned to its negative zero",
+       [](auto& l, auto& c) {
+         l[1].questions[0].weight = -0.0f;
+         c.Changed(1);
+       }},
+      {"an optional emptied",
+       [](auto& l, auto& c) {
+         l[2].questions[0].note.reset();
+         l[2].questions[0].marks = std::vector<int>{};
+         c.Changed(2);
+       }},
+      {"the last element changed twice",
+       [](auto& l, auto& c) {
+         l[6].grid = {{1}};
+         c.Changed(6);
+         l[6].grid.push_back({2});
+         c.Changed(6);
+       }},
+      {"the list shortened",
+       [](auto& l, auto& c) {
+         l.resize(4);
+         c.Clear();
+       }},
+      {"the list reordered",
+       [](auto& l, auto& c) {
+         std::swap(l[0], l[3]);
+         c.Clear();
+       }},
+      {"the list replaced by one of the same length",
+       [](auto& l, auto& c) {
+         for (size_t i = 0; i < l.size(); ++i) l[i] = TrickyChapter(i + 20);
+         c.Clear();
+       }},
+      {"the list cleared",
+       [](auto& l, auto& c) {
+         l.clear();
+         c.Clear();
+       }},
+      {"an element added after a clear",
+       [](auto& l, auto& c) {
+         l.push_back(TrickyChapter(4));
+         c.Changed(0);
+       }},
+  };
+  std::vector<Chapter> list;
+  JsonListCache listCache, bookCache;
+  Book book;
+  book.chapters.emplace();
+  for (const auto& [label, edit] : edits) {
+    edit(list, listCache);
+    EXPECT_EQ(listCache.Write(list).Join(), ToJson(list)) << label;
+    // The same list inside a record, whose other members are written each time.
+    edit(*book.chapters, bookCache);
+    book.title = std::string(label) + " \"" + TrickyTexts()[4];
+    book.edition += 1;
+    EXPECT_EQ(bookCache.Write(book, *book.chapters).Join(), ToJson(book)) << label;
+  }
+}
+
+TEST(JsonListCache, ARecordWithoutTheListIsWrittenWhole) {
+  Book book;
+  book.title = TrickyTexts()[2];
+  JsonListCache cache;
+  std::vector<Chapter> elsewhere = {TrickyChapter(1)};
+  EXPECT_EQ(cache.Write(book, elsewhere).Join(), ToJson(book));
+  EXPECT_EQ(ToJson(book), R"({"title":"nul\u0000 \u0001 \u001F \b\f\n\r\t","chapters":null,)"
+                          R"("edition":1})");
+}
+
+TEST(JsonListCache, PiecesKeepTheTextOfTheirMoment) {
+  std::vector<Chapter> list = {TrickyChapter(0), TrickyChapter(1), TrickyChapter(2)};
+  JsonListCache cache;
+  const std::string before = ToJson(list);
+  JsonPieces first = cache.Write(list);  // not joined yet: its elements are written later
+  list[1].name = "changed after the first snapshot";
+  cache.Changed(1);
+  list[2].best.answerText = "changed too";
+  cache.Changed(2);
+  const std::string after = ToJson(list);
+  JsonPieces second = cache.Write(list);
+  list[1].questions.clear();  // after the second snapshot
+  cache.Changed(1);
+
+  EXPECT_EQ(first.Join(), before);
+  EXPECT_EQ(second.Join(), after);
+  EXPECT_EQ(first.Join(), before);  // joined twice, the same
+  EXPECT_EQ(cache.Write(list).Join(), ToJson(list));
+}
+
+TEST(JsonListCache, PiecesJoinOnSeveralThreadsAtOnce) {
+  std::vector<Chapter> list;
+  for (size_t i = 0; i < 200; ++i) list.push_back(TrickyChapter(i));
+  JsonListCache cache;
+  const JsonPieces pieces = cache.Write(list);
+  std::vector<std::string> texts(4);
+  std::vector<std::thread> threads;
+  for (auto& text : texts) threads.emplace_back([&] { text = pieces.Join(); });
+  for (auto& t : threads) t.join();
+  for (const auto& text : texts) EXPECT_EQ(text, ToJson(list));
 }
 
 TEST(JsonWrite, SceneLinksAsNullPicturesAsPaths) {

@@ -291,9 +291,9 @@ bool SceneLoader::SetRecords(Component& component, std::string_view field,
       for (const MemberValue& m : records[i]) {
         const FieldDesc* f = record->FindField(m.member);
         if (!f) {
-          impl_->Error(fileName, m.value,
-                       UnknownFieldMessage(std::string(m.member), TargetTypeName(*list.element),
-                                           *record));
+          impl_->Error(
+              fileName, m.value,
+              UnknownFieldMessage(std::string(m.member), TargetTypeName(*list.element), *record));
           ok = false;
           continue;
         }

@@ -66,8 +66,8 @@ class SceneLoader {
     YAML::Node value;
   };
   bool SetRecords(Component& component, std::string_view field,
-                  const std::vector<std::vector<MemberValue>>& records,
-                  const std::string& fileName, const std::string& baseDir);
+                  const std::vector<std::vector<MemberValue>>& records, const std::string& fileName,
+                  const std::string& baseDir);
 
   // A template of the files loaded so far, by its name under `templates:`;
   // null when there is none. Templates are detached objects of the scene.

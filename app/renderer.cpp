@@ -3,11 +3,14 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
@@ -32,6 +35,14 @@ constexpr Color kHandleEdge{0.25f, 0.27f, 0.3f, 1};
 constexpr uint64_t kKeepFrames = 600;
 // Marks the font cache key of a font set for Arabic runs (beyond TTF_STYLE_*).
 constexpr int kArabicFontKey = 0x100;
+// The pixel format pictures are rasterized into and their textures have.
+constexpr uint32_t kPictureFormat = SDL_PIXELFORMAT_ARGB8888;
+// Pixels of finished pictures made into textures per frame ahead of need
+// (a full-screen picture at 1080p is 8 MB), so no frame pays for many.
+constexpr size_t kUploadBytesPerFrame = 4u << 20;
+// How long a frame that must show its pictures (the first, a forced one)
+// waits for one before it shows its colour instead.
+constexpr double kPictureWaitSeconds = 5.0;
 
 Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -49,6 +60,13 @@ bool IsSvg(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
   return ext == ".svg";
+}
+
+// Whether a visual's rectangle shows at all: inside its clip and the output.
+bool Shows(const PixelRect& p, const PixelRect& clip, Vec2 output) {
+  return p.w > 0 && p.h > 0 && p.x < clip.x + clip.w && clip.x < p.x + p.w &&
+         p.y < clip.y + clip.h && clip.y < p.y + p.h && p.x < output.x && p.y < output.y &&
+         p.x + p.w > 0 && p.y + p.h > 0;
 }
 
 // Order-dependent hash of the frame's contents.
@@ -96,8 +114,12 @@ struct Renderer::TextBlock {
 };
 
 struct Renderer::Picture {
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* texture = nullptr;  // null while not ready, or when the file failed
   int w = 0, h = 0;
+  bool opaque = false;   // copied without blending when drawn at full opacity
+  bool ready = false;    // rasterized and taken from the pool
+  bool planned = false;  // part of the scene's plan: kept while the scene lasts
+  bool late = false;     // a frame needed it before it was rasterized (counted once)
   uint64_t lastUsed = 0;
 };
 
@@ -109,9 +131,23 @@ Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
     Log::Error(std::string("text rendering: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  // A frame kept on screen for a picture is drawn once the picture is done,
+  // even when the player is resting in its event wait.
+  wakeEvent_ = SDL_RegisterEvents(1);
+  pool_ = std::make_unique<RasterPool>(kPictureFormat, [this] {
+    if (!holding_.load() || wakeEvent_ == static_cast<uint32_t>(-1)) return;
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+  });
+  frameHook_ = Engine::Get().AddFrameHook([this] {
+    if (const Scene* scene = Engine::Get().scene()) Prepare(*scene);
+  });
 }
 
 Renderer::~Renderer() {
+  Engine::Get().RemoveFrameHook(frameHook_);
+  pool_.reset();
   for (auto& [key, block] : texts_) {
     if (block->texture) SDL_DestroyTexture(block->texture);
     delete block;
@@ -201,18 +237,16 @@ bool Renderer::Draw(const Scene& scene, const std::vector<Visual>& visuals, bool
   return DrawCollected(scene, force, focusRing);
 }
 
-bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* focusRing) {
+void Renderer::UpdateView(const Scene& scene) {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(sdl_, &outW, &outH);
   view_ = CanvasView(scene.canvasSize, {static_cast<float>(outW), static_cast<float>(outH)});
-  // The buttons' transition tints, for the pictures they tint.
-  tints_.clear();
-  for (const Visual& v : visuals_)
-    for (auto& c : v.object->components())
-      if (auto* button = dynamic_cast<const Button*>(c.get());
-          button && button->IsActiveAndEnabled())
-        if (const Image* image = button->TintedImage())
-          tints_.emplace_back(image, button->TransitionTint());
+}
+
+bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* focusRing) {
+  UpdateView(scene);
+  Prepare(scene);
+  CollectTints();
   const Visual* ring = focusRing ? FindVisual(visuals_, focusRing) : nullptr;
   uint64_t fp = Fingerprint(scene) ^ std::hash<std::string>{}(notice_);
   if (ring) {
@@ -221,6 +255,14 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
     fp = h.h;
   }
   if (!force && drawnOnce_ && fp == lastFingerprint_) return false;
+  // A screen shows whole: until its pictures are ready the last frame stays.
+  // The first frame has none to keep, and a forced one must show now.
+  if (!PicturesReady(force || !drawnOnce_ ? Missing::WaitForThem : Missing::KeepLastFrame,
+                     kPictureWaitSeconds, &latePictures_)) {
+    holding_ = true;
+    return false;
+  }
+  holding_ = false;
   lastFingerprint_ = fp;
   drawnOnce_ = true;
   ++frame_;
@@ -237,15 +279,41 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
       }
 
   SDL_RenderSetClipRect(sdl_, nullptr);
-  SDL_SetRenderDrawColor(sdl_, kBars.r, kBars.g, kBars.b, kBars.a);
-  SDL_RenderClear(sdl_);
-  FillRect({0, 0, scene.canvasSize.x, scene.canvasSize.y}, kCanvasBackground, 1);
-  for (const Visual& v : visuals_) DrawVisual(v);
+  const size_t first = FirstUncovered();
+  const PixelRect area = view_.CanvasArea();
+  const bool letterboxed =
+      area.x > 0 || area.y > 0 || area.w < view_.outputSize().x || area.h < view_.outputSize().y;
+  if (letterboxed) {
+    SDL_SetRenderDrawColor(sdl_, kBars.r, kBars.g, kBars.b, kBars.a);
+    SDL_RenderClear(sdl_);
+  }
+  if (first == 0) FillRect({0, 0, scene.canvasSize.x, scene.canvasSize.y}, kCanvasBackground, 1);
+  for (size_t i = first; i < visuals_.size(); ++i) DrawVisual(visuals_[i]);
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (ring) DrawFocusRing(ring->rect);
   DrawNotice(scene);
   if (frame_ % 120 == 0) Evict();
   return true;
+}
+
+void Renderer::CollectTints() {
+  // The buttons' transition tints, for the pictures they tint.
+  tints_.clear();
+  for (const Visual& v : visuals_)
+    for (auto& c : v.object->components())
+      if (auto* button = dynamic_cast<const Button*>(c.get());
+          button && button->IsActiveAndEnabled())
+        if (const Image* image = button->TintedImage())
+          tints_.emplace_back(image, button->TransitionTint());
+}
+
+bool Renderer::WaitForScreen(const Scene& scene, const std::vector<Visual>& visuals,
+                             double seconds) {
+  visuals_.assign(visuals.begin(), visuals.end());
+  UpdateView(scene);
+  Prepare(scene);
+  CollectTints();
+  return PicturesReady(Missing::WaitForThem, seconds);
 }
 
 void Renderer::SetNotice(std::string text) {
@@ -292,7 +360,11 @@ void Renderer::FillRect(const Rect& r, Color c, float alpha) {
   if (p.w <= 0 || p.h <= 0) return;
   SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
   SDL_Rect sr{p.x, p.y, p.w, p.h};
+  // An opaque fill replaces what is beneath (much cheaper than blending it).
+  const bool opaque = Channel(a) == 255;
+  if (opaque) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRect(sdl_, &sr);
+  if (opaque) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 Color Renderer::TintedColor(const Image& image) const {
@@ -323,6 +395,12 @@ void Renderer::DrawFocusRing(const Rect& r) {
 
 void Renderer::DrawVisual(const Visual& v) {
   if (v.alpha <= 0) return;
+  // Nothing of it shows (a list's rows scrolled out of its view): nothing to
+  // draw or render. Texts may spill a little beyond their rectangles.
+  const Rect around{v.rect.x - v.rect.w / 2, v.rect.y - v.rect.h, v.rect.w * 2, v.rect.h * 3};
+  if (!Shows(view_.ToOutput(around), view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f})),
+             view_.outputSize()))
+    return;
   SetClip(v.clip);
   for (auto& c : v.object->components()) {
     if (auto* image = dynamic_cast<const Image*>(c.get())) {
@@ -371,43 +449,157 @@ void Renderer::DrawVisual(const Visual& v) {
 // ---------------------------------------------------------------------------
 // Pictures.
 
-SDL_Texture* Renderer::PictureTexture(const std::string& path, int w, int h, int& texW, int& texH) {
-  bool svg = IsSvg(path);
-  // Vector pictures are rasterized at the size they are drawn, so they stay sharp.
-  auto key = svg ? std::make_tuple(path, w, h) : std::make_tuple(path, 0, 0);
-  auto it = pictures_.find(key);
-  if (it == pictures_.end()) {
-    SDL_Surface* surface = nullptr;
-    if (svg) {
-      if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-        surface = IMG_LoadSizedSVG_RW(rw, w, h);
-        SDL_RWclose(rw);
-      }
-    } else {
-      surface = IMG_Load(path.c_str());
-    }
-    auto* pic = new Picture();
-    if (!surface) {
-      if (!missingPictures_[path]) {
-        missingPictures_[path] = true;
-        Log::Warning("picture " + path + " cannot be loaded: " + IMG_GetError());
-      }
-    } else {
-      pic->texture = SDL_CreateTextureFromSurface(sdl_, surface);
-      pic->w = surface->w;
-      pic->h = surface->h;
-      SDL_FreeSurface(surface);
-      if (pic->texture) {
-        SDL_SetTextureBlendMode(pic->texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(pic->texture, SDL_ScaleModeLinear);
-      }
-    }
-    it = pictures_.emplace(key, pic).first;
+RasterKey Renderer::PictureKey(const std::string& path, const Rect& rect) const {
+  // Vector pictures are rasterized at the size they are drawn, so they stay
+  // sharp; the size is rounded from the rectangle's own size, so that a
+  // picture sliding across the screen keeps one rasterization.
+  if (!IsSvg(path)) return {path, 0, 0};
+  return {path, std::max(1, static_cast<int>(std::lround(rect.w * view_.scale()))),
+          std::max(1, static_cast<int>(std::lround(rect.h * view_.scale())))};
+}
+
+Renderer::Picture& Renderer::PictureEntry(const RasterKey& key, RasterPool::Urgency urgency) {
+  auto [it, added] = pictures_.try_emplace(key, nullptr);
+  if (added) {
+    it->second = new Picture();
+    pool_->Request(key, urgency);
   }
-  it->second->lastUsed = frame_;
-  texW = it->second->w;
-  texH = it->second->h;
-  return it->second->texture;
+  return *it->second;
+}
+
+void Renderer::Upload(Picture& pic, const RasterKey& key, RasterPool::Raster& raster) {
+  pic.ready = true;
+  ++picturesReady_;
+  SDL_Surface* surface = raster.surface;
+  raster.surface = nullptr;
+  if (!surface) {
+    if (!missingPictures_[key.path]) {
+      missingPictures_[key.path] = true;
+      Log::Warning("picture " + key.path + " cannot be loaded: " + raster.error);
+    }
+    return;
+  }
+  pic.w = surface->w;
+  pic.h = surface->h;
+  pic.opaque = raster.opaque;
+  pic.texture =
+      SDL_CreateTexture(sdl_, kPictureFormat, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
+  if (pic.texture) {
+    SDL_UpdateTexture(pic.texture, nullptr, surface->pixels, surface->pitch);
+    SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(pic.texture, SDL_ScaleModeLinear);
+  } else {
+    Log::Warning("picture " + key.path + " cannot be made a texture: " + SDL_GetError());
+  }
+  SDL_FreeSurface(surface);
+}
+
+void Renderer::UploadFinished(size_t maxBytes) {
+  finished_.clear();
+  pool_->TakeAny(maxBytes, finished_);
+  for (auto& [key, raster] : finished_) {
+    auto it = pictures_.find(key);
+    if (it == pictures_.end() || it->second->ready) {
+      if (raster.surface) SDL_FreeSurface(raster.surface);
+      continue;
+    }
+    Upload(*it->second, key, raster);
+  }
+  finished_.clear();
+}
+
+void Renderer::Prepare(const Scene& scene) {
+  UpdateView(scene);
+  const GameObject* first = scene.roots().empty() ? nullptr : scene.roots().front().get();
+  if (planScene_ != &scene || planRoot_.get() != first) {
+    // A new scene: its plan replaces the last one's, whose pictures may go.
+    for (auto& [key, pic] : pictures_) pic->planned = false;
+    plan_ = PlanPictures(scene);
+    planScene_ = &scene;
+    planRoot_ = const_cast<GameObject*>(first);
+    planScale_ = 0;
+  }
+  if (planScale_ != view_.scale()) {
+    planScale_ = view_.scale();
+    for (const PlannedPicture& p : plan_)
+      PictureEntry(PictureKey(p.path, {0, 0, p.size.x, p.size.y}), RasterPool::Urgency::Later)
+          .planned = true;
+  }
+  UploadFinished(kUploadBytesPerFrame);
+}
+
+std::vector<RasterKey> Renderer::ReadyPictures() const {
+  std::vector<RasterKey> keys;
+  for (const auto& [key, pic] : pictures_)
+    if (pic->ready && pic->texture) keys.push_back(key);
+  return keys;
+}
+
+bool Renderer::WaitForPictures(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    UploadFinished(SIZE_MAX);
+    bool all = true;
+    for (auto& [key, pic] : pictures_) all = all && (pic->ready || !pic->planned);
+    if (all) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool Renderer::PicturesReady(Missing missing, double seconds, int* late) {
+  const bool wait = missing == Missing::WaitForThem;
+  bool ready = true;
+  for (const Visual& v : visuals_) {
+    if (v.alpha <= 0) continue;
+    for (auto& c : v.object->components()) {
+      const auto* image = dynamic_cast<const Image*>(c.get());
+      if (!image || image->picture.empty() || TintedColor(*image).a * v.alpha <= 0) continue;
+      if (!Shows(view_.ToOutput(v.rect),
+                 view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f})), view_.outputSize()))
+        continue;
+      const RasterKey key = PictureKey(image->picture.path, v.rect);
+      Picture& pic = PictureEntry(key, RasterPool::Urgency::Now);
+      if (pic.ready) continue;
+      RasterPool::Raster raster;
+      if (pool_->Take(key, raster)) {
+        Upload(pic, key, raster);  // rasterized already: only the texture was left
+        continue;
+      }
+      if (late && !pic.late) {
+        pic.late = true;
+        ++*late;
+      }
+      if (wait && pool_->Wait(key, seconds, raster)) {
+        Upload(pic, key, raster);
+        continue;
+      }
+      pool_->Request(key, RasterPool::Urgency::Now);
+      ready = false;
+    }
+  }
+  return ready || wait;
+}
+
+size_t Renderer::FirstUncovered() const {
+  const PixelRect area = view_.CanvasArea();
+  for (size_t i = visuals_.size(); i-- > 0;) {
+    const Visual& v = visuals_[i];
+    if (v.alpha < 1) continue;
+    const Image* image = v.object->GetComponent<Image>();
+    if (!image || image->picture.empty() || image->preserveAspect) continue;
+    if (Channel(TintedColor(*image).a) != 255) continue;
+    const PixelRect p = view_.ToOutput(v.rect);
+    if (p.x > area.x || p.y > area.y || p.x + p.w < area.x + area.w || p.y + p.h < area.y + area.h)
+      continue;
+    // Its clip must not cut it (a scroll view's content).
+    const PixelRect c = view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f}));
+    if (c.x > area.x || c.y > area.y || c.x + c.w < area.x + area.w || c.y + c.h < area.y + area.h)
+      continue;
+    auto it = pictures_.find(PictureKey(image->picture.path, v.rect));
+    if (it != pictures_.end() && it->second->texture && it->second->opaque) return i;
+  }
+  return 0;
 }
 
 void Renderer::DrawImage(const Image& image, const Visual& v) {
@@ -420,21 +612,29 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
     FillRect(v.rect, color, v.alpha);
     return;
   }
-  int tw = 0, th = 0;
-  SDL_Texture* tex = PictureTexture(image.picture.path, p.w, p.h, tw, th);
-  if (!tex) {
+  auto it = pictures_.find(PictureKey(image.picture.path, v.rect));
+  Picture* pic = it != pictures_.end() ? it->second : nullptr;
+  if (!pic || !pic->texture) {
     // A picture that cannot be loaded shows as its colour, so the layout stays visible.
     FillRect(v.rect, color, v.alpha);
     return;
   }
+  pic->lastUsed = frame_;
+  SDL_Texture* tex = pic->texture;
+  const int tw = pic->w, th = pic->h;
   SDL_Rect dst{p.x, p.y, p.w, p.h};
   if (image.preserveAspect && tw > 0 && th > 0) {
     float s = std::min(static_cast<float>(p.w) / tw, static_cast<float>(p.h) / th);
     int w = static_cast<int>(std::lround(tw * s)), h = static_cast<int>(std::lround(th * s));
     dst = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
   }
+  // A picture rasterized at this size lands on its pixels as they are (the
+  // edges' rounding may differ by a pixel): no scaling.
+  if (std::abs(dst.w - tw) <= 1 && std::abs(dst.h - th) <= 1) dst.w = tw, dst.h = th;
+  const Uint8 a = Channel(alpha);
   SDL_SetTextureColorMod(tex, Channel(color.r), Channel(color.g), Channel(color.b));
-  SDL_SetTextureAlphaMod(tex, Channel(alpha));
+  SDL_SetTextureAlphaMod(tex, a);
+  SDL_SetTextureBlendMode(tex, pic->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderCopy(sdl_, tex, nullptr, &dst);
 }
 
@@ -660,8 +860,9 @@ void Renderer::Evict() {
       ++it;
     }
   }
+  // The scene's planned pictures stay; others (another window size) go when unused.
   for (auto it = pictures_.begin(); it != pictures_.end();) {
-    if (frame_ - it->second->lastUsed > kKeepFrames) {
+    if (!it->second->planned && it->second->ready && frame_ - it->second->lastUsed > kKeepFrames) {
       if (it->second->texture) SDL_DestroyTexture(it->second->texture);
       delete it->second;
       it = pictures_.erase(it);

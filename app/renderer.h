@@ -5,20 +5,32 @@
 //   Renderer::Draw     one frame: letterboxed canvas, then every visual in order
 //   Renderer::SavePng  the output as a PNG file
 //   (renderer.cpp)     pictures, texts (cached), sliders, input carets
+//
+// Pictures are rasterized on pool threads (raster_pool.h), never on the
+// frame: when a scene is loaded, every picture it will draw is planned at the
+// size it is drawn (picture_plan.h) and rasterized ahead; finished pictures
+// become textures a few at a time from frame to frame. A frame that needs a
+// picture that is not ready yet keeps the last frame on screen (Draw returns
+// false, and the pool wakes the event wait when the picture is done); the
+// first frame, and a forced one, wait for it instead.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "canvas.h"
+#include "picture_plan.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
+#include "raster_pool.h"
 #include "text_layout.h"
 #include "visual_tree.h"
 
@@ -53,6 +65,22 @@ class Renderer {
 
   // Texts rendered since creation (to check the cache).
   int textRenders() const { return textRenders_; }
+  // Pictures a frame needed before they were rasterized (0 when every
+  // screen's pictures were ready when it first showed).
+  int latePictures() const { return latePictures_; }
+  // Pictures rasterized and made into textures so far.
+  int picturesReady() const { return picturesReady_; }
+  // The pictures that are textures, with the sizes they were rasterized at.
+  std::vector<RasterKey> ReadyPictures() const;
+  // Plans the scene's pictures (once per scene and scale) and makes textures
+  // of the finished ones, a few a call; the engine calls it every frame.
+  void Prepare(const Scene& scene);
+  // Waits up to `seconds` until every planned picture is a texture (tests).
+  bool WaitForPictures(double seconds);
+  // Waits up to `seconds` until the pictures of what `visuals` shows are
+  // textures. Scripted play runs frames faster than real time, ahead of the
+  // pool: a screenshot waits so, as the tool's work, before its frame.
+  bool WaitForScreen(const Scene& scene, const std::vector<Visual>& visuals, double seconds);
 
  private:
   struct TextBlock;
@@ -82,7 +110,20 @@ class Renderer {
   // broken into lines at the text's own width (canvas units), and cached.
   const std::string& ShapedFor(const Text& text, float width);
   bool IsFieldText(const Text* text) const;
-  SDL_Texture* PictureTexture(const std::string& path, int w, int h, int& texW, int& texH);
+  RasterKey PictureKey(const std::string& path, const Rect& rect) const;
+  // The cache entry of `key`, requested from the pool when it is new.
+  Picture& PictureEntry(const RasterKey& key, RasterPool::Urgency urgency);
+  void Upload(Picture& pic, const RasterKey& key, RasterPool::Raster& raster);
+  void UploadFinished(size_t maxBytes);
+  // Whether every picture this frame draws is a texture. A missing one is
+  // asked for first; `late`, when set, counts those not rasterized yet.
+  enum class Missing { KeepLastFrame, WaitForThem };
+  bool PicturesReady(Missing missing, double seconds, int* late = nullptr);
+  void CollectTints();
+  // Index of the first visual to draw: the topmost that covers the canvas
+  // with an opaque picture hides everything before it.
+  size_t FirstUncovered() const;
+  void UpdateView(const Scene& scene);
   TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
   void FillRect(const Rect& r, Color c, float alpha);
   void DrawFocusRing(const Rect& r);
@@ -101,7 +142,18 @@ class Renderer {
   int textRenders_ = 0;
   std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
   std::unordered_map<const void*, TextBlock*> texts_;
-  std::map<std::tuple<std::string, int, int>, Picture*> pictures_;
+  std::map<RasterKey, Picture*> pictures_;
+  std::unique_ptr<RasterPool> pool_;
+  std::vector<PlannedPicture> plan_;
+  const Scene* planScene_ = nullptr;
+  Ref<GameObject> planRoot_;  // the planned scene's first root, gone with the scene
+  float planScale_ = 0;
+  std::vector<std::pair<RasterKey, RasterPool::Raster>> finished_;
+  std::atomic<bool> holding_{false};  // a frame waits for pictures: wake the event wait
+  uint32_t wakeEvent_ = 0;
+  int frameHook_ = 0;
+  int latePictures_ = 0;
+  int picturesReady_ = 0;
   std::map<std::string, bool> missingPictures_;                        // logged once each
   std::vector<std::pair<const Text*, const InputField*>> caretTexts_;  // focused fields' texts
   std::vector<const Text*> fieldTexts_;                                // every field's text

@@ -238,11 +238,7 @@ long long MainThreadSleeps(pid_t pid) {
 }
 
 void BM_WindowedPlayerAtRest(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    state.SkipWithError("skipped: no display (set DISPLAY, for example to an Xvfb server)");
-    return;
-  }
+  if (!bench::DisplayOrSkip(state)) return;
   std::random_device rd;
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("cp-at-rest-bench-" + std::to_string(rd()));

@@ -4,12 +4,15 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "flow/presentation.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/view.h"
 #include "pointer_input.h"
+#include "registration.h"
 #include "renderer.h"
 #include "testkit/engine_fixture.h"
 
@@ -385,6 +388,65 @@ TEST_F(RenderTest, ASliderFillsToItsValueAndAFocusedFieldShowsACaret) {
   renderer->Draw(scene());
   EXPECT_EQ(DarkPixels({afterText, 205, 1, 40}, 120), 0);
   EXPECT_GE(DarkPixels({105, 205, 4, 40}, 120), 8);
+}
+
+// A panel switched on later: its own picture, and a picture its component
+// puts into one of its Images when it is switched on (a background).
+TEST_F(RenderTest, APictureShownForTheFirstTimeIsAlreadyRasterizedAtTheSizeItIsDrawn) {
+  RegisterAllComponents();
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  GameObject* panel = Box("Panel", {0, 0, 1920, 1080});
+  GameObject* back = Box("Back", {0, 0, 1920, 540}, panel);
+  Image* backImage = back->AddComponent<Image>();
+  auto* changer = panel->AddComponent<ChangeBackground>();
+  changer->backgroundComponent = backImage;
+  changer->defaultBackgroundImage.path = Fixture("flag.svg");
+  GameObject* disc = Box("Disc", {480, 540, 960, 540}, panel);
+  auto* discImage = disc->AddComponent<Image>();
+  discImage->picture.path = Fixture("blue-disc.svg");
+  discImage->preserveAspect = true;
+  panel->SetActive(false);
+  scene().Start();
+  ASSERT_TRUE(renderer->Draw(scene()));
+  EXPECT_TRUE(Near(Pixel(320, 270), kWhite));
+  // The threads rasterize what the scene will show while the panel is off.
+  ASSERT_TRUE(renderer->WaitForPictures(10));
+  const std::vector<RasterKey> ready = renderer->ReadyPictures();
+  auto has = [&](const RasterKey& k) {
+    return std::find(ready.begin(), ready.end(), k) != ready.end();
+  };
+  EXPECT_TRUE(has({Fixture("blue-disc.svg"), 320, 180}));
+  EXPECT_TRUE(has({Fixture("flag.svg"), 640, 180}));
+
+  panel->SetActive(true);
+  EXPECT_EQ(backImage->picture.path, Fixture("flag.svg"));
+  ASSERT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->latePictures(), 0);
+  EXPECT_TRUE(Near(Pixel(320, 270), {30, 80, 200}, 10));  // the disc's centre
+  EXPECT_TRUE(Near(Pixel(100, 90), {14, 124, 102}, 10));  // the flag's green
+}
+
+TEST_F(RenderTest, AFrameWaitingForAPictureKeepsTheLastOneOnScreenUntilItIsReady) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  GameObject* disc = Box("Disc", {0, 0, 1920, 1080});
+  auto* image = disc->AddComponent<Image>();
+  image->preserveAspect = true;
+  scene().Start();
+  ASSERT_TRUE(renderer->Draw(scene()));
+  EXPECT_TRUE(Near(Pixel(320, 180), kWhite));
+  // A picture no plan knew of: asked for by the frame that needs it.
+  image->picture.path = Fixture("blue-disc.svg");
+  int held = 0;
+  while (!renderer->Draw(scene())) {
+    ++held;
+    EXPECT_TRUE(Near(Pixel(320, 180), kWhite)) << "a held frame leaves the last one as it was";
+    ASSERT_LT(held, 100000);
+    SDL_Delay(1);
+  }
+  EXPECT_EQ(renderer->latePictures(), 1);
+  EXPECT_TRUE(Near(Pixel(320, 180), {30, 80, 200}, 10));
 }
 
 TEST_F(RenderTest, AScreenshotIsAPngWithTheSamePixels) {

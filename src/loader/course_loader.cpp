@@ -471,8 +471,9 @@ bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
 void CourseReader::CheckArabicMarkup(const YAML::Node& node) {
   if (!node.IsScalar()) return;
   // Shaping reorders the letters for display; tags inside would land in the
-  // middle of the words.
-  if (std::regex_search(node.Scalar(), RichTextTag()))
+  // middle of the words. (Most texts have no '<' at all.)
+  const std::string& text = node.Scalar();
+  if (text.find('<') != std::string::npos && std::regex_search(text, RichTextTag()))
     Error(node,
           "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text: "
           "write it without them");
@@ -813,22 +814,22 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
     Error(node, "expected a list of badges like [{text: ..., image: ...}], got " + Shown(node));
     return;
   }
-  // The setter's records under their own member names, built from fresh
-  // values: each value is checked here, where its line is known.
-  YAML::Node records(YAML::NodeType::Sequence);
+  // The setter's records under their own member names: each value is checked
+  // here, where its line is known, and a badge with a wrong one is left out.
+  std::vector<std::vector<SceneLoader::MemberValue>> records;
   for (const YAML::Node& badge : node) {
-    YAML::Node record(YAML::NodeType::Map);
+    std::vector<SceneLoader::MemberValue> record;
     bool valid = true;
     auto text = [&](const char* member, const YAML::Node& v) {
       std::string t;
       if (!ReadText(v, t)) valid = false;
       if (arabic) CheckArabicMarkup(v);
-      record[member] = t;
+      record.push_back({member, v});
     };
     auto picture = [&](const char* member, const YAML::Node& v) {
       std::string path;
       if (!ReadPicture(v, path)) valid = false;
-      record[member] = path;
+      record.push_back({member, v});
     };
     bool ok =
         chapter
@@ -846,7 +847,7 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
                                Error(value, "expected a number, got " + Shown(value));
                                valid = false;
                              }
-                             record["maxPercentage"] = f;
+                             record.push_back({"maxPercentage", value});
                            }
                          })
             : ForEachKey(badge, "a subchapter badge", kSubchapterBadgeKeys,
@@ -856,9 +857,9 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
                            else
                              picture("badgeImage", value);
                          });
-    if (ok && valid) records.push_back(record);
+    if (ok && valid) records.push_back(std::move(record));
   }
-  Set(setter, field, records);
+  if (setter) loader_.SetRecords(*setter, field, records, file_, baseDir_);
 }
 
 // ---------------------------------------------------------------------------

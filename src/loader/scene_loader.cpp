@@ -262,6 +262,51 @@ bool SceneLoader::SetField(Component& component, std::string_view field, const Y
   }
 }
 
+bool SceneLoader::SetRecords(Component& component, std::string_view field,
+                             const std::vector<std::vector<MemberValue>>& records,
+                             const std::string& fileName, const std::string& baseDir) {
+  try {
+    const TypeInfo* info = impl_->TypeOf(component);
+    const FieldDesc* desc = info ? info->FindField(field) : nullptr;
+    if (!desc) {
+      impl_->Error(fileName, 0,
+                   info ? UnknownFieldMessage(std::string(field), info->name, *info)
+                        : "component " + component.TypeName() + " is not registered");
+      return false;
+    }
+    const ValueType& list = *desc->type;
+    if (list.kind != Kind::List || list.element->kind != Kind::Record) {
+      impl_->Error(fileName, 0,
+                   "field '" + desc->name + "' of " + info->name + " is not a list of records");
+      return false;
+    }
+    impl_->ForgetQueued(&component, desc);
+    const FieldScope scope{fileName, baseDir, component, desc, info->name};
+    void* value = desc->access(&component);
+    list.resize(value, 0);
+    list.resize(value, records.size());
+    const TypeInfo* record = list.element->record();
+    bool ok = true;
+    for (size_t i = 0; i < records.size(); ++i) {
+      for (const MemberValue& m : records[i]) {
+        const FieldDesc* f = record->FindField(m.member);
+        if (!f) {
+          impl_->Error(
+              fileName, m.value,
+              UnknownFieldMessage(std::string(m.member), TargetTypeName(*list.element), *record));
+          ok = false;
+          continue;
+        }
+        ok = impl_->SetValue(*f->type, f->access(list.at(value, i)), m.value, scope) && ok;
+      }
+    }
+    return ok;
+  } catch (const std::exception& e) {
+    impl_->Error(fileName, 0, std::string("cannot read the value: ") + e.what());
+    return false;
+  }
+}
+
 GameObject* SceneLoader::FindTemplate(std::string_view name) const {
   auto it = impl_->templates.find(name);
   return it == impl_->templates.end() ? nullptr : it->second.get();

@@ -286,8 +286,14 @@ TEST_F(OutboxTest, ALeftOverPostsSecretIsReadByTheWorkerWhileTheFramesGoOn) {
   p.url = content.Url();
   p.fields = {{"email", "zoé@exemple.fr"}, {"password", "s3cret-pw"}};
   p.secretFields = {"password"};
-  auto first = Outbox::Get().Post(std::move(p));
-  ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }, 0.01f));
+  {
+    // No session at this run: the process holds no connection to a bus yet
+    // (GLib keeps its first one for good), and the file names the secret.
+    test::BusAddress none(std::nullopt);
+    auto first = Outbox::Get().Post(std::move(p));
+    ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }, 0.01f));
+  }
+  ASSERT_NE(OutboxText().find("\"secret\":"), std::string::npos);
 
   // The next start finds a session bus that never answers: every lookup in
   // the credential store waits out its whole timeout.

@@ -158,45 +158,56 @@ bool Player::Start() {
     DataFolder::SetPath(scriptDataDir_);
   }
 
-  // Starting up overlaps: the course's folder name is read while the video
-  // subsystem starts, and the content loads while the window opens. Neither
-  // thread logs while the other one may: the content's thread is the only one
-  // that writes log lines until it is joined.
-  std::future<std::string> folderName;
-  if (!options_.course.empty())
-    folderName = std::async(std::launch::async,
-                            [course = options_.course] { return CourseFolderName(course); });
-  std::string videoError;
-  const bool videoStarted = options_.offscreen || StartVideo(videoError);
-  // Each course keeps its files in a folder of its own beneath the data folder.
-  if (folderName.valid()) DataFolder::SetPath(DataFolder::Path() + "/" + folderName.get());
-  // One player per data folder: a second one would tear the first one's files.
-  // A folder that cannot be written lets the learner play, with a notice.
-  if (std::string message; DataFolder::Lock(message) == DataFolder::LockResult::InUse)
-    return fail(message);
-  if (!videoStarted) {
-    std::cerr << videoError;
-    return false;
-  }
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
   if (options_.seed) Random::Seed(*options_.seed);
-  if (Scripted()) log_ = std::make_unique<LogCapture>();
-
   RegisterAllComponents();
+
+  // Starting up overlaps: a thread of its own takes the data folder and loads
+  // the content while SDL starts and the window opens. Until it is joined it
+  // is the only thread that writes log lines (opening the window writes none).
   const std::string scenePath = options_.scene, coursePath = options_.course;
-  // Each problem is shown once, in the checker's form; the log's copy stays quiet.
-  Log::SetStderr(false);
+  const bool scripted = Scripted();
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
-  std::future<std::unique_ptr<Scene>> content =
-      std::async(std::launch::async, [&scenePath, &coursePath, &errors, &warnings] {
-        return LoadSceneAndCourse(scenePath, coursePath, errors, &warnings);
-      });
+  std::promise<std::string> lockPromise;  // why the data folder is refused; empty: it is ours
+  std::future<std::string> lockRefused = lockPromise.get_future();
+  std::future<std::unique_ptr<Scene>> content = std::async(std::launch::async, [&] {
+    // Each course keeps its files in a folder of its own beneath the data folder.
+    if (!coursePath.empty())
+      DataFolder::SetPath(DataFolder::Path() + "/" + CourseFolderName(coursePath));
+    // One player per data folder: a second one would tear the first one's files.
+    // A folder that cannot be written lets the learner play, with a notice.
+    std::string message;
+    const bool inUse = DataFolder::Lock(message) == DataFolder::LockResult::InUse;
+    lockPromise.set_value(inUse ? message : std::string());
+    if (inUse) return std::unique_ptr<Scene>();
+    if (scripted) log_ = std::make_unique<LogCapture>();
+    // Each problem is shown once, in the checker's form; the log's copy stays quiet.
+    Log::SetStderr(false);
+    return LoadSceneAndCourse(scenePath, coursePath, errors, &warnings);
+  });
+  // Joins the content's thread; the log goes to the terminal again.
+  auto joinContent = [&content] {
+    std::unique_ptr<Scene> scene = content.get();
+    Log::SetStderr(true);
+    return scene;
+  };
+  std::string videoError;
+  const bool videoStarted = options_.offscreen || StartVideo(videoError);
+  // A second player stops here, before it opens a window.
+  if (std::string refused = lockRefused.get(); !refused.empty()) {
+    (void)joinContent();
+    return fail(refused);
+  }
+  if (!videoStarted) {
+    (void)joinContent();
+    std::cerr << videoError;
+    return false;
+  }
   const bool opened = options_.offscreen ? OpenOffscreen() : OpenWindow();
-  std::unique_ptr<Scene> scene = content.get();
-  Log::SetStderr(true);
+  std::unique_ptr<Scene> scene = joinContent();
   if (!opened) return false;
   if (options_.fullscreen && window_) ToggleFullscreen();
 

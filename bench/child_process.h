@@ -8,12 +8,14 @@
 //   int status = child.Wait();           // reads the rest of the output
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +25,15 @@
 extern char** environ;
 
 namespace cp::bench {
+
+// Whether there is a display to open windows on; without one the benchmark
+// says it is skipped.
+inline bool DisplayOrSkip(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) return true;
+  state.SkipWithError("skipped: no display (set DISPLAY, for example to an Xvfb server)");
+  return false;
+}
 
 class ChildProcess {
  public:

@@ -64,11 +64,7 @@ double Median(std::vector<double> v) {
 }
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    state.SkipWithError("skipped: no display (set DISPLAY, for example to an Xvfb server)");
-    return;
-  }
+  if (!cp::bench::DisplayOrSkip(state)) return;
   std::random_device rd;
   const fs::path root = fs::temp_directory_path() / ("cp-cold-start-" + std::to_string(rd()));
   fs::create_directories(root);

@@ -11,8 +11,11 @@
 // parse of the same file right before it (read, parsed, freed as the loader
 // does), so both see the same machine state, and report the medians of both
 // ("load_ms", "parse_ms") and their ratio ("ratio_to_yaml_parse"). Parsing is
-// linear in the size of the file: the same ratio at both sizes means loading
-// and numbering are linear in the number of cases too.
+// linear in the size of the file, so a ratio that stays put as the course
+// grows means loading and numbering are linear in the number of cases too.
+// BM_LoadAndNumber also runs at 30,000 cases: from 1,000 to 10,000 cases the
+// time per case rises as the tree outgrows the processor's caches, and from
+// there on it stays flat.
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
@@ -191,7 +194,7 @@ void BM_LoadAndNumberArabic(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseYamlOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndNumber)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndNumber)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndNumberArabic)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,9 @@
 //   BM_IdleFrame                    no request pending
 //   BM_IdleFrameWithPendingRequest  one GET to a server that never answers,
 //                                   awaited by a timed sequence
+//   BM_IdleFrameAfterAPost          one answer post handed to the outbox (and
+//                                   written to its file), in flight to a
+//                                   server that never answers
 // Each reports "allocs_per_frame"; the goal is 0 for both.
 //
 //   BM_WindowedPlayerAtRest         the courseplay program itself in a window
@@ -47,6 +50,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/outbox.h"
 #include "platform/scene.h"
 #include "registration.h"
 
@@ -238,11 +242,7 @@ long long MainThreadSleeps(pid_t pid) {
 }
 
 void BM_WindowedPlayerAtRest(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    state.SkipWithError("skipped: no display (set DISPLAY, for example to an Xvfb server)");
-    return;
-  }
+  if (!bench::DisplayOrSkip(state)) return;
   std::random_device rd;
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("cp-at-rest-bench-" + std::to_string(rd()));
@@ -287,8 +287,28 @@ void BM_WindowedPlayerAtRest(benchmark::State& state) {
   state.counters["frames"] = std::stod(frames[1]);
 }
 
+void BM_IdleFrameAfterAPost(benchmark::State& state) {
+  if (!LoadDemo(state)) return;
+  SilentServer server;
+  if (!server.ok()) {
+    state.SkipWithError("no local port");
+    return;
+  }
+  // An outbox of its own: no post of an earlier round (whose server is gone)
+  // retries during this one.
+  static int round = 0;
+  DataFolder::SetPath(DataFolder::Path() + "/post-" + std::to_string(++round));
+  std::filesystem::create_directories(DataFolder::Path());
+  auto request = Outbox::Get().Post(server.Url(), {{"jsonContent", "{\"answer\":1}"}});
+  Engine::Get().RunFrames(10);  // written, sent, and waiting for the reply
+  CountFrames(state);
+  if (request->IsDone()) state.SkipWithError(("the post ended: " + request->error).c_str());
+  Engine::Get().Reset();
+}
+
 BENCHMARK(BM_IdleFrame);
 BENCHMARK(BM_IdleFrameWithPendingRequest);
+BENCHMARK(BM_IdleFrameAfterAPost);
 BENCHMARK(BM_WindowedPlayerAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -169,6 +169,16 @@ struct Fixture {
     progress->ChapterChanged(kChapter);
   }
 
+  // Both records saved once more through the game's own path: each file must
+  // hold exactly what a whole fresh serialization of its record gives.
+  bool FilesHoldTheRecords() {
+    progress->SaveProgressInJson(progress->ProgressFileName(), progress->chapters);
+    exporter->SaveGameProgress();
+    DataFolder::WaitForWrites();
+    return DataFolder::ReadAllText(progress->ProgressFileName()) == ToJson(progress->chapters) &&
+           DataFolder::ReadAllText(exporter->UserDataFileName()) == ToJson(exporter->userData);
+  }
+
   void RecordUserDataAnswer(int n) {
     answer->text = "Nouvelle réponse";
     exporter->SetGameProgressQuizes("Nouvelle question " + std::to_string(n), answer);
@@ -309,6 +319,8 @@ void BM_AnswerBothFilesRatio(benchmark::State& state) {
         PlainWriteAndRename(userTarget, userBytes);
       },
       progressBytes.size() + userBytes.size());
+  if (!f.FilesHoldTheRecords())
+    state.SkipWithError("a file differs from a whole fresh serialization of its record");
 }
 
 // The frame's share once the worker writes: the record updates and the

@@ -36,9 +36,9 @@
 #include <optional>
 #include <regex>
 #include <set>
-#include <unordered_map>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "loader/case_kind.h"
@@ -73,11 +73,14 @@ constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
 
 // The keys of each mapping of the course file, in the order messages list them.
-const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons", "textBoxes", "languages"};
+const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons", "textBoxes",
+                                              "languages"};
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
-const std::vector<std::string> kLanguageKeys = {"alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
-const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges", "subchapters"};
+const std::vector<std::string> kLanguageKeys = {
+    "alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
+const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
+                                               "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
 const std::vector<std::string> kSubchapterKeys = {"name", "badges", "customBadge", "cases"};
 const std::vector<std::string> kChapterBadgeKeys = {"text", "image", "trophy", "maxPercentage"};
@@ -165,8 +168,9 @@ int LinesInBox(const Text& ui, float width) {
 // A text that needs more lines than its box holds is cut off on screen.
 void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
                    const Text& ui) {
+  if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
-  if (p.line <= 0 || box.x <= 0 || box.y <= 0 || ui.size <= 0 || ui.text.empty()) return;
+  if (box.x <= 0 || box.y <= 0) return;
   // DejaVu's line spacing, as the renderer lays lines out.
   const float lineHeight = 1.17f * static_cast<float>(ui.size);
   const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
@@ -238,15 +242,21 @@ const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box
 
 void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, SceneLoader& loader,
                      const std::string& file) {
-  // Looked up once per box: a course has many cases of few kinds.
-  std::map<std::pair<const CaseKind*, std::string>, const Text*> panelTexts;
+  // Looked up once per box, with the size of its text: a course has many
+  // cases of few kinds.
+  struct PanelBox {
+    const Text* text = nullptr;
+    Vec2 size;
+  };
+  std::map<std::pair<const CaseKind*, std::string>, PanelBox> panelTexts;
   for (const PendingLayout& p : pending) {
     Text* ui = p.text.get();
     if (!ui) continue;
-    auto [at, added] = panelTexts.try_emplace({p.kind, p.box}, nullptr);
-    if (added) at->second = PanelText(scene, *p.kind, p.box);
-    if (const Text* shown = at->second) {
-      ui->gameObject()->SetSize(shown->gameObject()->Size());
+    auto [at, added] = panelTexts.try_emplace({p.kind, p.box});
+    if (added && (at->second.text = PanelText(scene, *p.kind, p.box)))
+      at->second.size = at->second.text->gameObject()->Size();
+    if (const Text* shown = at->second.text) {
+      ui->gameObject()->SetSize(at->second.size);
       ui->size = shown->size;
       ui->font = shown->font;
       ui->bold = shown->bold;
@@ -304,9 +314,7 @@ class CourseReader {
   void Error(const YAML::Node& where, const std::string& reason) {
     loader_.AddError(file_, where, reason);
   }
-  void Warning(const YAML::Node& where, const std::string& reason) {
-    loader_.AddWarning(file_, where, reason);
-  }
+  void Warning(int line, const std::string& reason) { loader_.AddWarning(file_, line, reason); }
   // Calls `fn(key, keyNode, value)` for each entry of a mapping; unknown and
   // repeated keys are errors. Returns false when `node` is not a mapping.
   template <class Fn>
@@ -330,18 +338,20 @@ class CourseReader {
 
   // --- checks beyond the file's shape (courseplay --check, and every load)
   // The languages' trees have the same chapters, subchapters and case kinds.
+  // (Lines rather than nodes: the lists grow one case at a time, and are moved,
+  // not copied, as they grow.)
   void CompareLanguageShapes();
   struct SubchapterShape {
-    YAML::Node node;
-    std::vector<std::string> kinds;
+    int line;
+    std::vector<const CaseKind*> kinds;
   };
   struct ChapterShape {
-    YAML::Node node;
+    int line;
     std::vector<SubchapterShape> subchapters;
   };
   struct LanguageShape {
     std::string alias;
-    YAML::Node node;
+    int line;
     std::vector<ChapterShape> chapters;
   };
   std::vector<LanguageShape> shapes_;
@@ -461,8 +471,9 @@ bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
 void CourseReader::CheckArabicMarkup(const YAML::Node& node) {
   if (!node.IsScalar()) return;
   // Shaping reorders the letters for display; tags inside would land in the
-  // middle of the words.
-  if (std::regex_search(node.Scalar(), RichTextTag()))
+  // middle of the words. (Most texts have no '<' at all.)
+  const std::string& text = node.Scalar();
+  if (text.find('<') != std::string::npos && std::regex_search(text, RichTextTag()))
     Error(node,
           "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text: "
           "write it without them");
@@ -529,9 +540,9 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
 void CourseReader::CompareLanguageShapes() {
   if (shapes_.size() < 2) return;
   const LanguageShape& first = shapes_.front();
-  auto kinds = [](const std::vector<std::string>& k) {
+  auto kinds = [](const std::vector<const CaseKind*>& k) {
     std::string out;
-    for (const std::string& s : k) out += (out.empty() ? "" : ", ") + s;
+    for (const CaseKind* kind : k) out += (out.empty() ? "" : ", ") + kind->courseKey;
     return out;
   };
   // One warning a language: where its tree first departs from the first one's.
@@ -539,7 +550,7 @@ void CourseReader::CompareLanguageShapes() {
     const LanguageShape& other = shapes_[l];
     const std::string vs = "'" + other.alias + "' and '" + first.alias + "' differ: ";
     if (other.chapters.size() != first.chapters.size()) {
-      Warning(other.node, vs + std::to_string(other.chapters.size()) + " chapters against " +
+      Warning(other.line, vs + std::to_string(other.chapters.size()) + " chapters against " +
                               std::to_string(first.chapters.size()));
       continue;
     }
@@ -548,7 +559,7 @@ void CourseReader::CompareLanguageShapes() {
       const auto& a = first.chapters[c].subchapters;
       const auto& b = other.chapters[c].subchapters;
       if (a.size() != b.size()) {
-        Warning(other.chapters[c].node, vs + "chapter " + std::to_string(c + 1) + " has " +
+        Warning(other.chapters[c].line, vs + "chapter " + std::to_string(c + 1) + " has " +
                                             std::to_string(b.size()) + " subchapters against " +
                                             std::to_string(a.size()));
         reported = true;
@@ -556,7 +567,7 @@ void CourseReader::CompareLanguageShapes() {
       }
       for (size_t s = 0; s < a.size(); ++s) {
         if (a[s].kinds == b[s].kinds) continue;
-        Warning(b[s].node, vs + "subchapter " + std::to_string(c + 1) + "/" +
+        Warning(b[s].line, vs + "subchapter " + std::to_string(c + 1) + "/" +
                                std::to_string(s + 1) + " has the cases [" + kinds(b[s].kinds) +
                                "] against [" + kinds(a[s].kinds) + "]");
         reported = true;
@@ -620,33 +631,31 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   Language lang(node);
   const size_t errorsBefore = loader_.Errors().size();
   MaybeNode chapters, surveys, labels;
-  bool ok = ForEachKey(
-      node, "a language",
-      kLanguageKeys,
-      [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
-        if (key == "alias") {
-          if (ReadText(value, lang.alias) && lang.alias.empty())
-            Error(value, "a language alias must not be empty");
-          else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
-            Error(value, "language alias " + ShownName(lang.alias) +
-                             " cannot be part of a file name (no '/', '\\', "
-                             "'..', '#' or control characters)");
-          else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
-            Error(value, "language alias '" + lang.alias + "' given twice");
-        } else if (key == "label") {
-          lang.label.emplace(value);
-        } else if (key == "changeLanguageText") {
-          lang.changeLanguageText.emplace(value);
-        } else if (key == "arabic") {
-          ReadBool(value, lang.arabic);
-        } else if (key == "labels") {
-          labels.emplace(value);
-        } else if (key == "surveys") {
-          surveys.emplace(value);
-        } else {
-          chapters.emplace(value);
-        }
-      });
+  bool ok = ForEachKey(node, "a language", kLanguageKeys,
+                       [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
+                         if (key == "alias") {
+                           if (ReadText(value, lang.alias) && lang.alias.empty())
+                             Error(value, "a language alias must not be empty");
+                           else if (!lang.alias.empty() && !IsSafeFileNamePart(lang.alias))
+                             Error(value, "language alias " + ShownName(lang.alias) +
+                                              " cannot be part of a file name (no '/', '\\', "
+                                              "'..', '#' or control characters)");
+                           else if (!lang.alias.empty() && !aliases.insert(lang.alias).second)
+                             Error(value, "language alias '" + lang.alias + "' given twice");
+                         } else if (key == "label") {
+                           lang.label.emplace(value);
+                         } else if (key == "changeLanguageText") {
+                           lang.changeLanguageText.emplace(value);
+                         } else if (key == "arabic") {
+                           ReadBool(value, lang.arabic);
+                         } else if (key == "labels") {
+                           labels.emplace(value);
+                         } else if (key == "surveys") {
+                           surveys.emplace(value);
+                         } else {
+                           chapters.emplace(value);
+                         }
+                       });
   if (!ok) return;
   if (lang.alias.empty()) {
     if (!node["alias"]) Error(node, "a language needs an 'alias'");
@@ -660,7 +669,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   lang.root = root;
   Add(*root, "MainSetter", node);
   if (labels) ReadScreenLabels(*labels, *root);
-  shapes_.push_back({lang.alias, node, {}});
+  shapes_.push_back({lang.alias, yamlv::LineOf(node), {}});
   // (A key already reported, a misspelt "chapter" say, is not reported again as emptiness.)
   if (loader_.Errors().size() == errorsBefore &&
       (!chapters || chapters->IsNull() || (chapters->IsSequence() && chapters->size() == 0)))
@@ -716,7 +725,7 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
   const size_t errorsBefore = loader_.Errors().size();
   GameObject* object = scene_.CreateObject("Chapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "ChapterSetter", node);
-  if (!shapes_.empty()) shapes_.back().chapters.push_back({node, {}});
+  if (!shapes_.empty()) shapes_.back().chapters.push_back({yamlv::LineOf(node), {}});
   MaybeNode subchapters;
   bool hasName = false, hasCounted = false;
   ForEachKey(node, "a chapter", kChapterKeys,
@@ -766,7 +775,7 @@ void CourseReader::ReadSubchapter(const YAML::Node& node, GameObject* parent, in
   GameObject* object = scene_.CreateObject("Subchapter " + std::to_string(number), parent);
   Component* setter = Add(*object, "SubChapterSetter", node);
   if (!shapes_.empty() && !shapes_.back().chapters.empty())
-    shapes_.back().chapters.back().subchapters.push_back({node, {}});
+    shapes_.back().chapters.back().subchapters.push_back({yamlv::LineOf(node), {}});
   MaybeNode cases;
   bool hasName = false;
   ForEachKey(node, "a subchapter", kSubchapterKeys,
@@ -805,22 +814,22 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
     Error(node, "expected a list of badges like [{text: ..., image: ...}], got " + Shown(node));
     return;
   }
-  // The setter's records under their own member names, built from fresh
-  // values: each value is checked here, where its line is known.
-  YAML::Node records(YAML::NodeType::Sequence);
+  // The setter's records under their own member names: each value is checked
+  // here, where its line is known, and a badge with a wrong one is left out.
+  std::vector<std::vector<SceneLoader::MemberValue>> records;
   for (const YAML::Node& badge : node) {
-    YAML::Node record(YAML::NodeType::Map);
+    std::vector<SceneLoader::MemberValue> record;
     bool valid = true;
     auto text = [&](const char* member, const YAML::Node& v) {
       std::string t;
       if (!ReadText(v, t)) valid = false;
       if (arabic) CheckArabicMarkup(v);
-      record[member] = t;
+      record.push_back({member, v});
     };
     auto picture = [&](const char* member, const YAML::Node& v) {
       std::string path;
       if (!ReadPicture(v, path)) valid = false;
-      record[member] = path;
+      record.push_back({member, v});
     };
     bool ok =
         chapter
@@ -838,7 +847,7 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
                                Error(value, "expected a number, got " + Shown(value));
                                valid = false;
                              }
-                             record["maxPercentage"] = f;
+                             record.push_back({"maxPercentage", value});
                            }
                          })
             : ForEachKey(badge, "a subchapter badge", kSubchapterBadgeKeys,
@@ -848,9 +857,9 @@ void CourseReader::ReadBadges(const YAML::Node& node, Component* setter, const c
                            else
                              picture("badgeImage", value);
                          });
-    if (ok && valid) records.push_back(record);
+    if (ok && valid) records.push_back(std::move(record));
   }
-  Set(setter, field, records);
+  if (setter) loader_.SetRecords(*setter, field, records, file_, baseDir_);
 }
 
 // ---------------------------------------------------------------------------
@@ -946,8 +955,9 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
                     KindNames() + "), got " + Shown(node));
     return;
   }
-  const YAML::Node kindNode = node.begin()->first;
-  const YAML::Node value = node.begin()->second;
+  const auto entry = *node.begin();
+  const YAML::Node& kindNode = entry.first;
+  const YAML::Node& value = entry.second;
   const std::string kindName = yamlv::ScalarText(kindNode);
   const CaseKind* kind = CaseKinds().ForCourseKey(kindName);
   if (!kind) {
@@ -956,7 +966,7 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   }
   if (!shapes_.empty() && !shapes_.back().chapters.empty() &&
       !shapes_.back().chapters.back().subchapters.empty())
-    shapes_.back().chapters.back().subchapters.back().kinds.push_back(kind->courseKey);
+    shapes_.back().chapters.back().subchapters.back().kinds.push_back(kind);
   // What the kind needs filled in (a missing key is the expansion's to report).
   if (value.IsMap())
     for (const std::string& key : kind->required)
@@ -1027,8 +1037,9 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
                     kinds + "), got " + Shown(node));
     return;
   }
-  const YAML::Node kindNode = node.begin()->first;
-  const YAML::Node value = node.begin()->second;
+  const auto entry = *node.begin();
+  const YAML::Node& kindNode = entry.first;
+  const YAML::Node& value = entry.second;
   const std::string kind = yamlv::ScalarText(kindNode);
   if (kind != "questionnaire" && kind != "rating" && kind != "input") {
     Error(kindNode, "unknown survey entry '" + kind + "' (kinds: " + kinds + ")");

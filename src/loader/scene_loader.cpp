@@ -11,12 +11,14 @@
 // References and event calls are only queued here; scene_resolve.cpp resolves
 // them once every object of every loaded file exists.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "loader/scene_loader_impl.h"
 #include "loader/yaml_values.h"
@@ -40,20 +42,32 @@ constexpr const char* kCallKeys = "target, call, arg";
 template <class Fn>
 void ForEachEntry(SceneLoader::Impl& impl, const YAML::Node& map, const std::string& file,
                   Fn&& fn) {
-  std::set<std::string> seen;
-  for (auto it = map.begin(); it != map.end(); ++it) {
-    const YAML::Node key = it->first;
-    const YAML::Node value = it->second;
+  // The keys so far: looked through in a line for the usual few, in a set
+  // beyond (a mapping of many templates).
+  constexpr size_t kFew = 16;
+  std::array<std::string_view, kFew> few;
+  size_t fewCount = 0;
+  std::unordered_set<std::string_view> many;
+  for (const auto& entry : map) {
+    const YAML::Node& key = entry.first;
     if (!key.IsScalar()) {
       impl.Error(file, key, "expected a name as key, got " + Shown(key));
       continue;
     }
-    const std::string name = key.Scalar();
-    if (!seen.insert(name).second) {
+    const std::string& name = key.Scalar();
+    bool repeated;
+    if (fewCount < kFew) {
+      repeated = std::find(few.begin(), few.begin() + fewCount, name) != few.begin() + fewCount;
+      if (!repeated) few[fewCount++] = name;
+    } else {
+      if (many.empty()) many.insert(few.begin(), few.end());
+      repeated = !many.insert(name).second;
+    }
+    if (repeated) {
       impl.Error(file, key, "key '" + name + "' given twice");
       continue;
     }
-    fn(name, key, value);
+    fn(name, key, entry.second);
   }
 }
 
@@ -231,7 +245,7 @@ bool SceneLoader::SetField(Component& component, std::string_view field, const Y
                            const std::string& fileName, const std::string& baseDir) {
   try {
     // The value's line stands in for the key's, which the caller did not pass.
-    const TypeInfo* info = component.type();
+    const TypeInfo* info = impl_->TypeOf(component);
     const FieldDesc* desc = info ? info->FindField(field) : nullptr;
     if (!desc) {
       impl_->Error(fileName, value,
@@ -240,10 +254,55 @@ bool SceneLoader::SetField(Component& component, std::string_view field, const Y
       return false;
     }
     impl_->ForgetQueued(&component, desc);
-    FieldScope scope{fileName, baseDir, &component, component.gameObject(), desc, info->name};
+    const FieldScope scope{fileName, baseDir, component, desc, info->name};
     return impl_->SetValue(*desc->type, desc->access(&component), value, scope);
   } catch (const std::exception& e) {
     impl_->Error(fileName, value, std::string("cannot read the value: ") + e.what());
+    return false;
+  }
+}
+
+bool SceneLoader::SetRecords(Component& component, std::string_view field,
+                             const std::vector<std::vector<MemberValue>>& records,
+                             const std::string& fileName, const std::string& baseDir) {
+  try {
+    const TypeInfo* info = impl_->TypeOf(component);
+    const FieldDesc* desc = info ? info->FindField(field) : nullptr;
+    if (!desc) {
+      impl_->Error(fileName, 0,
+                   info ? UnknownFieldMessage(std::string(field), info->name, *info)
+                        : "component " + component.TypeName() + " is not registered");
+      return false;
+    }
+    const ValueType& list = *desc->type;
+    if (list.kind != Kind::List || list.element->kind != Kind::Record) {
+      impl_->Error(fileName, 0,
+                   "field '" + desc->name + "' of " + info->name + " is not a list of records");
+      return false;
+    }
+    impl_->ForgetQueued(&component, desc);
+    const FieldScope scope{fileName, baseDir, component, desc, info->name};
+    void* value = desc->access(&component);
+    list.resize(value, 0);
+    list.resize(value, records.size());
+    const TypeInfo* record = list.element->record();
+    bool ok = true;
+    for (size_t i = 0; i < records.size(); ++i) {
+      for (const MemberValue& m : records[i]) {
+        const FieldDesc* f = record->FindField(m.member);
+        if (!f) {
+          impl_->Error(
+              fileName, m.value,
+              UnknownFieldMessage(std::string(m.member), TargetTypeName(*list.element), *record));
+          ok = false;
+          continue;
+        }
+        ok = impl_->SetValue(*f->type, f->access(list.at(value, i)), m.value, scope) && ok;
+      }
+    }
+    return ok;
+  } catch (const std::exception& e) {
+    impl_->Error(fileName, 0, std::string("cannot read the value: ") + e.what());
     return false;
   }
 }
@@ -506,8 +565,8 @@ Component* SceneLoader::Impl::AddComponentByName(GameObject& object, std::string
 bool SceneLoader::Impl::SetFieldFromKey(Component& component, const YAML::Node& key,
                                         const YAML::Node& value, const std::string& file,
                                         const std::string& baseDir) {
-  const TypeInfo* info = component.type();
-  const std::string name = key.Scalar();
+  const TypeInfo* info = TypeOf(component);
+  const std::string& name = key.Scalar();
   const FieldDesc* desc = info ? info->FindField(name) : nullptr;
   if (!desc) {
     Error(file, key,
@@ -516,12 +575,18 @@ bool SceneLoader::Impl::SetFieldFromKey(Component& component, const YAML::Node& 
     return false;
   }
   ForgetQueued(&component, desc);
-  FieldScope scope{file, baseDir, &component, component.gameObject(), desc, info->name};
+  const FieldScope scope{file, baseDir, component, desc, info->name};
   return SetValue(*desc->type, desc->access(&component), value, scope);
 }
 
+const TypeInfo* SceneLoader::Impl::TypeOf(const Component& component) {
+  auto [known, added] = types.try_emplace(&typeid(component), nullptr);
+  if (added) known->second = component.type();
+  return known->second;
+}
+
 SceneLoader::Impl::FoundFile& SceneLoader::Impl::FindFile(const std::string& baseDir,
-                                                           const std::string& written) {
+                                                          const std::string& written) {
   auto folder = foundFiles.find(baseDir);
   if (folder == foundFiles.end()) folder = foundFiles.try_emplace(baseDir).first;
   auto [found, added] = folder->second.try_emplace(written);
@@ -635,8 +700,8 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
                     : type.kind == Kind::ComponentRef ? "a component path like ./C#Type"
                                                       : "a template name or an object path");
       }
-      refs.push_back({&type, value, node.Scalar(), scope, {file, LineOf(node)}});
-      queuedFields.insert({scope.owner.get(), scope.field});
+      refs.push_back({&type, value, node.Scalar(), QueuedField(scope), {file, LineOf(node)}});
+      queuedFields.insert({&scope.owner, scope.field});
       return true;
     }
     case Kind::Record: {
@@ -693,7 +758,7 @@ bool SceneLoader::Impl::QueueEvent(EventList& list, const YAML::Node& node,
           "expected a list of calls like [{target: ./#Type, call: Operation}], got " + Shown(node));
     return false;
   }
-  PendingEvent event{&list, scope, {}};
+  PendingEvent event{&list, QueuedField(scope), {}};
   bool ok = true;
   for (const YAML::Node& item : node) {
     if (!item.IsMap()) {
@@ -744,7 +809,7 @@ bool SceneLoader::Impl::QueueEvent(EventList& list, const YAML::Node& node,
       ok = false;
   }
   if (!event.calls.empty()) {
-    queuedFields.insert({scope.owner.get(), scope.field});
+    queuedFields.insert({&scope.owner, scope.field});
     events.push_back(std::move(event));
   }
   return ok;

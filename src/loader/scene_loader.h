@@ -58,6 +58,16 @@ class SceneLoader {
   // unknown or the value has the wrong shape.
   bool SetField(Component& component, std::string_view field, const YAML::Node& value,
                 const std::string& fileName, const std::string& baseDir);
+  // Sets a list field of records as SetField() would from a list of mappings,
+  // each record given as its members' values: a reader that renames the keys
+  // of its own form passes the file's values on without building mappings.
+  struct MemberValue {
+    std::string_view member;
+    YAML::Node value;
+  };
+  bool SetRecords(Component& component, std::string_view field,
+                  const std::vector<std::vector<MemberValue>>& records, const std::string& fileName,
+                  const std::string& baseDir);
 
   // A template of the files loaded so far, by its name under `templates:`;
   // null when there is none. Templates are detached objects of the scene.

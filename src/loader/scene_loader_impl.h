@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -30,22 +31,35 @@ struct SourcePos {
   int line = 0;
 };
 
-// The component field a value is written into. Nested values (list
+// The component field a value is written into, while it is being set (it
+// refers to the caller's strings: nothing of it is kept). Nested values (list
 // elements, record members) share their top field's scope.
 struct FieldScope {
-  std::string file;
-  std::string baseDir;
+  const std::string& file;
+  const std::string& baseDir;  // resolves relative picture and font paths
+  Component& owner;
+  const FieldDesc* field;
+  const std::string& ownerType;  // for messages: "field 'x' of Owner"
+};
+
+// What a queued reference or event list keeps of its field.
+struct QueuedField {
+  explicit QueuedField(const FieldScope& scope)
+      : owner(&scope.owner),
+        holder(scope.owner.gameObject()),
+        field(scope.field),
+        ownerType(scope.ownerType) {}
   Ref<Component> owner;
   Ref<GameObject> holder;  // the object holding the field: "./" in paths
   const FieldDesc* field = nullptr;
-  std::string ownerType;  // for messages: "field 'x' of Owner"
+  std::string ownerType;
 };
 
 struct PendingRef {
   const ValueType* type = nullptr;
   void* value = nullptr;  // inside the owner component
   std::string text;       // the path (or template name) as written
-  FieldScope scope;
+  QueuedField scope;
   SourcePos pos;
 };
 
@@ -58,7 +72,7 @@ struct PendingCall {
 
 struct PendingEvent {
   EventList* list = nullptr;
-  FieldScope scope;
+  QueuedField scope;
   std::vector<PendingCall> calls;
 };
 
@@ -83,6 +97,7 @@ struct SceneLoader::Impl {
     bool checked = false;  // CheckPicture() has seen it
   };
   std::map<std::string, std::unordered_map<std::string, FoundFile>, std::less<>> foundFiles;
+  std::unordered_map<const std::type_info*, const TypeInfo*> types;  // see TypeOf()
 
   // --- messages
   void Error(const std::string& file, int line, const std::string& reason);
@@ -105,6 +120,9 @@ struct SceneLoader::Impl {
                 const FieldScope& scope);
   bool QueueEvent(EventList& list, const YAML::Node& node, const FieldScope& scope);
   FoundFile& FindFile(const std::string& baseDir, const std::string& written);
+  // The registered description of a component's class: looked up once a
+  // load for each class, where a course sets fields of many components of few.
+  const TypeInfo* TypeOf(const Component& component);
   // Drops what an earlier write of the same field queued.
   void ForgetQueued(const Component* owner, const FieldDesc* field);
 

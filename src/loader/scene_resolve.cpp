@@ -164,21 +164,21 @@ void SceneLoader::Impl::ResolveRef(PendingRef& ref) {
       return;
     }
     case Kind::ComponentRef: {
-      const std::string target = TargetTypeName(type);
+      // (The target's name, for messages only, takes a walk of the registry.)
       if (hasType) {
         Component* c = ResolveComponent(path, typeName, holder, why);
         if (!c) return Error(ref.pos, why);
         if (!type.assignComponent(ref.value, c))
           Error(ref.pos, "field '" + ref.scope.field->name + "' of " + ref.scope.ownerType +
-                             " needs a " + target + " component, got " + c->TypeName() + " at " +
-                             ref.text);
+                             " needs a " + TargetTypeName(type) + " component, got " +
+                             c->TypeName() + " at " + ref.text);
         return;
       }
       GameObject* object = ResolveObject(path, holder, why);
       if (!object) return Error(ref.pos, why);
       for (auto& c : object->components())
         if (type.assignComponent(ref.value, c.get())) return;
-      Error(ref.pos, "no " + target + " component on " + ref.text);
+      Error(ref.pos, "no " + TargetTypeName(type) + " component on " + ref.text);
       return;
     }
     case Kind::Template: {

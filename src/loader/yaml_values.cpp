@@ -126,11 +126,12 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 namespace {
 
-// Whether `text` may hold an alias ("*name"): a '*' followed by a character
-// that can start an anchor name. Stars inside quoted texts, block texts and
-// comments count too; they only cost the walk below.
-bool MayHoldAlias(std::string_view text) {
-  for (size_t at = text.find('*'); at != std::string_view::npos; at = text.find('*', at + 1)) {
+// Whether `text` holds `mark` followed by a character that can start an
+// anchor name: an anchor ("&name") or an alias ("*name") may be there. Marks
+// inside quoted texts, block texts and comments count too; they only cost the
+// walk below.
+bool MayHoldMarked(std::string_view text, char mark) {
+  for (size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
     if (at + 1 >= text.size()) return false;
     switch (text[at + 1]) {
       case ' ':
@@ -148,6 +149,11 @@ bool MayHoldAlias(std::string_view text) {
     }
   }
   return false;
+}
+
+// Whether `text` may hold an alias, which needs an anchor to name.
+bool MayHoldAlias(std::string_view text) {
+  return MayHoldMarked(text, '*') && MayHoldMarked(text, '&');
 }
 
 }  // namespace

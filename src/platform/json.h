@@ -11,9 +11,11 @@
 // big list element by element (JsonListCache): only the elements that changed
 // are written again, and the pieces are joined where the text is needed.
 //
-//   JsonListCache cache;                             // kept with the record
+//   JsonListCache cache;                          // kept with the record
+//   record.chapters[3].name = "new";
+//   cache.Changed(3);                             // every change is told
 //   JsonPieces text = cache.Write(record, record.chapters);
-//   ... later, on any thread:  text.Join() == ToJson(record) as it was
+//   ... later, on any thread: text.Join() == ToJson(record) as it was then
 //
 // Index:
 //   WriteJson, ReadJson, ToJson, FromJson   whole records

@@ -318,9 +318,11 @@ void SetContentForDatabase::DeleteData() {
 }
 
 std::shared_ptr<HttpRequest> SetContentForDatabase::PostJson(const std::string& _url,
-                                                             const std::string& json,
+                                                             std::string json,
                                                              const std::string& replaces) {
-  form = {{"jsonContent", json}};
+  // Built in place: a braced list would copy the (large) text once more.
+  form.clear();
+  form.emplace_back("jsonContent", std::move(json));
   OutboxPost post;
   post.url = _url;
   post.fields = form;

@@ -143,7 +143,7 @@ class SetContentForDatabase : public Component {
 
  private:
   // Posts through the outbox; `replaces` names a full snapshot (or is empty).
-  std::shared_ptr<HttpRequest> PostJson(const std::string& _url, const std::string& json,
+  std::shared_ptr<HttpRequest> PostJson(const std::string& _url, std::string json,
                                         const std::string& replaces = {});
   GameManager* Flow();
   // Makes the text of `data` as ToJson writes it, from a snapshot taken now.

@@ -55,6 +55,18 @@ class PlayerTest : public ::testing::Test {
   std::string FixtureArgs() {
     return "--offscreen --scene '" + Fixture("scene.yaml") + "' --course ''";
   }
+  // The demo course's text under another course id (so another data
+  // folder), its pictures named by absolute paths; empty when the demo
+  // course has no "id: demo" line.
+  std::string DemoCourseAs(const std::string& id) {
+    const std::string root = test::SourceDir();
+    std::string course = ReadFile(root + "/content/demo/course.yaml");
+    if (course.find("id: demo\n") == std::string::npos) return {};
+    course.replace(course.find("id: demo\n"), 9, "id: " + id + "\n");
+    for (size_t at; (at = course.find("../pics/")) != std::string::npos;)
+      course.replace(at, 8, root + "/content/pics/");
+    return course;
+  }
   std::string WriteScript(const std::string& text) {
     std::string path = dir.str() + "/script.txt";
     std::ofstream(path) << text;
@@ -241,11 +253,8 @@ TEST_F(PlayerTest, FrameStatsPrintOneLineAtExitAndEverySaveIsWritten) {
 // A second course played with the same data folder keeps its own files.
 TEST_F(PlayerTest, TwoCoursesInOneDataFolderKeepSeparateFiles) {
   const std::string root = test::SourceDir();
-  std::string course = ReadFile(root + "/content/demo/course.yaml");
-  ASSERT_NE(course.find("id: demo\n"), std::string::npos);
-  course.replace(course.find("id: demo\n"), 9, "id: other\n");
-  for (size_t at; (at = course.find("../pics/")) != std::string::npos;)
-    course.replace(at, 8, root + "/content/pics/");
+  std::string course = DemoCourseAs("other");
+  ASSERT_FALSE(course.empty());
   std::filesystem::create_directories(dir.path() / "copy");
   std::ofstream(dir.path() / "copy" / "course.yaml") << course;
 
@@ -306,11 +315,8 @@ TEST_F(PlayerTest, AWindowedStartShowsItsFirstFrameAndSaysWhatAnOffscreenStartSa
   if (!display || !*display) GTEST_SKIP() << "no X display (run under Xvfb)";
   // The demo course under an id of its own, with a picture that draws with a warning.
   const std::string root = test::SourceDir();
-  std::string course = ReadFile(root + "/content/demo/course.yaml");
-  ASSERT_NE(course.find("id: demo\n"), std::string::npos);
-  course.replace(course.find("id: demo\n"), 9, "id: windowed\n");
-  for (size_t at; (at = course.find("../pics/")) != std::string::npos;)
-    course.replace(at, 8, root + "/content/pics/");
+  std::string course = DemoCourseAs("windowed");
+  ASSERT_FALSE(course.empty());
   const std::string badge = root + "/content/pics/badge-1.svg";
   ASSERT_NE(course.find(badge), std::string::npos);
   course.replace(course.find(badge), badge.size(), dir.str() + "/copy/label.svg");

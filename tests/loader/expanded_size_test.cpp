@@ -45,6 +45,7 @@ const GuardCase kGuardCases[] = {
     {"Empty", "", true},
     {"StarsThatAreNoAliases",
      "a: \"5 *x* 3\"\nb: '**bold**'\nc: |\n  *free text\n# *comment\nd: a * b\n", true},
+    {"StarsAndAmpersandsThatAreNoAliases", "a: \"R&D *x*\"\nb: '&y'\n# *z\n", true},
     {"AliasesWithinTheLimit", "a: &x [1, 2, 3]\nb: [*x, *x, *x]\nc: &s text\nd: *s\n", true},
     // 9^6 = 531,441 copies of the innermost list from a file of about 200 bytes.
     {"AliasesOfAliasesPastTheLimit", Laughs(6, 9), false},

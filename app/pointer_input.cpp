@@ -8,6 +8,23 @@ namespace cp::player {
 
 namespace {
 
+bool IsInputField(const Component& c) {
+  return dynamic_cast<const InputField*>(&c) != nullptr;
+}
+
+// Calls fn(field) for each active input field, in hierarchy order; subtrees
+// without any (a course's content tree) are not walked. fn returns false to stop.
+template <class Fn>
+bool ForEachField(const GameObject& o, Fn&& fn) {
+  static const int kField = GameObject::AddSubtreeQuestion(IsInputField);
+  if (!o.activeSelf() || !o.SubtreeHas(kField)) return true;
+  for (auto& c : o.components())
+    if (auto* f = dynamic_cast<InputField*>(c.get()); f && !fn(f)) return false;
+  for (auto& child : o.children())
+    if (!ForEachField(*child, fn)) return false;
+  return true;
+}
+
 bool HasHandler(const GameObject& o) {
   for (auto& c : o.components())
     if (dynamic_cast<PointerHandler*>(c.get()) && c->IsActiveAndEnabled()) return true;
@@ -142,8 +159,10 @@ void PointerInput::Down(Scene& scene, Vec2 p) {
   clickEligible_ = hit.target != nullptr;
   // A press anywhere else ends the edit of the focused field.
   for (auto& root : scene.roots())
-    for (InputField* f : root->GetComponentsInChildren<InputField>())
+    ForEachField(*root, [&](InputField* f) {
       if (f->IsFocused() && f->gameObject() != hit.target) f->Unfocus();
+      return true;
+    });
   UpdateButtonLooks();
   GameObject* target = pressed_.get();
   if (!target) return;
@@ -189,10 +208,14 @@ void PointerInput::Wheel(Scene& scene, Vec2 p, float dx, float dy) {
 }
 
 InputField* PointerInput::FocusedField(const Scene& scene) {
+  InputField* focused = nullptr;
   for (auto& root : scene.roots())
-    for (InputField* f : root->GetComponentsInChildren<InputField>())
-      if (f->IsFocused()) return f;
-  return nullptr;
+    if (!ForEachField(*root, [&](InputField* f) {
+          if (f->IsFocused()) focused = f;
+          return focused == nullptr;
+        }))
+      break;
+  return focused;
 }
 
 void PointerInput::TextInput(Scene& scene, const std::string& utf8) {

@@ -29,10 +29,17 @@ void PlaceSliderParts(const Slider& slider) {
   }
 }
 
+bool IsCanvas(const Component& c) {
+  return dynamic_cast<const Canvas*>(&c) != nullptr;
+}
+
 void Collect(GameObject& o, Inherited in, bool underCanvas, std::vector<Visual>& out) {
   if (!o.activeSelf()) return;
+  // Outside every canvas nothing is drawn, but a canvas may sit deeper down
+  // (not in a course's content tree: it is not walked).
+  static const int kCanvas = GameObject::AddSubtreeQuestion(IsCanvas);
+  if (!underCanvas && !o.SubtreeHas(kCanvas)) return;
   underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
-  // Outside every canvas nothing is drawn, but a canvas may sit deeper down.
   if (!underCanvas) {
     for (auto& c : o.children()) Collect(*c, in, false, out);
     return;

@@ -1,12 +1,15 @@
 // Frame times of the tour: the courseplay program plays the content's tour
-// script off screen with --frame-stats, once with a large record (10,000
-// answered questions in the progress record and the user data of each
-// language) and once with a fresh one, and reports the longest frame and the
-// 99th percentile of each run ("longest_ms", "p99_ms"), the median over the
-// runs. The frame budget is 16.7 ms.
+// script off screen with --frame-stats, with a large record (10,000 answered
+// questions in the progress record and the user data of each language), with
+// that record and a large course (the demo's chapters, then 10,000 more quiz
+// cases in each language, which the record answers), and with a fresh record,
+// and reports the longest frame and the 99th percentile of each run
+// ("longest_ms", "p99_ms"), the median over the runs, and their ratio to the
+// fresh run's ("longest_vs_fresh"). The frame budget is 16.7 ms.
 //
-//   BM_TourFramesBigRecord    the record files written before the start
-//   BM_TourFramesFreshRecord  an empty data folder (the baseline)
+//   BM_TourFramesBigRecord           the record files written before the start
+//   BM_TourFramesBigRecordAndCourse  the same, with the 10,000-case course
+//   BM_TourFramesFreshRecord         an empty data folder (the baseline)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,8 +34,13 @@ std::string Label(const char* what, int a, int b = -1, int c = -1) {
   return s + " — une réponse \\\"typique\\\" de longueur moyenne";
 }
 
-// Chapters numbered from 1000, so that the tour's own chapters stay fresh
-// and it plays as it always does, only with the large files to rewrite.
+// The large course's own chapters follow the demo's three: their progress
+// entries are numbered from 3, so that with the large course they show
+// completed (and the tour still ends the game after the demo's chapters);
+// without it they match no chapter. The tour's own chapters stay fresh and it
+// plays as it always does, only with the large files to rewrite.
+constexpr int kFirstExtraChapter = 3;
+
 void WriteBigRecord(const fs::path& folder, const std::string& alias) {
   fs::create_directories(folder);
   std::string progress = "[", user =
@@ -40,7 +48,7 @@ void WriteBigRecord(const fs::path& folder, const std::string& alias) {
                                   "\"UserProgress\":[";
   for (int c = 0; c < kChapters; ++c) {
     progress += (c ? ",{" : "{") + std::string("\"chapterName\":\"") + Label("Chapitre", c) +
-                "\",\"index\":" + std::to_string(1000 + c) + ",\"subChapters\":[";
+                "\",\"index\":" + std::to_string(kFirstExtraChapter + c) + ",\"subChapters\":[";
     user += (c ? ",{" : "{") + std::string("\"ChapterName\":\"") + Label("Chapitre", c) +
             "\",\"ChapterId\":" + std::to_string(1000 + c) + ",\"Quizes\":[";
     for (int s = 0; s < kSubChapters; ++s) {
@@ -68,15 +76,55 @@ void WriteBigRecord(const fs::path& folder, const std::string& alias) {
   std::ofstream(folder / ("GameProgressData" + alias + ".json")) << user;
 }
 
+// The demo course with kChapters x kSubChapters x kQuestions quiz cases more
+// in each language, after the demo's own chapters; picture paths made
+// absolute, since the copy lives in another folder.
+void WriteBigCourse(const fs::path& file) {
+  std::ifstream in(CP_SOURCE_DIR "/content/demo/course.yaml");
+  std::string extra;
+  for (int c = 0; c < kChapters; ++c) {
+    extra += "      - name: \"" + Label("Chapitre", c) + "\"\n        subchapters:\n";
+    for (int s = 0; s < kSubChapters; ++s) {
+      extra += "          - name: \"" + Label("Sous-chapitre", c, s) + "\"\n            cases:\n";
+      for (int q = 0; q < kQuestions; ++q)
+        extra += "              - quiz:\n                  question: \"" +
+                 Label("Question", c, s, q) +
+                 "\"\n                  answers:\n                    - {text: \"" +
+                 Label("Réponse", q) + "\", correct: true}\n                    - {text: \"" +
+                 Label("Autre réponse", q) + "\"}\n";
+    }
+  }
+  const std::string pics = "../pics/", absolute = CP_SOURCE_DIR "/content/pics/";
+  std::string out, line;
+  bool inChapters = false;
+  while (std::getline(in, line)) {
+    for (size_t at; (at = line.find(pics)) != std::string::npos;)
+      line.replace(at, pics.size(), absolute);
+    // A language's chapter list ends at its next key, or at the next language.
+    const bool key =
+        line.size() > 4 && line.compare(0, 4, "    ") == 0 && line[4] != ' ' && line[4] != '#';
+    if (inChapters && (key || line.compare(0, 4, "  - ") == 0)) {
+      out += extra;
+      inChapters = false;
+    }
+    if (line == "    chapters:") inChapters = true;
+    out += line + "\n";
+  }
+  if (inChapters) out += extra;
+  std::ofstream(file) << out;
+}
+
 struct Frames {
   double longest = -1, p99 = -1;
 };
 
-// Plays the tour in `data` and reads the --frame-stats line.
-Frames PlayTour(const fs::path& data, std::string& error) {
+// Plays the tour in `data` (with `course`, when given) and reads the
+// --frame-stats line.
+Frames PlayTour(const fs::path& data, const std::string& course, std::string& error) {
   const std::string out = (data / "stats.txt").string();
-  const std::string cmd = "'" CP_COURSEPLAY "' --offscreen --seed 1 --frame-stats --data-dir '" +
-                          (data / "data").string() +
+  const std::string cmd = "'" CP_COURSEPLAY "' --offscreen --seed 1 --frame-stats " +
+                          (course.empty() ? std::string() : "--course '" + course + "' ") +
+                          "--data-dir '" + (data / "data").string() +
                           "' --script '" CP_SOURCE_DIR "/content/scripts/tour.txt' >'" + out +
                           "' 2>/dev/null";
   Frames f;
@@ -102,39 +150,62 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void TourFrames(benchmark::State& state, bool bigRecord) {
+enum class Content { Fresh, BigRecord, BigRecordAndCourse };
+
+// One tour in a folder of its own; false (with `error`) when it failed.
+bool PlayOnce(const fs::path& dir, Content content, Frames& f, std::string& error) {
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  if (content != Content::Fresh)
+    for (const char* alias : {"fr", "ar"}) WriteBigRecord(dir / "data" / "demo", alias);
+  std::string course;
+  if (content == Content::BigRecordAndCourse) {
+    course = (dir / "course.yaml").string();
+    WriteBigCourse(course);
+  }
+  f = PlayTour(dir, course, error);
+  return error.empty();
+}
+
+void TourFrames(benchmark::State& state, Content content) {
   std::random_device rd;
   const fs::path dir = fs::temp_directory_path() / ("cp-frame-bench-" + std::to_string(rd()));
-  std::vector<double> longest, p99;
+  std::vector<double> longest, p99, fresh;
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    if (bigRecord)
-      for (const char* alias : {"fr", "ar"}) WriteBigRecord(dir / "data" / "demo", alias);
-    state.ResumeTiming();
     std::string error;
-    Frames f = PlayTour(dir, error);
-    if (!error.empty()) {
+    Frames f, baseline;
+    // The fresh record's tour right before, on the machine as it is now.
+    if (content != Content::Fresh && !PlayOnce(dir, Content::Fresh, baseline, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    if (!PlayOnce(dir, content, f, error)) {
       state.SkipWithError(error.c_str());
       break;
     }
     longest.push_back(f.longest);
     p99.push_back(f.p99);
+    if (content != Content::Fresh) fresh.push_back(baseline.longest);
   }
   fs::remove_all(dir);
   state.counters["longest_ms"] = Median(longest);
   state.counters["p99_ms"] = Median(p99);
+  if (!fresh.empty() && Median(fresh) > 0)
+    state.counters["longest_vs_fresh"] = Median(longest) / Median(fresh);
 }
 
 void BM_TourFramesBigRecord(benchmark::State& state) {
-  TourFrames(state, true);
+  TourFrames(state, Content::BigRecord);
+}
+void BM_TourFramesBigRecordAndCourse(benchmark::State& state) {
+  TourFrames(state, Content::BigRecordAndCourse);
 }
 void BM_TourFramesFreshRecord(benchmark::State& state) {
-  TourFrames(state, false);
+  TourFrames(state, Content::Fresh);
 }
 
 BENCHMARK(BM_TourFramesBigRecord)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TourFramesBigRecordAndCourse)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TourFramesFreshRecord)->Iterations(3)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -101,6 +101,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
   if (newParent) {
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
+    newParent->ForgetSubtreeAnswers();
   } else {
     parent_ = nullptr;
     scene_->roots_.push_back(std::move(self));
@@ -110,10 +111,59 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
   if (was != now) scene_->OnHierarchyActiveChanged(this, now);
 }
 
+namespace {
+constexpr int kMaxSubtreeQuestions = 8;
+// The first question is the frame loop's.
+bool MayUpdateItself(const Component& c) {
+  const TypeInfo* t = c.type();
+  return !t || t->updates;
+}
+GameObject::SubtreeQuestion subtreeQuestions[kMaxSubtreeQuestions] = {MayUpdateItself};
+int subtreeQuestionCount = 1;
+}  // namespace
+
+int GameObject::AddSubtreeQuestion(SubtreeQuestion matches) {
+  for (int i = 0; i < subtreeQuestionCount; ++i)
+    if (subtreeQuestions[i] == matches) return i;
+  if (subtreeQuestionCount == kMaxSubtreeQuestions) {
+    Log::Error("AddSubtreeQuestion: no room for another question");
+    return 0;  // a "yes" more often than needed: walks look, nothing is missed
+  }
+  subtreeQuestions[subtreeQuestionCount] = matches;
+  return subtreeQuestionCount++;
+}
+
+bool GameObject::SubtreeHas(int question) const {
+  const auto bit = static_cast<uint8_t>(1u << question);
+  if (!(answersKnown_ & bit)) {
+    bool has = false;
+    for (const auto& c : components_)
+      if (subtreeQuestions[question](*c)) {
+        has = true;
+        break;
+      }
+    for (size_t i = 0; !has && i < children_.size(); ++i) has = children_[i]->SubtreeHas(question);
+    answersKnown_ |= bit;
+    answers_ = has ? (answers_ | bit) : (answers_ & ~bit);
+  }
+  return (answers_ & bit) != 0;
+}
+
+bool GameObject::MayUpdate() const {
+  return SubtreeHas(0);
+}
+
+void GameObject::ForgetSubtreeAnswers() {
+  // An object with no answer has no "no" above it (that one asked it), so
+  // the walk up stops there. A removal leaves a "yes", which only costs a look.
+  for (GameObject* o = this; o && o->answersKnown_; o = o->parent_) o->answersKnown_ = 0;
+}
+
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(component));
+  ForgetSubtreeAnswers();
   if (scene_) scene_->OnComponentAdded(raw);
   return raw;
 }

@@ -177,6 +177,21 @@ class GameObject : public Object {
   Vec2 Size() const;
   void SetSize(Vec2 size);
 
+  // Questions about a subtree: whether a component on this object or beneath
+  // it, active or not, is of some kind. The answers are kept until a component
+  // or a child is added beneath, so that walks over the scene skip, at the
+  // price of one look, the subtrees that cannot hold what they look for (a
+  // course's content tree, with its thousands of cases). At most eight
+  // questions a process; each is added once:
+  //   static const int kCanvas = GameObject::AddSubtreeQuestion(
+  //       [](const Component& c) { return dynamic_cast<const Canvas*>(&c) != nullptr; });
+  using SubtreeQuestion = bool (*)(const Component&);
+  static int AddSubtreeQuestion(SubtreeQuestion matches);
+  bool SubtreeHas(int question) const;
+  // Whether a component here or beneath may have a frame update (a class with
+  // its own OnUpdate, or one not registered).
+  bool MayUpdate() const;
+
   // Walks this object and its descendants in pre-order; `fn` returns false to stop.
   // Inactive objects (and their subtrees) are skipped unless included.
   template <class Fn>
@@ -195,6 +210,9 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool destroyPending_ = false;
   bool detached_ = false;  // a root outside the live hierarchy (templates, bare instances)
+  mutable uint8_t answersKnown_ = 0, answers_ = 0;  // SubtreeHas(), one bit a question
+  // Something was added beneath: the answers are worked out again, here and above.
+  void ForgetSubtreeAnswers();
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -171,6 +171,9 @@ struct TypeInfo {
   std::vector<MethodDesc> methods;                     // own operations
   std::function<std::unique_ptr<Component>()> create;  // components only
   std::function<bool(const Component*)> isInstance;    // components only
+  // Components: the class (or a base below Component) has a frame update of
+  // its own; the frame loop skips the others.
+  bool updates = true;
 
   // Looks up a field or an operation here or in a base class.
   const FieldDesc* FindField(std::string_view fieldName) const;
@@ -495,6 +498,8 @@ void ComponentRegistry::Add() {
     info->create = [] { return std::unique_ptr<Component>(new T()); };
   }
   info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+  // &T::OnUpdate names Component's own unless a class on the way declares one.
+  info->updates = !std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>;
   Insert(std::move(info));
 }
 

@@ -41,6 +41,7 @@ GameObject* Scene::CreateObject(std::string objectName, GameObject* parent) {
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(std::move(object));
+    parent->ForgetSubtreeAnswers();
   } else {
     roots_.push_back(std::move(object));
   }
@@ -151,18 +152,26 @@ void Scene::RunPendingStarts() {
   runningStarts_ = false;
 }
 
+namespace {
+// The active components with a frame update, in hierarchy order; subtrees
+// where nothing may update are not walked.
+void CollectUpdates(const GameObject& o, std::vector<Ref<Component>>& list) {
+  if (!o.activeSelf() || !o.MayUpdate()) return;
+  for (auto& c : o.components()) {
+    if (!c->IsActiveAndEnabled() || !c->IsStarted()) continue;
+    const TypeInfo* t = c->type();
+    if (!t || t->updates) list.emplace_back(c.get());
+  }
+  for (auto& child : o.children()) CollectUpdates(*child, list);
+}
+}  // namespace
+
 void Scene::Update() {
   if (!started_) return;
   // Kept between frames so that an ordinary frame allocates nothing.
   std::vector<Ref<Component>>& list = updateList_;
   list.clear();
-  for (auto& root : roots_) {
-    root->Visit(IncludeInactive::No, [&](const GameObject& o) {
-      for (auto& c : o.components())
-        if (c->enabled_ && c->started_) list.emplace_back(c.get());
-      return true;
-    });
-  }
+  for (auto& root : roots_) CollectUpdates(*root, list);
   for (auto& ref : list) {
     Component* c = ref.get();
     if (c && c->enabled_ && !c->destroyed_) c->OnUpdate();
@@ -377,10 +386,12 @@ GameObject* Scene::Instantiate(const GameObject& source, GameObject* parent) {
   copy->parent_ = parent;
   bool keepActive = copy->activeSelf_;
   copy->activeSelf_ = false;
-  if (parent)
+  if (parent) {
     parent->children_.push_back(std::move(owned));
-  else
+    parent->ForgetSubtreeAnswers();
+  } else {
     roots_.push_back(std::move(owned));
+  }
   copy->SetActive(keepActive);
   return copy;
 }

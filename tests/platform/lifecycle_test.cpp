@@ -3,6 +3,7 @@
 
 #include "platform/instance.h"
 #include "platform/object.h"
+#include "platform/reflection.h"
 #include "platform/scene.h"
 #include "platform/task.h"
 #include "testkit/engine_fixture.h"
@@ -94,6 +95,74 @@ TEST_F(LifecycleTest, UpdatesOnlyWhileActive) {
   a->SetActive(false);
   Frames(2);
   EXPECT_EQ(probe->updates, 3);
+}
+
+// Registered classes: one without a frame update of its own, one with.
+struct Still : Component {
+  static void Describe(TypeBuilder&) {}
+};
+struct Ticker : Component {
+  void OnUpdate() override { ++updates; }
+  int updates = 0;
+  static void Describe(TypeBuilder&) {}
+};
+struct StillTicker : Ticker {
+  static void Describe(TypeBuilder&) {}
+};
+
+// The frame loop skips subtrees known to hold nothing with an update; what
+// is added beneath one afterwards, in each way an object or a component
+// arrives, still updates from the next frame on.
+TEST_F(LifecycleTest, WhatArrivesBeneathASubtreeWithoutUpdatesIsUpdated) {
+  Registry().Add<Still>();
+  Registry().Add<Ticker>();
+  Registry().Add<StillTicker>();
+  EXPECT_FALSE(Registry().Find("Still")->updates);
+  EXPECT_TRUE(Registry().Find("Ticker")->updates);
+  EXPECT_TRUE(Registry().Find("StillTicker")->updates) << "inherited from its base";
+
+  struct Way {
+    const char* name;
+    Ticker* (*arrive)(Scene& scene, GameObject& deep);
+  };
+  const Way ways[] = {
+      {"a component added",
+       [](Scene&, GameObject& deep) -> Ticker* { return deep.AddComponent<Ticker>(); }},
+      {"a child created",
+       [](Scene& scene, GameObject& deep) -> Ticker* {
+         return scene.CreateObject("New", &deep)->AddComponent<StillTicker>();
+       }},
+      {"an object moved in",
+       [](Scene& scene, GameObject& deep) -> Ticker* {
+         GameObject* other = scene.CreateObject("Other");
+         auto* t = other->AddComponent<Ticker>();
+         other->SetParent(&deep);
+         return t;
+       }},
+      {"a template placed",
+       [](Scene& scene, GameObject& deep) -> Ticker* {
+         GameObject* source = scene.CreateDetached("Source");
+         source->AddComponent<Ticker>();
+         return scene.Instantiate(*source, &deep)->GetComponent<Ticker>();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Engine::Get().Reset();
+    Engine::Get().SetScene(std::make_unique<Scene>());
+    Scene& s = scene();
+    GameObject* tree = s.CreateObject("Tree");
+    GameObject* deep = s.CreateObject("Deep", s.CreateObject("Mid", tree));
+    deep->AddComponent<Still>();
+    s.Start();
+    Frames(1);
+    EXPECT_FALSE(tree->MayUpdate());
+    Ticker* ticker = way.arrive(s, *deep);
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_TRUE(tree->MayUpdate());
+    Frames(2);
+    EXPECT_EQ(ticker->updates, 2);
+  }
 }
 
 struct Base : Component {

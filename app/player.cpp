@@ -826,13 +826,6 @@ void Player::Draw() {
       std::cout << "first frame" << std::endl;
       running_ = false;
     }
-    if (!httpLoading_.valid() && !httpLoaded_)
-      httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
-    if (options_.exitAfterFirstFrame && running_) {
-      // A timing from outside stops at this line; the run then ends as a closed window.
-      std::cout << "first frame" << std::endl;
-      running_ = false;
-    }
   } else {
     ++quietFrames_;
   }

@@ -165,23 +165,31 @@ bool StoreSecret(const std::string& key, const std::string& value) {
   return true;
 }
 
-std::optional<std::string> LoadSecret(const std::string& key) {
+std::optional<std::string> LoadSecret(const std::string& key, std::string& warning) {
+  warning.clear();
   std::string why;
   if (!ServiceReachable(why)) {
-    Log::Warning("credentials: " + why + "; the secret \"" + key + "\" cannot be read");
+    warning = "credentials: " + why + "; the secret \"" + key + "\" cannot be read";
     return std::nullopt;
   }
   GError* error = nullptr;
   gchar* secret =
       secret_password_lookup_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
   if (error) {
-    Log::Warning("credentials: the secret \"" + key + "\" cannot be read: " + error->message);
+    warning = "credentials: the secret \"" + key + "\" cannot be read: " + error->message;
     g_clear_error(&error);
   }
   if (!secret) return std::nullopt;
   std::string out(secret);
   secret_password_free(secret);
   return out;
+}
+
+std::optional<std::string> LoadSecret(const std::string& key) {
+  std::string warning;
+  std::optional<std::string> secret = LoadSecret(key, warning);
+  if (!warning.empty()) Log::Warning(warning);
+  return secret;
 }
 
 void DeleteSecret(const std::string& key) {

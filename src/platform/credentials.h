@@ -13,6 +13,9 @@ namespace cp {
 [[nodiscard]] bool StoreSecret(const std::string& key, const std::string& value);
 // The secret stored under `key`, or nothing (absent, or no keyring).
 std::optional<std::string> LoadSecret(const std::string& key);
+// The same, from any thread: what would be logged goes to `warning` instead
+// (empty when all went well), for the caller's thread to log.
+std::optional<std::string> LoadSecret(const std::string& key, std::string& warning);
 void DeleteSecret(const std::string& key);
 
 }  // namespace cp

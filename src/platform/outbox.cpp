@@ -122,6 +122,7 @@ struct Outbox::Entry {
   bool secretsKnown = true;   // false for a loaded entry until its secrets are read
   bool persisted = true;      // within the bounds: kept in the file
   bool superseded = false;    // a newer snapshot replaced it while it was in flight
+  bool secretsAsked = false;  // the worker was asked to read its secrets
   bool warnedSecret = false;  // its missing secret was logged
   size_t bytes = 0;
   uint64_t durableAt = 0;  // the worker's number of the first write of the file that holds it
@@ -139,8 +140,16 @@ struct Outbox::Server {
 // ---------------------------------------------------------------------------
 // Get
 
-Outbox& Outbox::Get() {
+namespace {
+// The data folder's outbox, or null before the first use.
+std::unique_ptr<Outbox>& Current() {
   static std::unique_ptr<Outbox> outbox;
+  return outbox;
+}
+}  // namespace
+
+Outbox& Outbox::Get() {
+  std::unique_ptr<Outbox>& outbox = Current();
   if (!outbox || outbox->folder_ != DataFolder::Path()) {
     static bool hooked = false;
     Http();  // its frame hook runs first, so replies are seen in the same frame
@@ -263,29 +272,61 @@ void Outbox::Pump() {
       // Nothing goes out before the file holds it; later posts wait behind it.
       if (entry->persisted && entry->durableAt > written) break;
       if (!entry->secretsKnown) {
-        if (entry->warnedSecret) continue;  // asked once per run
-        bool all = true;
-        for (size_t i = 0; i < entry->stored.fields.size(); ++i) {
-          const StoredField& f = entry->stored.fields[i];
-          if (!f.secret) continue;
-          if (std::optional<std::string> value = LoadSecret(*f.secret))
-            entry->fields[i].second = *value;
-          else
-            all = false;
-        }
-        entry->secretsKnown = all;
-        if (!all) {
-          // Kept, and tried again at the next start; later posts go on.
-          if (!entry->warnedSecret)
-            Log::Warning("outbox: a post to " + entry->stored.url +
-                         " waits for a secret the credential store does not hold");
-          entry->warnedSecret = true;
-          continue;
-        }
+        if (!entry->secretsAsked) ReadSecrets(*entry);  // at once while the worker runs inline
+        if (entry->warnedSecret) continue;  // kept for the next start; later posts go on
+        if (!entry->secretsKnown) break;    // the worker is reading them
       }
       Start(*entry, *server);
       break;
     }
+  }
+}
+
+// A left-over post names its secrets by their credential-store keys. The
+// store may take seconds to answer (a session bus that does not reply), so
+// the worker reads them and the post waits, at the head of its server's line.
+void Outbox::ReadSecrets(Entry& entry) {
+  entry.secretsAsked = true;
+  std::vector<std::pair<size_t, std::string>> keys;
+  for (size_t i = 0; i < entry.stored.fields.size(); ++i)
+    if (const auto& secret = entry.stored.fields[i].secret) keys.emplace_back(i, *secret);
+  Worker::Get().Queue("", [keys, id = entry.stored.id, folder = folder_]() -> Worker::Done {
+    std::vector<std::optional<std::string>> values;
+    std::vector<std::string> warnings;
+    for (const auto& key : keys) {
+      std::string warning;
+      values.push_back(LoadSecret(key.second, warning));
+      if (!warning.empty()) warnings.push_back(std::move(warning));
+    }
+    return [keys, values = std::move(values), warnings = std::move(warnings), id, folder] {
+      for (const std::string& warning : warnings) Log::Warning(warning);
+      // The data folder may have changed meanwhile: then the post is another outbox's.
+      const std::unique_ptr<Outbox>& outbox = Current();
+      if (outbox && outbox->folder_ == folder) outbox->SecretsRead(id, keys, values);
+    };
+  });
+}
+
+void Outbox::SecretsRead(const std::string& id,
+                         const std::vector<std::pair<size_t, std::string>>& keys,
+                         const std::vector<std::optional<std::string>>& values) {
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const auto& e) { return e->stored.id == id; });
+  if (it == entries_.end()) return;  // replaced by a newer snapshot meanwhile
+  Entry& entry = **it;
+  bool all = true;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (values[k])
+      entry.fields[keys[k].first].second = *values[k];
+    else
+      all = false;
+  }
+  entry.secretsKnown = all;
+  if (!all) {
+    // Kept, and tried again at the next start; later posts go on.
+    Log::Warning("outbox: a post to " + entry.stored.url +
+                 " waits for a secret the credential store does not hold");
+    entry.warnedSecret = true;
   }
 }
 

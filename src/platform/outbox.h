@@ -40,7 +40,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/http.h"
@@ -106,6 +108,9 @@ class Outbox {
   uint64_t Save();  // hands the list to the worker; returns the write's number
   void Start(Entry& entry, Server& server);
   void Finished(Entry& entry, Server& server);
+  void ReadSecrets(Entry& entry);
+  void SecretsRead(const std::string& id, const std::vector<std::pair<size_t, std::string>>& keys,
+                   const std::vector<std::optional<std::string>>& values);
 
   std::string folder_;
   std::vector<std::unique_ptr<Entry>> entries_;  // in the order posted

@@ -16,32 +16,12 @@
 
 #include "platform/credentials.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/session_bus.h"
 
 namespace cp {
 namespace {
 
-// Sets DBUS_SESSION_BUS_ADDRESS (or removes it) for one test.
-class BusAddress {
- public:
-  explicit BusAddress(const std::optional<std::string>& address) {
-    if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
-    if (address) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
-    } else {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-  }
-  ~BusAddress() {
-    if (saved_) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using test::BusAddress;
 
 class CredentialsTest : public test::EngineTest {};
 

@@ -25,8 +25,10 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/outbox.h"
+#include "platform/worker.h"
 #include "testkit/engine_fixture.h"
 #include "testkit/http_server.h"
+#include "testkit/session_bus.h"
 
 namespace cp {
 namespace {
@@ -275,6 +277,45 @@ TEST_F(OutboxTest, ThePasswordNeverReachesTheFileWhichOnlyItsOwnerCanRead) {
     EXPECT_TRUE(log.ContainsPrefix("outbox: a post to " + content.Url() + " waits for a secret"));
     EXPECT_EQ(Outbox::Get().Pending(), 1u);
   }
+}
+
+TEST_F(OutboxTest, ALeftOverPostsSecretIsReadByTheWorkerWhileTheFramesGoOn) {
+  StoringServer content;
+  content.SetDown(true);
+  OutboxPost p;
+  p.url = content.Url();
+  p.fields = {{"email", "zoé@exemple.fr"}, {"password", "s3cret-pw"}};
+  p.secretFields = {"password"};
+  {
+    // No session at this run: the process holds no connection to a bus yet
+    // (GLib keeps its first one for good), and the file names the secret.
+    test::BusAddress none(std::nullopt);
+    auto first = Outbox::Get().Post(std::move(p));
+    ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }, 0.01f));
+  }
+  ASSERT_NE(OutboxText().find("\"secret\":"), std::string::npos);
+
+  // The next start finds a session bus that never answers: every lookup in
+  // the credential store waits out its whole timeout.
+  test::SilentBus bus(dataDir.str() + "/hung-bus");
+  ASSERT_FALSE(bus.address().empty());
+  test::BusAddress scoped(bus.address());
+  Restart();
+  content.SetDown(false);
+  log.Clear();
+  Worker::Get().Start();
+  Engine::Get().Tick(0.25f);
+  // The frame is over while the worker still waits on the bus: nothing was
+  // looked up on it, and the post waits for its secret rather than going out.
+  EXPECT_FALSE(log.ContainsPrefix("credentials: ")) << "the lookup ran on the frame";
+  EXPECT_EQ(content.server.Requests().size(), 1u);
+  EXPECT_TRUE(Worker::Get().Wait(30));
+  EXPECT_TRUE(Worker::Get().Stop(30));
+  EXPECT_TRUE(log.ContainsPrefix("credentials: cannot reach the D-Bus session"));
+  EXPECT_TRUE(log.ContainsPrefix("outbox: a post to " + content.Url() + " waits for a secret"));
+  Run(30);
+  EXPECT_EQ(content.server.Requests().size(), 1u);
+  EXPECT_EQ(Outbox::Get().Pending(), 1u);
 }
 
 TEST_F(OutboxTest, ADamagedFileIsMovedAsideAndANewOneStarted) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <set>
 #include <tuple>
 #include <typeindex>
+#include <unordered_map>
 
 #include "flow/content_tree.h"
 #include "loader/case_kind.h"
@@ -16,10 +18,10 @@ namespace cp::player {
 
 namespace {
 
-// An Image a component's code may put a picture into, and the name of the
-// field it was found through.
+// An Image a component's code may put a picture into (its rectangle), and
+// the name of the field it was found through.
 struct Slot {
-  const Image* image;
+  Rect rect;
   std::string field;
 };
 
@@ -69,70 +71,111 @@ std::vector<std::string> Words(const std::string& name) {
   return words;
 }
 
-bool ShareAWord(const std::string& a, const std::string& b) {
-  const std::vector<std::string> wa = Words(a), wb = Words(b);
+bool ShareAWord(const std::vector<std::string>& wa, const std::vector<std::string>& wb) {
   for (const std::string& w : wa)
     if (std::find(wb.begin(), wb.end(), w) != wb.end()) return true;
   return false;
 }
 
+}  // namespace
+
+// The walk behind PlanPictures and PicturePlanner.
 class Planner {
  public:
   explicit Planner(const Scene& scene) : scene_(scene) {}
 
+  // Walks on for about `seconds` (forever when negative), appending what it
+  // finds to `found`; false once the whole scene is walked.
+  bool Step(double seconds, std::vector<PlannedPicture>& found) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until =
+        seconds < 0 ? Clock::time_point::max()
+                    : Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(seconds));
+    if (!begun_) {
+      begun_ = true;
+      manager_ = scene_.FindWithTag("GameManager");
+      for (size_t i = scene_.roots().size(); i-- > 0;)
+        pending_.push_back({scene_.roots()[i].get(), false});
+    }
+    bool more = true;
+    for (int n = 1;; ++n) {
+      if (pending_.empty()) {
+        // Templates found on the way (and those inside them), placed on the canvas.
+        if (nextTemplate_ == templates_.size()) {
+          more = false;
+          break;
+        }
+        pending_.push_back({templates_[nextTemplate_++], true});
+      }
+      const Pending next = std::move(pending_.back());
+      pending_.pop_back();
+      // An object destroyed since the last slice is gone from the plan too.
+      if (const GameObject* o = next.object.get()) VisitObject(*o, next.underCanvas);
+      if (n % 64 == 0 && Clock::now() >= until) break;
+    }
+    found.insert(found.end(), out_.begin() + static_cast<ptrdiff_t>(emitted_), out_.end());
+    emitted_ = out_.size();
+    return more;
+  }
+
   std::vector<PlannedPicture> Run() {
-    manager_ = scene_.FindWithTag("GameManager");
-    for (const auto& root : scene_.roots()) VisitObject(*root, false);
-    // Templates found on the way (and the templates inside them), placed on the canvas.
-    for (size_t i = 0; i < templates_.size(); ++i) VisitObject(*templates_[i], true);
+    std::vector<PlannedPicture> plan;
+    while (Step(-1, plan)) {
+    }
+    // Priorities may have risen after an entry was found.
+    plan = out_;
     std::stable_sort(
-        out_.begin(), out_.end(),
+        plan.begin(), plan.end(),
         [](const PlannedPicture& a, const PlannedPicture& b) { return a.priority < b.priority; });
-    return std::move(out_);
+    return plan;
   }
 
  private:
   struct TypeFacts {
     std::vector<const FieldDesc*> fields;
-    bool holdsPictures = false;
+    // The fields that may hold a picture or a template: the first look at a
+    // component reads only these.
+    std::vector<const FieldDesc*> pictureFields;
   };
 
-  const TypeFacts& FactsOf(const Component& c) {
-    const TypeInfo* info = c.type();
+  // Of a component's class or a record's, worked out once a walk.
+  const TypeFacts& FactsOf(const TypeInfo* info) {
     auto [it, added] = facts_.try_emplace(info);
     if (added && info) {
       it->second.fields = info->AllFields();
       for (const FieldDesc* f : it->second.fields)
-        it->second.holdsPictures = it->second.holdsPictures || CanHoldPicture(*f->type);
+        if (CanHoldPicture(*f->type) || f->type->kind == Kind::Template)
+          it->second.pictureFields.push_back(f);
     }
     return it->second;
   }
+  const TypeFacts& FactsOf(const Component& c) { return FactsOf(c.type()); }
 
-  void Add(const std::string& path, const GameObject& object, int priority) {
-    Add(path, object.WorldRect(), priority);
-  }
   void Add(const std::string& path, const Rect& r, int priority) {
     if (path.empty() || r.w <= 0 || r.h <= 0) return;
-    if (!seen_.emplace(path, r.w, r.h).second) {
+    auto [it, added] = seen_.try_emplace(std::make_tuple(path, r.w, r.h), out_.size());
+    if (!added) {
       // Seen already: moves forward when it is wanted sooner.
-      for (PlannedPicture& p : out_)
-        if (p.path == path && p.size.x == r.w && p.size.y == r.h)
-          p.priority = std::min(p.priority, priority);
+      PlannedPicture& p = out_[it->second];
+      p.priority = std::min(p.priority, priority);
       return;
     }
     out_.push_back({path, {r.w, r.h}, priority});
   }
 
+  // One object; its children are walked next (in order).
   void VisitObject(const GameObject& o, bool underCanvas) {
-    underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
+    if (!underCanvas) underCanvas = o.GetComponent<Canvas>() != nullptr;
     for (const auto& c : o.components()) {
       if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-        if (underCanvas) Add(image->picture.path, o, o.activeInHierarchy() ? 0 : 1);
+        if (underCanvas) Add(image->picture.path, o.WorldRect(), o.activeInHierarchy() ? 0 : 1);
         continue;
       }
       VisitComponent(*c);
     }
-    for (const auto& child : o.children()) VisitObject(*child, underCanvas);
+    for (size_t i = o.children().size(); i-- > 0;)
+      pending_.push_back({o.children()[i].get(), underCanvas});
   }
 
   // Walks one value of a component: the pictures it holds (own values only)
@@ -149,32 +192,35 @@ class Planner {
         return;
       }
       case Kind::Template: {
-        const GameObject* source = static_cast<const Template*>(value)->source.get();
-        if (source && templatesSeen_.insert(source).second) templates_.push_back(source);
+        GameObject* source = static_cast<const Template*>(value)->source.get();
+        if (source && templatesSeen_.insert(source).second) templates_.emplace_back(source);
         return;
       }
       case Kind::ObjectRef:
         if (const GameObject* o = static_cast<const Ref<GameObject>*>(value)->get())
-          if (const Image* image = o->GetComponent<Image>()) slots.push_back({image, field});
+          if (o->GetComponent<Image>()) slots.push_back({o->WorldRect(), field});
         return;
       case Kind::ComponentRef: {
         Component* target = type.getComponent ? type.getComponent(value) : nullptr;
-        if (!target) return;
-        if (const auto* image = dynamic_cast<const Image*>(target)) {
-          slots.push_back({image, field});
+        if (!target || !target->gameObject()) return;
+        const GameObject* o = target->gameObject();
+        if (dynamic_cast<const Image*>(target)) {
+          slots.push_back({o->WorldRect(), field});
           return;
         }
         if (hops <= 0) return;
-        if (const GameObject* o = target->gameObject())
-          if (const Image* image = o->GetComponent<Image>()) slots.push_back({image, field});
+        if (o->GetComponent<Image>()) slots.push_back({o->WorldRect(), field});
         for (const FieldDesc* f : FactsOf(*target).fields)
           Collect(*f->type, f->access(target), f->name, false, hops - 1, nullptr, slots, depth + 1);
         return;
       }
-      case Kind::Record:
-        for (const FieldDesc* f : type.record()->AllFields())
+      case Kind::Record: {
+        // Looking for pictures only, a record's other fields need no look.
+        const TypeFacts& facts = FactsOf(type.record());
+        for (const FieldDesc* f : hops > 0 || !ownValues ? facts.fields : facts.pictureFields)
           Collect(*f->type, f->access(value), f->name, ownValues, hops, pictures, slots, depth + 1);
         return;
+      }
       case Kind::List:
         for (size_t i = 0, n = type.size(value); i < n; ++i)
           Collect(*type.element, type.at(value, i), field, ownValues, hops, pictures, slots,
@@ -196,8 +242,8 @@ class Planner {
     if (!added || !o) return it->second;
     std::vector<Slot> slots;
     for (const auto& c : o->components()) {
-      if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-        slots.push_back({image, ""});
+      if (dynamic_cast<const Image*>(c.get())) {
+        slots.push_back({o->WorldRect(), ""});
         continue;
       }
       for (const FieldDesc* f : FactsOf(*c).fields)
@@ -219,15 +265,17 @@ class Planner {
     auto& c = const_cast<Component&>(constC);  // read through the field accessors only
     std::vector<HeldPicture> pictures;
     slots_.clear();
-    for (const FieldDesc* f : facts.fields) {
-      // Fields that hold no picture are walked only for their references,
-      // and only when the component has pictures to place.
-      if (!facts.holdsPictures && f->type->kind != Kind::Template) continue;
-      Collect(*f->type, f->access(&c), f->name, true, 1, &pictures, slots_);
-    }
+    // First its pictures (and templates): most components, a course's
+    // thousands of cases among them, have none set.
+    for (const FieldDesc* f : facts.pictureFields)
+      Collect(*f->type, f->access(&c), f->name, true, 0, &pictures, slots_);
     if (pictures.empty()) return;
+    // Then the Images it reaches, and those of the components it refers to.
+    slots_.clear();
+    for (const FieldDesc* f : facts.fields)
+      Collect(*f->type, f->access(&c), f->name, false, 1, nullptr, slots_);
     if (const GameObject* o = c.gameObject())
-      if (const Image* image = o->GetComponent<Image>()) slots_.push_back({image, ""});
+      if (o->GetComponent<Image>()) slots_.push_back({o->WorldRect(), ""});
     auto add = [&](const std::vector<Slot>& more) {
       slots_.insert(slots_.end(), more.begin(), more.end());
     };
@@ -238,50 +286,71 @@ class Planner {
     }
     // Every component reaches the manager object (the panel registry and its
     // main background, the flow controller and the end screens it fills).
-    add(ObjectSlots(manager_, 1));
+    add(ObjectSlots(manager_.get(), 1));
     // The Image a picture goes into: the one of the same field name, else
     // those whose names share a word with it ("background" and
     // "mainBackground"), else any of them but the large ones (a full-screen
     // picture is a background, which is named so).
     const float large = scene_.canvasSize.x * scene_.canvasSize.y / 4;
     for (const HeldPicture& p : pictures) {
-      std::vector<const Slot*> chosen;
+      sizes_.clear();
+      auto choose = [&](const Slot& s) {
+        const Vec2 size{s.rect.w, s.rect.h};
+        if (std::find(sizes_.begin(), sizes_.end(), size) == sizes_.end()) sizes_.push_back(size);
+      };
       for (const Slot& s : slots_)
-        if (s.field == p.field) chosen.push_back(&s);
+        if (s.field == p.field) choose(s);
       int priority = 2;
-      if (chosen.empty())
+      if (sizes_.empty())
         for (const Slot& s : slots_)
-          if (ShareAWord(s.field, p.field)) chosen.push_back(&s);
-      if (chosen.empty()) {
+          if (ShareAWord(WordsOf(s.field), WordsOf(p.field))) choose(s);
+      if (sizes_.empty()) {
         priority = 3;
-        for (const Slot& s : slots_) chosen.push_back(&s);
+        for (const Slot& s : slots_)
+          if (s.rect.w * s.rect.h <= large) choose(s);
       }
-      for (const Slot* s : chosen) {
-        const GameObject* o = s->image->gameObject();
-        if (!o) continue;
-        const Rect r = o->WorldRect();
-        if (priority == 3 && r.w * r.h > large) continue;
-        Add(*p.path, r, priority);
-      }
+      for (const Vec2& size : sizes_) Add(*p.path, {0, 0, size.x, size.y}, priority);
     }
   }
 
+  struct Pending {
+    Ref<GameObject> object;
+    bool underCanvas = false;
+  };
+
   const Scene& scene_;
+  bool begun_ = false;
+  std::vector<Pending> pending_;  // objects still to walk, the next one last
   std::vector<PlannedPicture> out_;
-  std::set<std::tuple<std::string, float, float>> seen_;
+  size_t emitted_ = 0;                                            // out_ handed out by Step so far
+  std::map<std::tuple<std::string, float, float>, size_t> seen_;  // index in out_
   std::set<const GameObject*> templatesSeen_;
-  std::vector<const GameObject*> templates_;
-  std::map<const TypeInfo*, TypeFacts> facts_;
+  std::vector<Ref<GameObject>> templates_;
+  size_t nextTemplate_ = 0;
+  std::vector<Vec2> sizes_;
+  const std::vector<std::string>& WordsOf(const std::string& field) {
+    auto [it, added] = words_.try_emplace(field);
+    if (added) it->second = Words(field);
+    return it->second;
+  }
+
+  std::unordered_map<const TypeInfo*, TypeFacts> facts_;
+  std::unordered_map<std::string, std::vector<std::string>> words_;
   std::map<const GameObject*, std::vector<Slot>> objectSlots_;
-  const GameObject* manager_ = nullptr;
+  Ref<GameObject> manager_;
   std::map<std::type_index, const CaseKind*> kinds_;
   std::vector<Slot> slots_;
 };
 
-}  // namespace
-
 std::vector<PlannedPicture> PlanPictures(const Scene& scene) {
   return Planner(scene).Run();
+}
+
+PicturePlanner::PicturePlanner(const Scene& scene) : planner_(std::make_unique<Planner>(scene)) {}
+PicturePlanner::~PicturePlanner() = default;
+
+bool PicturePlanner::Step(double seconds, std::vector<PlannedPicture>& found) {
+  return planner_->Step(seconds, found);
 }
 
 }  // namespace cp::player

@@ -17,6 +17,7 @@
 // until it is ready.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,24 @@ struct PlannedPicture {
 
 // Every (picture, size) of the scene once, those drawn now first.
 std::vector<PlannedPicture> PlanPictures(const Scene& scene);
+
+// The same walk a slice at a time, for a scene too large to walk within one
+// frame (a course of thousands of cases): the renderer walks on each frame
+// for a moment and hands what it finds to the pool as it goes. An object
+// destroyed between two slices is left out; one added beneath an object
+// already walked is missed (its pictures are then rasterized when first drawn).
+class PicturePlanner {
+ public:
+  explicit PicturePlanner(const Scene& scene);
+  ~PicturePlanner();
+  PicturePlanner(const PicturePlanner&) = delete;
+  PicturePlanner& operator=(const PicturePlanner&) = delete;
+  // Walks on for about `seconds` and appends what it found to `found`, each
+  // (picture, size) once. Returns false once the whole scene is walked.
+  bool Step(double seconds, std::vector<PlannedPicture>& found);
+
+ private:
+  std::unique_ptr<class Planner> planner_;
+};
 
 }  // namespace cp::player

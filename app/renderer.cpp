@@ -40,6 +40,8 @@ constexpr uint32_t kPictureFormat = SDL_PIXELFORMAT_ARGB8888;
 // Pixels of finished pictures made into textures per frame ahead of need
 // (a full-screen picture at 1080p is 8 MB), so no frame pays for many.
 constexpr size_t kUploadBytesPerFrame = 4u << 20;
+// How long a frame walks the scene for the pictures it will draw.
+constexpr double kPlanSecondsPerFrame = 0.002;
 // How long a frame that must show its pictures (the first, a forced one)
 // waits for one before it shows its colour instead.
 constexpr double kPictureWaitSeconds = 5.0;
@@ -514,16 +516,29 @@ void Renderer::Prepare(const Scene& scene) {
   if (planScene_ != &scene || planRoot_.get() != first) {
     // A new scene: its plan replaces the last one's, whose pictures may go.
     for (auto& [key, pic] : pictures_) pic->planned = false;
-    plan_ = PlanPictures(scene);
+    plan_.clear();
+    planner_ = std::make_unique<PicturePlanner>(scene);
     planScene_ = &scene;
     planRoot_ = const_cast<GameObject*>(first);
-    planScale_ = 0;
-  }
-  if (planScale_ != view_.scale()) {
     planScale_ = view_.scale();
-    for (const PlannedPicture& p : plan_)
-      PictureEntry(PictureKey(p.path, {0, 0, p.size.x, p.size.y}), RasterPool::Urgency::Later)
+  }
+  auto request = [&](size_t from) {
+    for (size_t i = from; i < plan_.size(); ++i)
+      PictureEntry(PictureKey(plan_[i].path, {0, 0, plan_[i].size.x, plan_[i].size.y}),
+                   RasterPool::Urgency::Later)
           .planned = true;
+  };
+  if (planScale_ != view_.scale()) {
+    // Another window size: every planned picture at its new size.
+    planScale_ = view_.scale();
+    request(0);
+  }
+  // The scene is walked a slice a frame, so that a large course costs no
+  // frame more than a moment; what is found goes to the pool at once.
+  if (planner_) {
+    const size_t from = plan_.size();
+    if (!planner_->Step(kPlanSecondsPerFrame, plan_)) planner_.reset();
+    request(from);
   }
   UploadFinished(kUploadBytesPerFrame);
 }
@@ -538,6 +553,16 @@ std::vector<RasterKey> Renderer::ReadyPictures() const {
 bool Renderer::WaitForPictures(double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
+    if (planner_ && !planner_->Step(-1, plan_)) {
+      planner_.reset();
+      planScale_ = 0;  // what the walk found is asked for below
+    }
+    if (planScale_ != view_.scale()) {
+      planScale_ = view_.scale();
+      for (const PlannedPicture& p : plan_)
+        PictureEntry(PictureKey(p.path, {0, 0, p.size.x, p.size.y}), RasterPool::Urgency::Later)
+            .planned = true;
+    }
     UploadFinished(SIZE_MAX);
     bool all = true;
     for (auto& [key, pic] : pictures_) all = all && (pic->ready || !pic->planned);

@@ -144,7 +144,8 @@ class Renderer {
   std::unordered_map<const void*, TextBlock*> texts_;
   std::map<RasterKey, Picture*> pictures_;
   std::unique_ptr<RasterPool> pool_;
-  std::vector<PlannedPicture> plan_;
+  std::vector<PlannedPicture> plan_;         // found so far
+  std::unique_ptr<PicturePlanner> planner_;  // while the scene is being walked
   const Scene* planScene_ = nullptr;
   Ref<GameObject> planRoot_;  // the planned scene's first root, gone with the scene
   float planScale_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "flow/presentation.h"
 #include "picture_plan.h"
@@ -70,6 +71,45 @@ TEST_F(PicturePlanTest, AComponentsPictureIsPlannedInTheImageItsNameMatches) {
   const std::vector<PlannedPicture> plan = PlanPictures(scene());
   EXPECT_NE(Find(plan, "office.svg", {1920, 1080}), nullptr);
   EXPECT_EQ(Find(plan, "office.svg", {64, 64}), nullptr) << "only where it goes";
+}
+
+// Walked a slice at a time, the plan finds what one walk finds; an object
+// destroyed between slices is left out.
+TEST_F(PicturePlanTest, ASlicedWalkFindsWhatOneWalkFinds) {
+  GameObject* list = Box("List", {0, 0, 1920, 1080});
+  for (int i = 0; i < 300; ++i)
+    Picture(Box("Row", {0, static_cast<float>(i), 100.0f + static_cast<float>(i % 7), 10}, list),
+            i % 2 ? "a.svg" : "b.svg");
+  GameObject* doomed = Box("Doomed", {0, 0, 333, 333});
+  Picture(doomed, "doomed.svg");
+  scene().Start();
+  const std::vector<PlannedPicture> whole = PlanPictures(scene());
+
+  PicturePlanner planner(scene());
+  std::vector<PlannedPicture> sliced;
+  int slices = 1;
+  while (planner.Step(0, sliced)) ++slices;
+  EXPECT_GT(slices, 1) << "a walk with no time left goes on in the next slice";
+  auto sorted = [](std::vector<PlannedPicture> v) {
+    std::sort(v.begin(), v.end(), [](const PlannedPicture& a, const PlannedPicture& b) {
+      return std::tie(a.path, a.size.x, a.size.y) < std::tie(b.path, b.size.x, b.size.y);
+    });
+    for (PlannedPicture& p : v) p.priority = 0;
+    return v;
+  };
+  EXPECT_EQ(sorted(sliced), sorted(whole));
+  EXPECT_EQ(whole.size(), 15u);  // 2 pictures x 7 widths, and the doomed one
+
+  PicturePlanner again(scene());
+  std::vector<PlannedPicture> found;
+  ASSERT_TRUE(again.Step(0, found));
+  scene().Destroy(doomed);
+  scene().FlushDestroyed();
+  while (again.Step(0, found)) {
+  }
+  EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                          [](const PlannedPicture& p) { return p.path == "doomed.svg"; }),
+            0);
 }
 
 }  // namespace

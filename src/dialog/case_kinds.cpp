@@ -130,8 +130,8 @@ void ExpandDialog(CaseForm& form, const YAML::Node& value) {
     // Picture paths are checked above; the setter resolves them like any picture field.
     YAML::Node idleNodes(YAML::NodeType::Sequence), talkNodes(YAML::NodeType::Sequence);
     for (const YAML::Node& c : *characters) {
-      idleNodes.push_back(c.IsMap() && c["idle"] ? c["idle"] : YAML::Node(""));
-      talkNodes.push_back(c.IsMap() && c["talk"] ? c["talk"] : YAML::Node(""));
+      idleNodes.push_back(c.IsMap() && c["idle"] ? yamlv::ScalarCopy(c["idle"]) : YAML::Node(""));
+      talkNodes.push_back(c.IsMap() && c["talk"] ? yamlv::ScalarCopy(c["talk"]) : YAML::Node(""));
     }
     form.Set("idleCharacters", idleNodes);
     form.Set("talkCharacters", talkNodes);

@@ -11,6 +11,14 @@
 
 namespace cp::yamlv {
 
+YAML::Node ScalarCopy(const YAML::Node& node) {
+  try {
+    if (node.IsScalar()) return YAML::Node(node.Scalar());
+  } catch (const YAML::Exception&) {
+  }
+  return YAML::Node();
+}
+
 int LineOf(const YAML::Node& node) {
   try {
     if (!node.IsDefined()) return 0;

@@ -24,6 +24,14 @@ namespace cp::yamlv {
 // 1-based line of `node`, or 0 when the node carries no position.
 int LineOf(const YAML::Node& node);
 
+// A node of its own holding the scalar's text (null for anything else), for
+// values built from a file's nodes. Putting a node of the parsed document
+// into a new node (push_back, operator[] =) makes yaml-cpp copy the set of
+// every node of the document into the new node's, once per new node: a few
+// such values per case made a 30,000-case course take seconds to load. The
+// copy carries no line: check the value before copying it.
+YAML::Node ScalarCopy(const YAML::Node& node);
+
 // How a node is named in "got ..." parts of messages: 'text' for a scalar,
 // "a list", "a mapping" or "nothing".
 std::string Shown(const YAML::Node& node);

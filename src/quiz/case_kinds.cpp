@@ -173,7 +173,7 @@ void ExpandImageQuiz(CaseForm& form, const YAML::Node& value) {
                         std::string path;
                         hasImage = true;
                         valid = form.ReadPicture(v, path) && valid;
-                        record["answerImage"] = v;
+                        record["answerImage"] = yamlv::ScalarCopy(v);
                       } else if (key == "text") {
                         std::string text;
                         valid = form.ReadText(v, text) && valid;

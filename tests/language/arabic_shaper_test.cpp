@@ -71,6 +71,25 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Empty", "", kArabicDigits, U""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A text is shaped for display once: whatever shaping gives must not look
+// unshaped again, or the renderer and the layout check would shape it twice
+// and draw every word backwards.
+TEST(HasUnshapedArabic, TellsTextAsWrittenFromShapedText) {
+  const std::vector<std::string> written = {
+      "سلام",
+      "إلى الوراء دائما.",  // a hamza on its own
+      "سماء",               // a final hamza
+      "جميـــل",            // tatweel
+      "نعم! نتقدم بخطوات صغيرة، ويمكننا الرجوع إلى الوراء دائما.",
+  };
+  for (const std::string& text : written) {
+    EXPECT_TRUE(HasUnshapedArabic(text)) << text;
+    EXPECT_FALSE(HasUnshapedArabic(CorrectArabic(text, kArabicDigits))) << text;
+  }
+  EXPECT_FALSE(HasUnshapedArabic("Chapitre 3"));
+  EXPECT_FALSE(HasUnshapedArabic(""));
+}
+
 class WrappedTest : public ::testing::Test {
  protected:
   Text& MakeText(float width, int size) {

@@ -311,8 +311,11 @@ bool ContainsArabic(std::string_view text) {
 }
 
 bool HasUnshapedArabic(const std::string& utf8) {
+  // Only the letters that have presentation forms: shaping leaves the hamza
+  // (U+0621), the tatweel (U+0640) and U+063B..U+063F as they are, so a
+  // shaped text may hold those.
   for (char32_t c : DecodeUtf8(utf8))
-    if (c >= 0x0621 && c <= 0x064A) return true;
+    if ((c >= 0x0622 && c <= 0x063A) || (c >= 0x0641 && c <= 0x064A)) return true;
   return false;
 }
 

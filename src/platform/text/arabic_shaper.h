@@ -45,9 +45,10 @@ inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
 // or a presentation form (U+FB50..U+FEFC). Reads the lead bytes only.
 [[nodiscard]] bool ContainsArabic(std::string_view utf8);
 
-// Whether `utf8` holds a base Arabic letter (U+0621..U+064A): a text in logical
-// order, as written, that still needs shaping for display. Shaping turns every
-// such letter into a presentation form, so a shaped text never holds one.
+// Whether `utf8` holds a base Arabic letter that shaping turns into a
+// presentation form (U+0622..U+063A, U+0641..U+064A): a text in logical order,
+// as written, that still needs shaping for display. A shaped text never holds
+// one (it may hold a hamza or a tatweel, which have no joined forms).
 [[nodiscard]] bool HasUnshapedArabic(const std::string& utf8);
 
 }  // namespace cp

@@ -236,8 +236,10 @@ class Planner {
   }
 
   // The Images the components of an object (a shared panel's, the manager
-  // object's) refer to, `hops` steps away, and those on the object.
-  const std::vector<Slot>& ObjectSlots(const GameObject* o, int hops) {
+  // object's) refer to, `hops` steps away, and those on the object. With
+  // `beneath`, also those the components beneath it refer to themselves (a
+  // panel's answer slots, which it finds by looking beneath itself).
+  const std::vector<Slot>& ObjectSlots(const GameObject* o, int hops, bool beneath = false) {
     auto [it, added] = objectSlots_.try_emplace(o);
     if (!added || !o) return it->second;
     std::vector<Slot> slots;
@@ -249,6 +251,14 @@ class Planner {
       for (const FieldDesc* f : FactsOf(*c).fields)
         Collect(*f->type, f->access(c.get()), f->name, false, hops, nullptr, slots);
     }
+    if (beneath)
+      o->Visit(IncludeInactive::Yes, [&](const GameObject& d) {
+        if (&d != o)
+          for (const auto& c : d.components())
+            for (const FieldDesc* f : FactsOf(*c).fields)
+              Collect(*f->type, f->access(c.get()), f->name, false, 0, nullptr, slots);
+        return true;
+      });
     it->second = std::move(slots);
     return it->second;
   }
@@ -282,7 +292,7 @@ class Planner {
     if (const CaseKind* kind = KindOf(c)) {
       // The lookup only reads the scene.
       Component* panel = CaseKinds().FindPanel(const_cast<Scene&>(scene_), *kind);
-      if (panel) add(ObjectSlots(panel->gameObject(), 2));
+      if (panel) add(ObjectSlots(panel->gameObject(), 2, true));
     }
     // Every component reaches the manager object (the panel registry and its
     // main background, the flow controller and the end screens it fills).

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <tuple>
 
+#include "command_line.h"
 #include "flow/presentation.h"
 #include "picture_plan.h"
 #include "platform/ui/elements.h"
+#include "player.h"
 #include "registration.h"
 #include "testkit/engine_fixture.h"
 
@@ -110,6 +113,36 @@ TEST_F(PicturePlanTest, ASlicedWalkFindsWhatOneWalkFinds) {
   EXPECT_EQ(std::count_if(found.begin(), found.end(),
                           [](const PlannedPicture& p) { return p.path == "doomed.svg"; }),
             0);
+}
+
+// On the demo content: a case's picture where its panel shows it, an image
+// quiz's answer in the answer slot its panel finds beneath itself, and a
+// dialog's background in the registry's main background.
+TEST_F(PicturePlanTest, TheDemosCasePicturesArePlannedWhereTheyAreShown) {
+  std::vector<std::string> errors;
+  ASSERT_TRUE(LoadIntoEngine(DefaultScenePath(), DefaultCoursePath(), errors)) << errors[0];
+  Scene& demo = *Engine::Get().scene();
+  const std::vector<PlannedPicture> plan = PlanPictures(demo);
+  const std::string pics =
+      std::filesystem::path(DefaultCoursePath()).parent_path().parent_path() / "pics";
+  struct Case {
+    const char* picture;
+    const char* where;
+  };
+  for (const Case& c : {Case{"welcome.svg", "/Canvas/DessinPanel/Picture"},
+                        Case{"team.svg", "/Canvas/QuizImagesPanel/Three/S1/Picture"},
+                        Case{"office.svg", "/Canvas/Background"}}) {
+    SCOPED_TRACE(c.picture);
+    GameObject* slot = demo.FindPath(c.where);
+    ASSERT_NE(slot, nullptr);
+    const Rect r = slot->WorldRect();
+    const std::string path = (std::filesystem::path(pics) / c.picture).lexically_normal().string();
+    const bool planned = std::any_of(plan.begin(), plan.end(), [&](const PlannedPicture& p) {
+      return std::filesystem::path(p.path).lexically_normal() == path && p.size.x == r.w &&
+             p.size.y == r.h;
+    });
+    EXPECT_TRUE(planned) << path << " at " << r.w << "x" << r.h;
+  }
 }
 
 }  // namespace

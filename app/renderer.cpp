@@ -575,7 +575,10 @@ bool Renderer::WaitForPictures(double seconds) {
 bool Renderer::PicturesReady(Missing missing, double seconds, int* late) {
   const bool wait = missing == Missing::WaitForThem;
   bool ready = true;
-  for (const Visual& v : visuals_) {
+  // What lies under an opaque cover is not drawn: the first frame, all cover
+  // while the screen fades in, waits for none of it.
+  for (size_t i = FirstUncovered(); i < visuals_.size(); ++i) {
+    const Visual& v = visuals_[i];
     if (v.alpha <= 0) continue;
     for (auto& c : v.object->components()) {
       const auto* image = dynamic_cast<const Image*>(c.get());
@@ -612,7 +615,9 @@ size_t Renderer::FirstUncovered() const {
     const Visual& v = visuals_[i];
     if (v.alpha < 1) continue;
     const Image* image = v.object->GetComponent<Image>();
-    if (!image || image->picture.empty() || image->preserveAspect) continue;
+    // A plain fill covers its whole rectangle (a screen fade's cover, say).
+    const bool fill = image && image->picture.empty();
+    if (!image || (!fill && image->preserveAspect)) continue;
     if (Channel(TintedColor(*image).a) != 255) continue;
     const PixelRect p = view_.ToOutput(v.rect);
     if (p.x > area.x || p.y > area.y || p.x + p.w < area.x + area.w || p.y + p.h < area.y + area.h)
@@ -621,6 +626,7 @@ size_t Renderer::FirstUncovered() const {
     const PixelRect c = view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f}));
     if (c.x > area.x || c.y > area.y || c.x + c.w < area.x + area.w || c.y + c.h < area.y + area.h)
       continue;
+    if (fill) return i;
     auto it = pictures_.find(PictureKey(image->picture.path, v.rect));
     if (it != pictures_.end() && it->second->texture && it->second->opaque) return i;
   }

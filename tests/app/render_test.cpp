@@ -449,6 +449,24 @@ TEST_F(RenderTest, AFrameWaitingForAPictureKeepsTheLastOneOnScreenUntilItIsReady
   EXPECT_TRUE(Near(Pixel(320, 180), {30, 80, 200}, 10));
 }
 
+// The player's first frame is the screen fade's opaque cover: what lies
+// beneath it is not drawn, so that frame waits for none of its pictures.
+TEST_F(RenderTest, AFrameAllUnderAnOpaqueCoverWaitsForNoPictureBeneathIt) {
+  GameObject* disc = Box("Disc", {0, 0, 1920, 1080});
+  disc->AddComponent<Image>()->picture.path = Fixture("blue-disc.svg");
+  GameObject* cover = Box("Cover", {0, 0, 1920, 1080});
+  Image* fill = cover->AddComponent<Image>();
+  fill->color = {0.1f, 0.1f, 0.2f, 1};
+  scene().Start();
+  ASSERT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->latePictures(), 0);
+  EXPECT_TRUE(Near(Pixel(320, 180), {26, 26, 51}, 3));
+  // A cover that lets the screen through is no cover: the picture is drawn.
+  fill->color.a = 0.5f;
+  ASSERT_TRUE(renderer->Draw(scene(), true));
+  EXPECT_FALSE(Near(Pixel(320, 180), {26, 26, 51}, 3));
+}
+
 TEST_F(RenderTest, AScreenshotIsAPngWithTheSamePixels) {
   ButtonScene();
   renderer->Draw(scene());

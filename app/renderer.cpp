@@ -258,9 +258,11 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
   }
   if (!force && drawnOnce_ && fp == lastFingerprint_) return false;
   // A screen shows whole: until its pictures are ready the last frame stays.
-  // The first frame has none to keep, and a forced one must show now.
+  // The first frame has none to keep, and a forced one must show now. What
+  // lies under an opaque cover is neither waited for nor drawn.
+  const size_t first = FirstUncovered();
   if (!PicturesReady(force || !drawnOnce_ ? Missing::WaitForThem : Missing::KeepLastFrame,
-                     kPictureWaitSeconds, &latePictures_)) {
+                     kPictureWaitSeconds, first, &latePictures_)) {
     holding_ = true;
     return false;
   }
@@ -281,7 +283,6 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
       }
 
   SDL_RenderSetClipRect(sdl_, nullptr);
-  const size_t first = FirstUncovered();
   const PixelRect area = view_.CanvasArea();
   const bool letterboxed =
       area.x > 0 || area.y > 0 || area.w < view_.outputSize().x || area.h < view_.outputSize().y;
@@ -315,7 +316,7 @@ bool Renderer::WaitForScreen(const Scene& scene, const std::vector<Visual>& visu
   UpdateView(scene);
   Prepare(scene);
   CollectTints();
-  return PicturesReady(Missing::WaitForThem, seconds);
+  return PicturesReady(Missing::WaitForThem, seconds, FirstUncovered());
 }
 
 void Renderer::SetNotice(std::string text) {
@@ -572,12 +573,10 @@ bool Renderer::WaitForPictures(double seconds) {
   }
 }
 
-bool Renderer::PicturesReady(Missing missing, double seconds, int* late) {
+bool Renderer::PicturesReady(Missing missing, double seconds, size_t first, int* late) {
   const bool wait = missing == Missing::WaitForThem;
   bool ready = true;
-  // What lies under an opaque cover is not drawn: the first frame, all cover
-  // while the screen fades in, waits for none of it.
-  for (size_t i = FirstUncovered(); i < visuals_.size(); ++i) {
+  for (size_t i = first; i < visuals_.size(); ++i) {
     const Visual& v = visuals_[i];
     if (v.alpha <= 0) continue;
     for (auto& c : v.object->components()) {

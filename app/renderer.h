@@ -115,13 +115,14 @@ class Renderer {
   Picture& PictureEntry(const RasterKey& key, RasterPool::Urgency urgency);
   void Upload(Picture& pic, const RasterKey& key, RasterPool::Raster& raster);
   void UploadFinished(size_t maxBytes);
-  // Whether every picture this frame draws is a texture. A missing one is
-  // asked for first; `late`, when set, counts those not rasterized yet.
+  // Whether every picture this frame draws, from visual `first` on, is a
+  // texture. A missing one is asked for first; `late`, when set, counts
+  // those not rasterized yet.
   enum class Missing { KeepLastFrame, WaitForThem };
-  bool PicturesReady(Missing missing, double seconds, int* late = nullptr);
+  bool PicturesReady(Missing missing, double seconds, size_t first, int* late = nullptr);
   void CollectTints();
   // Index of the first visual to draw: the topmost that covers the canvas
-  // with an opaque picture hides everything before it.
+  // with an opaque picture or fill hides everything before it.
   size_t FirstUncovered() const;
   void UpdateView(const Scene& scene);
   TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/kill_child.h"
 
 namespace cp {
 namespace {
@@ -234,15 +235,14 @@ TEST_F(FilesTest, KillingAWriterAtRandomPointsLeavesTheOldOrTheNewFile) {
   ASSERT_TRUE(DataFolder::WriteAllText("/ChapterDatafr.json", versions[0]));
   std::mt19937 random(1224);
   for (int round = 0; round < 300; ++round) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      Log::SetStderr(false);
-      for (int i = 0;; ++i) (void)DataFolder::WriteAllText("/ChapterDatafr.json", versions[i % 2]);
-    }
-    ::usleep(std::uniform_int_distribution<int>(0, 3000)(random));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ASSERT_GE(test::KillMidWay(random, 0, 3000,
+                               [&](int) {
+                                 Log::SetStderr(false);
+                                 for (int i = 0;; ++i)
+                                   (void)DataFolder::WriteAllText("/ChapterDatafr.json",
+                                                                  versions[i % 2]);
+                               }),
+              0);
     std::optional<std::string> text = DataFolder::ReadAllText("/ChapterDatafr.json");
     ASSERT_TRUE(text.has_value()) << "round " << round;
     ASSERT_TRUE(*text == versions[0] || *text == versions[1])

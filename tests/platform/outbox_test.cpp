@@ -28,6 +28,7 @@
 #include "platform/worker.h"
 #include "testkit/engine_fixture.h"
 #include "testkit/http_server.h"
+#include "testkit/kill_child.h"
 #include "testkit/session_bus.h"
 
 namespace cp {
@@ -373,28 +374,17 @@ TEST_F(OutboxTest, KillingThePlayerAtRandomPointsNeverLosesAHandedOverPost) {
   std::mt19937 random(20261224);
   int handedOver = 0;
   for (int round = 0; round < 60; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipeFds[0]);
+    const int reported = test::KillMidWay(random, 200, 20000, [&](int report) {
       Log::SetStderr(false);
       for (int i = 0;; ++i) {
         (void)Outbox::Get().Post(url, {{"jsonContent", "round " + std::to_string(round) + " post " +
                                                            std::to_string(i)}});
         // One byte per post that returned: it was handed over.
-        if (::write(pipeFds[1], "x", 1) != 1) ::_exit(1);
+        if (::write(report, "x", 1) != 1) ::_exit(1);
       }
-    }
-    ::close(pipeFds[1]);
-    ::usleep(std::uniform_int_distribution<int>(200, 20000)(random));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) handedOver += int(n);
-    ::close(pipeFds[0]);
+    });
+    ASSERT_GE(reported, 0);
+    handedOver += reported;
 
     log.Clear();
     Restart();

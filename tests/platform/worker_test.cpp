@@ -23,6 +23,7 @@
 #include "platform/worker.h"
 #include "testkit/engine_fixture.h"
 #include "testkit/http_server.h"
+#include "testkit/kill_child.h"
 
 namespace cp {
 namespace {
@@ -174,12 +175,7 @@ TEST_F(WorkerTest, KillingAPlayerWhoseWorkerSavesAndPostsLeavesWholeFilesAndEver
   std::mt19937 random(20261224);
   int written = 0;  // posts the child's worker had written to the outbox
   for (int round = 0; round < 40; ++round) {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipeFds[0]);
+    const int reported = test::KillMidWay(random, 1000, 30000, [&](int report) {
       Log::SetStderr(false);
       Worker::Get().Start();
       for (int i = 0;; ++i) {
@@ -190,18 +186,12 @@ TEST_F(WorkerTest, KillingAPlayerWhoseWorkerSavesAndPostsLeavesWholeFilesAndEver
         if (i % 5 == 4) {
           // One byte per post that the file held when the worker was idle.
           DataFolder::WaitForWrites();
-          if (::write(pipeFds[1], "xxxxx", 5) != 5) ::_exit(1);
+          if (::write(report, "xxxxx", 5) != 5) ::_exit(1);
         }
       }
-    }
-    ::close(pipeFds[1]);
-    ::usleep(std::uniform_int_distribution<int>(1000, 30000)(random));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) written += int(n);
-    ::close(pipeFds[0]);
+    });
+    ASSERT_GE(reported, 0);
+    written += reported;
 
     std::optional<std::string> text = DataFolder::ReadAllText("/ChapterDatafr.json");
     ASSERT_TRUE(text.has_value()) << "round " << round;

@@ -57,9 +57,12 @@ void Engine::RunFrameHooks() {
 
 void Engine::Tick(float dt) {
   if (loading_.valid()) {
-    // The clock stands while the next scene loads: no scene runs meanwhile.
+    // While the next scene loads, its thread is the game's: the frames run
+    // nothing (not even the hooks, whose callbacks may reach the old scene)
+    // and the clock stands. The frame that finds the scene ready starts it.
+    if (loading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     RunFrameHooks();
-    if (loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) StartLoadedScene();
+    StartLoadedScene();
     return;
   }
   clock_.Advance(dt);
@@ -78,12 +81,10 @@ void Engine::LoadPendingScene() {
     return;
   }
   if (loadWhere_ == SceneLoading::OnAThread) {
-    // The old scene ends here, on the frame (its components' destruction
-    // steps may reach anything); freeing it and building the next one is the
-    // thread's work.
+    // The thread ends the old scene (its components' disable and destruction
+    // steps), then builds the next one.
     scheduler_.StopAll();
     std::unique_ptr<Scene> old = std::move(scene_);
-    if (old) old->TearDown();
     loadingName_ = name;
     loading_ = std::async(std::launch::async,
                           [old = std::move(old), loader = sceneLoader_, name]() mutable {

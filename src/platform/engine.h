@@ -10,9 +10,10 @@
 // load a requested scene.
 //
 // A requested scene loads on the frame, or (the player) on a thread of its
-// own: the old scene ends on the frame, and until the new one is ready the
-// engine has no scene, its clock stands and its frames only run the frame
-// hooks; the frame that finds the new scene ready starts it.
+// own, which ends the old scene and builds the new one. Until the new one is
+// ready that thread is the game's: the engine has no scene, its clock stands
+// and its frames run nothing; the frame that finds the new scene ready starts
+// it.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +69,7 @@ class Engine {
   // player and by test harnesses. The engine starts it once it is current.
   using SceneLoader = std::function<std::unique_ptr<Scene>(const std::string& name)>;
   enum class SceneLoading { OnTheFrame, OnAThread };
-  // A loader that runs on a thread builds the scene only: it touches nothing
-  // the frames use.
+  // A loader that runs on a thread builds the scene only.
   void SetSceneLoader(SceneLoader loader, SceneLoading where = SceneLoading::OnTheFrame) {
     sceneLoader_ = std::move(loader);
     loadWhere_ = where;

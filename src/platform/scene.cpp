@@ -15,13 +15,6 @@ Engine& Scene::engine() const {
 }
 
 Scene::~Scene() {
-  TearDown();
-  roots_.clear();
-  detached_.clear();
-}
-
-void Scene::TearDown() {
-  if (tearingDown_) return;
   tearingDown_ = true;
   // Components see their objects go inactive and destroyed, as at any unload.
   for (auto& root : roots_)
@@ -38,19 +31,8 @@ void Scene::TearDown() {
   };
   for (auto& root : roots_) destroyAll(*root);
   for (auto& root : detached_) destroyAll(*root);
-  // Every reference to the scene's objects reads as null from here on, even
-  // while their memory is still being freed (by another thread, for a scene
-  // loaded in the background).
-  auto endAll = [](GameObject& root) {
-    root.Visit(IncludeInactive::Yes, [](const GameObject& o) {
-      auto& object = const_cast<GameObject&>(o);
-      for (auto& c : object.components_) c->EndLifetime();
-      object.EndLifetime();
-      return true;
-    });
-  };
-  for (auto& root : roots_) endAll(*root);
-  for (auto& root : detached_) endAll(*root);
+  roots_.clear();
+  detached_.clear();
 }
 
 GameObject* Scene::CreateObject(std::string objectName, GameObject* parent) {

@@ -48,12 +48,6 @@ class Scene {
   // One frame update for every active component, in hierarchy order.
   void Update();
 
-  // Ends the scene without freeing it: every active object goes inactive,
-  // every created component runs its destruction step, and every reference
-  // to the scene's objects reads as null. The destructor does it when it has
-  // not been done; after it the scene is only freed.
-  void TearDown();
-
   // Destruction is deferred to the end of the frame.
   void Destroy(GameObject* object);
   void FlushDestroyed();

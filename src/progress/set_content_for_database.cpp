@@ -146,17 +146,26 @@ void SetContentForDatabase::SetStartValues() {
   quizPanel = registry->quizPanel;
   homePanel = registry->homePanel;
   NewDataToStore = false;
+  // The start panel loads the user data a moment later; a long one takes
+  // longer to read than a frame lasts, so the worker reads and parses it now,
+  // with each chapter's text.
+  ReadRecordAhead<UserData>(UserDataFileName(), [](const UserData& read) {
+    return read.UserProgress ? JsonListCache::TextsOf(*read.UserProgress) : RecordTexts{};
+  });
 }
 
 void SetContentForDatabase::SetContent() {
-  std::optional<UserData> loaded = LoadData<UserData>(UserDataFileName());
+  RecordTexts texts;
+  std::optional<UserData> loaded = LoadData<UserData>(UserDataFileName(), &texts);
   if (!loaded) {
     SetStartDataForUserProgress();
     return;
   }
   userData = std::move(*loaded);
   if (!userData.UserProgress) userData.UserProgress.emplace();
-  UserProgressChanged();
+  // Read ahead, the chapters' texts were written with them: the next save
+  // copies none of them.
+  progressJson.Keep(std::move(texts));
   ScoreManager::TotalScore = userData.Score;
 }
 

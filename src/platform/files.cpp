@@ -199,10 +199,10 @@ std::vector<std::string> Names(std::string_view prefix, std::string_view suffix)
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
-    const std::string file = entry.path().filename().string();
-    if (file.size() >= prefix.size() + suffix.size() && file.starts_with(prefix) &&
-        file.ends_with(suffix) && entry.is_regular_file(ec))
-      names.push_back("/" + file);
+    std::string name = "/" + entry.path().filename().string();
+    if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix) && entry.is_regular_file(ec))
+      names.push_back(std::move(name));
   }
   return names;
 }

@@ -81,7 +81,7 @@ std::string FullPath(const std::string& name);
 // the file begun at one count shows it as it is while the count stays.
 uint64_t ChangeCount(const std::string& name);
 // The names ("/ChapterDatafr.json") of the files in the folder that start
-// with `prefix` and end with `suffix`, in no particular order.
+// with `prefix` ("/ChapterData") and end with `suffix`, in no particular order.
 std::vector<std::string> Names(std::string_view prefix, std::string_view suffix);
 // Logs a failed write once more and notes it as the folder's write problem.
 void ReportWriteFailure(const std::string& reason);

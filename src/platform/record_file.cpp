@@ -177,7 +177,15 @@ std::shared_ptr<AheadRead> TakeAhead(const std::string& fileName, std::type_inde
 }  // namespace detail
 
 void DropRecordAhead(const std::string& fileName) {
-  detail::Ahead().erase(DataFolder::FullPath(fileName));
+  auto& ahead = detail::Ahead();
+  const auto it = ahead.find(DataFolder::FullPath(fileName));
+  if (it == ahead.end()) return;
+  // A big record takes a while to free too: the worker lets it go.
+  Worker::Get().Queue("", [entry = std::move(it->second)]() mutable -> Worker::Done {
+    entry.reset();
+    return {};
+  });
+  ahead.erase(it);
 }
 
 std::optional<std::string> ReadRecordText(const std::string& fileName) {

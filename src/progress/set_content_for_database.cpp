@@ -282,7 +282,7 @@ void SetContentForDatabase::SetStartContent() {
   } else {
     Log::Error("SetStartContent: no content tree");
   }
-  startData = std::move(data);
+  startData = std::make_shared<const StartData>(std::move(data));
 }
 
 std::string SetContentForDatabase::SaveJsonDynamically() {
@@ -296,8 +296,11 @@ void SetContentForDatabase::SaveStartData() {
 void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName,
                                                   const StartData& dataToSave) {
   if (dataToSave.StartChapters.empty()) return;
+  // The start data built last is shared as it is; any other record is copied.
+  std::shared_ptr<const StartData> snapshot =
+      &dataToSave == startData.get() ? startData : std::make_shared<const StartData>(dataToSave);
   DataFolder::WriteLater(
-      fileName, [snapshot = dataToSave] { return ToJson(snapshot); }, FileAccess::Default,
+      fileName, [snapshot = std::move(snapshot)] { return ToJson(*snapshot); }, FileAccess::Default,
       [](bool written) {
         if (written) Log::Info("Saved in : " + DataFolder::Path());
       });

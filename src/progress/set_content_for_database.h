@@ -79,8 +79,9 @@ class SetContentForDatabase : public Component {
   SetContentForDatabase();
   static SetContentForDatabase* Instance();
 
-  // The start data built last; absent until built.
-  std::optional<StartData> startData;
+  // The start data built last; absent until built. Never changed once built
+  // (SetStartContent builds a new one), so a save shares it with the worker.
+  std::shared_ptr<const StartData> startData;
   // The user data; an empty record (no name, id 0, score 0, no list) at first.
   // Each chapter's text in UserProgress is kept from one save to the next:
   // code other than this class's operations that changes a chapter in place

@@ -68,6 +68,14 @@ void SaveGameProgress::OnStart() {
   GOManager* locator = GOManager::Instance();
   uiActivator = locator->GetUiActivator();
   gameManager = locator->GetGameManager();
+  // A long record takes longer to read than a frame lasts: the worker reads
+  // and parses each language's file, with each chapter's text, before the
+  // learner taps a language.
+  filesReadAhead = DataFolder::Names("/ChapterData", ".json");
+  for (const std::string& name : filesReadAhead)
+    ReadRecordAhead<std::vector<ChapterProgress>>(
+        name,
+        [](const std::vector<ChapterProgress>& read) { return JsonListCache::TextsOf(read); });
 }
 
 GameManager* SaveGameProgress::Flow() {
@@ -90,11 +98,18 @@ void SaveGameProgress::LoadGameData() {
     unsavedFileName.clear();
   }
   const std::string fileName = ProgressFileName();
-  if (auto loaded = LoadData<std::vector<ChapterProgress>>(fileName))
+  RecordTexts texts;
+  if (auto loaded = LoadData<std::vector<ChapterProgress>>(fileName, &texts))
     chapters = std::move(*loaded);
   else
     chapters = {};
-  ChaptersChanged();
+  // Read ahead, the chapters' texts were written with them: the next save
+  // copies none of them.
+  chaptersJson.Keep(std::move(texts));
+  // The other languages' records are not needed in this scene.
+  for (const std::string& name : filesReadAhead)
+    if (name != fileName) DropRecordAhead(name);
+  filesReadAhead.clear();
 }
 
 void SaveGameProgress::SetCurrentContentPanelsIndex() {

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -22,6 +21,7 @@
 #include "platform/outbox.h"
 #include "platform/worker.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/gate.h"
 #include "testkit/http_server.h"
 #include "testkit/kill_child.h"
 
@@ -30,30 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Holds the worker inside a job until the test opens it.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void Pass() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return open_; });
-  }
-  void WaitUntilEntered() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return entered_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false, entered_ = false;
-};
+using test::Gate;
 
 class WorkerTest : public test::EngineTest {
  protected:

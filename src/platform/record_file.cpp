@@ -180,11 +180,7 @@ void DropRecordAhead(const std::string& fileName) {
   auto& ahead = detail::Ahead();
   const auto it = ahead.find(DataFolder::FullPath(fileName));
   if (it == ahead.end()) return;
-  // A big record takes a while to free too: the worker lets it go.
-  Worker::Get().Queue("", [entry = std::move(it->second)]() mutable -> Worker::Done {
-    entry.reset();
-    return {};
-  });
+  Worker::Get().LetGo(std::move(it->second));
   ahead.erase(it);
 }
 

@@ -191,11 +191,8 @@ void DropRecordAhead(const std::string& fileName) {
   auto& ahead = detail::Ahead();
   const auto it = ahead.find(DataFolder::FullPath(fileName));
   if (it == ahead.end()) return;
-  // A big record takes a while to free too: the reading thread lets it go.
-  detail::Reader().Queue("", [entry = std::move(it->second)]() mutable -> Worker::Done {
-    entry.reset();
-    return {};
-  });
+  // A big record takes a while to free too.
+  Worker::Get().LetGo(std::move(it->second));
   ahead.erase(it);
 }
 

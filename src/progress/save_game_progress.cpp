@@ -1,6 +1,7 @@
 #include "progress/save_game_progress.h"
 
 #include <functional>
+#include <utility>
 
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
@@ -11,6 +12,7 @@
 #include "platform/instance.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/worker.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
 #include "screens/chapter_button.h"
@@ -99,10 +101,11 @@ void SaveGameProgress::LoadGameData() {
   }
   const std::string fileName = ProgressFileName();
   RecordTexts texts;
-  if (auto loaded = LoadData<std::vector<ChapterProgress>>(fileName, &texts))
-    chapters = std::move(*loaded);
-  else
-    chapters = {};
+  std::optional<std::vector<ChapterProgress>> loaded =
+      LoadData<std::vector<ChapterProgress>>(fileName, &texts);
+  // The record it replaces is freed off the frame.
+  Worker::Get().LetGo(
+      std::exchange(chapters, loaded ? std::move(*loaded) : std::vector<ChapterProgress>{}));
   // Read ahead, the chapters' texts were written with them: the next save
   // copies none of them.
   chaptersJson.Keep(std::move(texts));

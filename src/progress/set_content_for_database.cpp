@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <utility>
 
 #include "account/login_panel.h"
 #include "flow/content_tree.h"
@@ -17,6 +18,7 @@
 #include "platform/preferences.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
+#include "platform/worker.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
 #include "quiz/quiz_setters.h"
@@ -161,7 +163,8 @@ void SetContentForDatabase::SetContent() {
     SetStartDataForUserProgress();
     return;
   }
-  userData = std::move(*loaded);
+  // The user data it replaces is freed off the frame.
+  Worker::Get().LetGo(std::exchange(userData, std::move(*loaded)));
   if (!userData.UserProgress) userData.UserProgress.emplace();
   // Read ahead, the chapters' texts were written with them: the next save
   // copies none of them.

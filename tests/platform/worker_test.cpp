@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -123,6 +124,30 @@ TEST_F(WorkerTest, StoppingRunsWhatIsQueuedAndThenJobsRunInlineAgain) {
   EXPECT_FALSE(worker.Threaded());
   worker.Queue("", Record("inline"));
   EXPECT_EQ(finished.back(), "inline");
+}
+
+TEST_F(WorkerTest, AValueLetGoIsFreedOnTheWorkersThread) {
+  // Notes where it is freed; a moved-from one notes nothing.
+  struct Noted {
+    explicit Noted(std::thread::id* where) : freedOn(where) {}
+    Noted(Noted&& other) noexcept : freedOn(std::exchange(other.freedOn, nullptr)) {}
+    ~Noted() {
+      if (freedOn) *freedOn = std::this_thread::get_id();
+    }
+    std::thread::id* freedOn;
+  };
+  Worker worker;
+  worker.Start();
+  std::thread::id freedOn;
+  Gate gate;
+  worker.Queue("", Record("held", &gate));
+  worker.LetGo(Noted(&freedOn));
+  EXPECT_EQ(freedOn, std::thread::id());  // not freed by the caller
+  gate.Open();
+  ASSERT_TRUE(worker.Wait(30));
+  EXPECT_NE(freedOn, std::thread::id());
+  EXPECT_NE(freedOn, std::this_thread::get_id());
+  EXPECT_TRUE(worker.Stop(30));
 }
 
 TEST_F(WorkerTest, WritesLaterAreReadBackAtOnceAndTheirOutcomeIsLoggedOnTheFrameLoop) {

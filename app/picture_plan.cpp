@@ -23,7 +23,12 @@ namespace {
 struct Slot {
   Rect rect;
   std::string field;
+  bool stretch = false;  // its Image does not keep a picture's aspect
 };
+
+Slot SlotOf(const GameObject& o, const Image& image, std::string field) {
+  return {o.WorldRect(), std::move(field), !image.preserveAspect};
+}
 
 // A picture value of a component, and the name of its field.
 struct HeldPicture {
@@ -152,16 +157,16 @@ class Planner {
   }
   const TypeFacts& FactsOf(const Component& c) { return FactsOf(c.type()); }
 
-  void Add(const std::string& path, const Rect& r, int priority) {
+  void Add(const std::string& path, const Rect& r, bool stretch, int priority) {
     if (path.empty() || r.w <= 0 || r.h <= 0) return;
-    auto [it, added] = seen_.try_emplace(std::make_tuple(path, r.w, r.h), out_.size());
+    auto [it, added] = seen_.try_emplace(std::make_tuple(path, r.w, r.h, stretch), out_.size());
     if (!added) {
       // Seen already: moves forward when it is wanted sooner.
       PlannedPicture& p = out_[it->second];
       p.priority = std::min(p.priority, priority);
       return;
     }
-    out_.push_back({path, {r.w, r.h}, priority});
+    out_.push_back({path, {r.w, r.h}, priority, stretch});
   }
 
   // One object; its children are walked next (in order).
@@ -169,7 +174,9 @@ class Planner {
     if (!underCanvas) underCanvas = o.GetComponent<Canvas>() != nullptr;
     for (const auto& c : o.components()) {
       if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-        if (underCanvas) Add(image->picture.path, o.WorldRect(), o.activeInHierarchy() ? 0 : 1);
+        if (underCanvas)
+          Add(image->picture.path, o.WorldRect(), !image->preserveAspect,
+              o.activeInHierarchy() ? 0 : 1);
         continue;
       }
       VisitComponent(*c);
@@ -198,18 +205,20 @@ class Planner {
       }
       case Kind::ObjectRef:
         if (const GameObject* o = static_cast<const Ref<GameObject>*>(value)->get())
-          if (o->GetComponent<Image>()) slots.push_back({o->WorldRect(), field});
+          if (const Image* image = o->GetComponent<Image>())
+            slots.push_back(SlotOf(*o, *image, field));
         return;
       case Kind::ComponentRef: {
         Component* target = type.getComponent ? type.getComponent(value) : nullptr;
         if (!target || !target->gameObject()) return;
         const GameObject* o = target->gameObject();
-        if (dynamic_cast<const Image*>(target)) {
-          slots.push_back({o->WorldRect(), field});
+        if (const auto* image = dynamic_cast<const Image*>(target)) {
+          slots.push_back(SlotOf(*o, *image, field));
           return;
         }
         if (hops <= 0) return;
-        if (o->GetComponent<Image>()) slots.push_back({o->WorldRect(), field});
+        if (const Image* image = o->GetComponent<Image>())
+          slots.push_back(SlotOf(*o, *image, field));
         for (const FieldDesc* f : FactsOf(*target).fields)
           Collect(*f->type, f->access(target), f->name, false, hops - 1, nullptr, slots, depth + 1);
         return;
@@ -244,8 +253,8 @@ class Planner {
     if (!added || !o) return it->second;
     std::vector<Slot> slots;
     for (const auto& c : o->components()) {
-      if (dynamic_cast<const Image*>(c.get())) {
-        slots.push_back({o->WorldRect(), ""});
+      if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+        slots.push_back(SlotOf(*o, *image, ""));
         continue;
       }
       for (const FieldDesc* f : FactsOf(*c).fields)
@@ -285,7 +294,7 @@ class Planner {
     for (const FieldDesc* f : facts.fields)
       Collect(*f->type, f->access(&c), f->name, false, 1, nullptr, slots_);
     if (const GameObject* o = c.gameObject())
-      if (o->GetComponent<Image>()) slots_.push_back({o->WorldRect(), ""});
+      if (const Image* image = o->GetComponent<Image>()) slots_.push_back(SlotOf(*o, *image, ""));
     auto add = [&](const std::vector<Slot>& more) {
       slots_.insert(slots_.end(), more.begin(), more.end());
     };
@@ -305,7 +314,7 @@ class Planner {
     for (const HeldPicture& p : pictures) {
       sizes_.clear();
       auto choose = [&](const Slot& s) {
-        const Vec2 size{s.rect.w, s.rect.h};
+        const std::pair<Vec2, bool> size{{s.rect.w, s.rect.h}, s.stretch};
         if (std::find(sizes_.begin(), sizes_.end(), size) == sizes_.end()) sizes_.push_back(size);
       };
       for (const Slot& s : slots_)
@@ -319,7 +328,8 @@ class Planner {
         for (const Slot& s : slots_)
           if (s.rect.w * s.rect.h <= large) choose(s);
       }
-      for (const Vec2& size : sizes_) Add(*p.path, {0, 0, size.x, size.y}, priority);
+      for (const auto& [size, stretch] : sizes_)
+        Add(*p.path, {0, 0, size.x, size.y}, stretch, priority);
     }
   }
 
@@ -332,12 +342,12 @@ class Planner {
   bool begun_ = false;
   std::vector<Pending> pending_;  // objects still to walk, the next one last
   std::vector<PlannedPicture> out_;
-  size_t emitted_ = 0;                                            // out_ handed out by Step so far
-  std::map<std::tuple<std::string, float, float>, size_t> seen_;  // index in out_
+  size_t emitted_ = 0;  // out_ handed out by Step so far
+  std::map<std::tuple<std::string, float, float, bool>, size_t> seen_;  // index in out_
   std::set<const GameObject*> templatesSeen_;
   std::vector<Ref<GameObject>> templates_;
   size_t nextTemplate_ = 0;
-  std::vector<Vec2> sizes_;
+  std::vector<std::pair<Vec2, bool>> sizes_;  // and whether stretched
   const std::vector<std::string>& WordsOf(const std::string& field) {
     auto [it, added] = words_.try_emplace(field);
     if (added) it->second = Words(field);

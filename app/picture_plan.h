@@ -33,6 +33,7 @@ struct PlannedPicture {
   // the scene, 2: a component's picture in the Image of a matching name,
   // 3: in any Image the component reaches.
   int priority = 1;
+  bool stretch = false;  // the Image fills its rectangle (does not keep the aspect)
   friend bool operator==(const PlannedPicture&, const PlannedPicture&) = default;
 };
 

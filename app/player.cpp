@@ -231,12 +231,22 @@ bool Player::Start() {
   if (options_.frameStats && Scripted())
     statsHook_ = Engine::Get().AddFrameHook([this] { stats_.NextFrame(); });
 
-  // App::LoadScene reloads the content (the player has one scene); the engine
-  // starts the new scene once it is current.
-  Engine::Get().SetSceneLoader([scenePath, coursePath](const std::string&) {
-    std::vector<std::string> errors;
-    std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors);
-    return scene;
+  // App::LoadScene reloads the content (the player has one scene) on a thread,
+  // so that the frames go on meanwhile; the engine starts the new scene once
+  // it is ready. Scripted play waits for it between two frames: the wait is
+  // no frame.
+  Engine::Get().SetSceneLoader(
+      [scenePath, coursePath](const std::string&) {
+        std::vector<std::string> errors;
+        std::unique_ptr<Scene> scene = LoadSceneAndCourse(scenePath, coursePath, errors);
+        return scene;
+      },
+      Engine::SceneLoading::OnAThread);
+  Engine::Get().SetLoadWaitObserver([this](bool waiting) {
+    if (waiting)
+      stats_.EndFrame();
+    else
+      stats_.BeginFrame();
   });
   const bool loaded = scene != nullptr;
   if (loaded) {
@@ -742,6 +752,8 @@ bool Player::AtRest() {
   if (redraw_ || quietFrames_ < 2 || App::QuitRequested()) return false;
   if (Worker::Get().Busy()) return false;
   Engine& engine = Engine::Get();
+  // The frame that finds the next scene loaded starts it.
+  if (engine.Loading()) return false;
   const double now = engine.clock().Time();
   double due = std::min(engine.scheduler().NextDue(now), Outbox::Get().NextDue(now));
   if (due <= now) return false;

@@ -82,6 +82,15 @@ RasterPool::Raster RasterPool::Rasterize(const RasterKey& key, uint32_t format) 
       return r;
     }
   }
+  if (key.stretch && key.w > 0 && key.h > 0 && (r.surface->w != key.w || r.surface->h != key.h)) {
+    SDL_Surface* stretched = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, format);
+    if (stretched && SDL_SoftStretchLinear(r.surface, nullptr, stretched, nullptr) == 0) {
+      SDL_FreeSurface(r.surface);
+      r.surface = stretched;
+    } else if (stretched) {
+      SDL_FreeSurface(stretched);  // drawn stretched instead, as it is
+    }
+  }
   r.opaque = AllOpaque(r.surface);
   return r;
 }

@@ -36,12 +36,16 @@
 
 namespace cp::player {
 
-// w and h 0: the picture's own size (bitmaps are decoded as they are).
+// w and h 0: the picture's own size (bitmaps are decoded as they are). A
+// vector picture is rasterized to fit w x h with its own aspect; with
+// `stretch` (an Image that does not keep the aspect) it is then stretched
+// to fill w x h exactly, as drawing it there would, so that no frame scales it.
 struct RasterKey {
   std::string path;
   int w = 0, h = 0;
+  bool stretch = false;
   friend bool operator<(const RasterKey& a, const RasterKey& b) {
-    return std::tie(a.path, a.w, a.h) < std::tie(b.path, b.w, b.h);
+    return std::tie(a.path, a.w, a.h, a.stretch) < std::tie(b.path, b.w, b.h, b.stretch);
   }
   friend bool operator==(const RasterKey&, const RasterKey&) = default;
 };

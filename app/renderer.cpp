@@ -33,6 +33,9 @@ constexpr Color kHandleColor{1, 1, 1, 1};
 constexpr Color kHandleEdge{0.25f, 0.27f, 0.3f, 1};
 // Frames a cached text or picture may stay unused before it is freed.
 constexpr uint64_t kKeepFrames = 600;
+// Measured widths kept (words of every text drawn, per font) before the
+// memo starts afresh.
+constexpr size_t kMaxWidths = 20000;
 // Marks the font cache key of a font set for Arabic runs (beyond TTF_STYLE_*).
 constexpr int kArabicFontKey = 0x100;
 // The pixel format pictures are rasterized into and their textures have.
@@ -116,7 +119,15 @@ struct Renderer::TextBlock {
 };
 
 struct Renderer::Picture {
+  // A copy in a button's tint (a software renderer blends a tinted copy
+  // several times slower than a plain one).
+  struct Tinted {
+    SDL_Color tint;
+    SDL_Texture* texture = nullptr;
+    uint64_t lastUsed = 0;
+  };
   SDL_Texture* texture = nullptr;  // null while not ready, or when the file failed
+  std::vector<Tinted> tinted;      // the tints it was drawn in lately
   int w = 0, h = 0;
   bool opaque = false;   // copied without blending when drawn at full opacity
   bool ready = false;    // rasterized and taken from the pool
@@ -133,6 +144,9 @@ Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
     Log::Error(std::string("text rendering: ") + TTF_GetError());
   IMG_Init(IMG_INIT_PNG);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+              (info.flags & SDL_RENDERER_TARGETTEXTURE);
   // A frame kept on screen for a picture is drawn once the picture is done,
   // even when the player is resting in its event wait.
   wakeEvent_ = SDL_RegisterEvents(1);
@@ -154,12 +168,41 @@ Renderer::~Renderer() {
     if (block->texture) SDL_DestroyTexture(block->texture);
     delete block;
   }
-  for (auto& [key, pic] : pictures_) {
-    if (pic->texture) SDL_DestroyTexture(pic->texture);
-    delete pic;
-  }
+  for (auto& [key, pic] : pictures_) FreePicture(pic);
+  for (auto& [rgb, fill] : fills_) SDL_DestroyTexture(fill);
   for (auto& [key, font] : fonts_)
     if (font) TTF_CloseFont(font);
+}
+
+TTF_Font* Renderer::OpenFont(const std::string& file, int px) {
+  // The file is read once and its fonts of every size read glyphs from
+  // memory: opened from the file, each glyph a frame first needs costs a
+  // seek and a read.
+  auto [it, added] = fontFiles_.try_emplace(file);
+  if (added) {
+    size_t size = 0;
+    if (void* data = SDL_LoadFile(file.c_str(), &size)) {
+      it->second.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+      SDL_free(data);
+    }
+  }
+  const std::vector<char>& bytes = it->second;
+  if (bytes.empty()) return TTF_OpenFont(file.c_str(), px);  // sets the error to report
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  return rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+}
+
+int Renderer::TextWidth(TTF_Font* font, const std::string& text) {
+  if (!font || text.empty()) return 0;
+  // Words recur from text to text (and spaces in every one): each is
+  // measured, which shapes it, once per font.
+  if (widths_.size() > kMaxWidths) widths_.clear();
+  auto [it, added] = widths_.try_emplace(WidthKey{font, text}, 0);
+  if (added) {
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0) it->second = w;
+  }
+  return it->second;
 }
 
 TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, bool arabic) {
@@ -172,10 +215,10 @@ TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, boo
   // Arabic runs get a font object of their own, set for right-to-left Arabic.
   auto key = std::make_tuple(file, px, ttfStyle | (arabic ? kArabicFontKey : 0));
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(file.c_str(), px);
+  TTF_Font* font = OpenFont(file, px);
   if (!font && !defaultFont) {
     Log::Warning("font " + file + " cannot be opened; using the default font");
-    font = TTF_OpenFont(DefaultFontPath().c_str(), px);
+    font = OpenFont(DefaultFontPath(), px);
   }
   if (!font) {
     Log::Error(std::string("font cannot be opened: ") + TTF_GetError());
@@ -356,15 +399,109 @@ void Renderer::SetClip(const Rect& clip) {
   SDL_RenderSetClipRect(sdl_, &r);
 }
 
+void Renderer::FreePicture(Picture* pic) {
+  if (pic->texture) SDL_DestroyTexture(pic->texture);
+  for (const Picture::Tinted& t : pic->tinted) SDL_DestroyTexture(t.texture);
+  delete pic;
+}
+
+SDL_Texture* Renderer::TintedTexture(Picture& pic, SDL_Color tint) {
+  if (!software_ || !pic.texture) return nullptr;
+  for (Picture::Tinted& t : pic.tinted)
+    if (t.tint.r == tint.r && t.tint.g == tint.g && t.tint.b == tint.b) {
+      t.lastUsed = frame_;
+      return t.texture;
+    }
+  SDL_Texture* copy =
+      SDL_CreateTexture(sdl_, kPictureFormat, SDL_TEXTUREACCESS_TARGET, pic.w, pic.h);
+  if (!copy) return nullptr;
+  SDL_Rect clip{};
+  const bool clipped = SDL_RenderIsClipEnabled(sdl_);
+  SDL_RenderGetClipRect(sdl_, &clip);
+  SDL_Texture* target = SDL_GetRenderTarget(sdl_);
+  bool ok = SDL_SetRenderTarget(sdl_, copy) == 0;
+  if (ok) {
+    // Copied over, alpha and all, with the tint multiplied in.
+    SDL_SetTextureColorMod(pic.texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(pic.texture, 255);
+    SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_NONE);
+    ok = SDL_RenderCopy(sdl_, pic.texture, nullptr, nullptr) == 0;
+    SDL_SetRenderTarget(sdl_, target);
+  }
+  SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
+  if (!ok) {
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+  // A few tints each (normal, hovered, pressed); a fading tint replaces the oldest.
+  constexpr size_t kTintsKept = 4;
+  if (pic.tinted.size() >= kTintsKept) {
+    auto oldest =
+        std::min_element(pic.tinted.begin(), pic.tinted.end(),
+                         [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
+    SDL_DestroyTexture(oldest->texture);
+    pic.tinted.erase(oldest);
+  }
+  pic.tinted.push_back({tint, copy, frame_});
+  return copy;
+}
+
+bool Renderer::BlendFill(const PixelRect& p, SDL_Color c) {
+  // A software renderer blends a fill pixel by pixel; plain copies of a
+  // strip of the colour, faded by its alpha, blend several times faster.
+  if (!software_) return false;
+  const Vec2 out = view_.outputSize();
+  const int x0 = std::max(p.x, 0), y0 = std::max(p.y, 0);
+  const int x1 = std::min(p.x + p.w, static_cast<int>(out.x));
+  const int y1 = std::min(p.y + p.h, static_cast<int>(out.y));
+  if (x1 <= x0 || y1 <= y0) return true;
+  constexpr int kStripRows = 32;
+  const uint32_t rgb = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  SDL_Texture*& strip = fills_[rgb];
+  int w = 0;
+  if (strip) SDL_QueryTexture(strip, nullptr, nullptr, &w, nullptr);
+  if (!strip || w < x1 - x0) {
+    if (strip) SDL_DestroyTexture(strip);
+    w = static_cast<int>(out.x);
+    strip =
+        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, kStripRows);
+    if (!strip) {
+      fills_.erase(rgb);
+      return false;
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * kStripRows, 0xff000000u | rgb);
+    SDL_UpdateTexture(strip, nullptr, pixels.data(), w * 4);
+    SDL_SetTextureBlendMode(strip, SDL_BLENDMODE_BLEND);
+  }
+  SDL_SetTextureAlphaMod(strip, c.a);
+  for (int y = y0; y < y1; y += kStripRows) {
+    const int rows = std::min(kStripRows, y1 - y);
+    const SDL_Rect src{0, 0, x1 - x0, rows}, dst{x0, y, x1 - x0, rows};
+    if (SDL_RenderCopy(sdl_, strip, &src, &dst) != 0) return false;
+  }
+  return true;
+}
+
 void Renderer::FillRect(const Rect& r, Color c, float alpha) {
   float a = c.a * alpha;
   if (a <= 0) return;
   PixelRect p = view_.ToOutput(r);
   if (p.w <= 0 || p.h <= 0) return;
-  SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
-  SDL_Rect sr{p.x, p.y, p.w, p.h};
   // An opaque fill replaces what is beneath (much cheaper than blending it).
   const bool opaque = Channel(a) == 255;
+  if (!opaque && BlendFill(p, {Channel(c.r), Channel(c.g), Channel(c.b), Channel(a)})) return;
+  SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
+  SDL_Rect sr{p.x, p.y, p.w, p.h};
+  // Over the whole output it is a clear, which needs no shader: an
+  // accelerated renderer compiles one the first time it fills, and the first
+  // frame (a screen fade's cover) would wait for it.
+  const Vec2 out = view_.outputSize();
+  if (opaque && !SDL_RenderIsClipEnabled(sdl_) && p.x <= 0 && p.y <= 0 &&
+      static_cast<float>(p.x + p.w) >= out.x && static_cast<float>(p.y + p.h) >= out.y) {
+    SDL_RenderClear(sdl_);
+    return;
+  }
   if (opaque) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRect(sdl_, &sr);
   if (opaque) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
@@ -452,13 +589,13 @@ void Renderer::DrawVisual(const Visual& v) {
 // ---------------------------------------------------------------------------
 // Pictures.
 
-RasterKey Renderer::PictureKey(const std::string& path, const Rect& rect) const {
+RasterKey Renderer::PictureKey(const std::string& path, const Rect& rect, bool stretch) const {
   // Vector pictures are rasterized at the size they are drawn, so they stay
   // sharp; the size is rounded from the rectangle's own size, so that a
   // picture sliding across the screen keeps one rasterization.
   if (!IsSvg(path)) return {path, 0, 0};
   return {path, std::max(1, static_cast<int>(std::lround(rect.w * view_.scale()))),
-          std::max(1, static_cast<int>(std::lround(rect.h * view_.scale())))};
+          std::max(1, static_cast<int>(std::lround(rect.h * view_.scale()))), stretch};
 }
 
 Renderer::Picture& Renderer::PictureEntry(const RasterKey& key, RasterPool::Urgency urgency) {
@@ -525,8 +662,9 @@ void Renderer::Prepare(const Scene& scene) {
   }
   auto request = [&](size_t from) {
     for (size_t i = from; i < plan_.size(); ++i)
-      PictureEntry(PictureKey(plan_[i].path, {0, 0, plan_[i].size.x, plan_[i].size.y}),
-                   RasterPool::Urgency::Later)
+      PictureEntry(
+          PictureKey(plan_[i].path, {0, 0, plan_[i].size.x, plan_[i].size.y}, plan_[i].stretch),
+          RasterPool::Urgency::Later)
           .planned = true;
   };
   if (planScale_ != view_.scale()) {
@@ -536,7 +674,10 @@ void Renderer::Prepare(const Scene& scene) {
   }
   // The scene is walked a slice a frame, so that a large course costs no
   // frame more than a moment; what is found goes to the pool at once.
-  if (planner_) {
+  // The walk starts once a frame is shown: the first one (a screen fade's
+  // cover) needs no picture, and its presentation would share the processor
+  // with the pool's threads.
+  if (planner_ && drawnOnce_) {
     const size_t from = plan_.size();
     if (!planner_->Step(kPlanSecondsPerFrame, plan_)) planner_.reset();
     request(from);
@@ -561,7 +702,8 @@ bool Renderer::WaitForPictures(double seconds) {
     if (planScale_ != view_.scale()) {
       planScale_ = view_.scale();
       for (const PlannedPicture& p : plan_)
-        PictureEntry(PictureKey(p.path, {0, 0, p.size.x, p.size.y}), RasterPool::Urgency::Later)
+        PictureEntry(PictureKey(p.path, {0, 0, p.size.x, p.size.y}, p.stretch),
+                     RasterPool::Urgency::Later)
             .planned = true;
     }
     UploadFinished(SIZE_MAX);
@@ -585,7 +727,7 @@ bool Renderer::PicturesReady(Missing missing, double seconds, size_t first, int*
       if (!Shows(view_.ToOutput(v.rect),
                  view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f})), view_.outputSize()))
         continue;
-      const RasterKey key = PictureKey(image->picture.path, v.rect);
+      const RasterKey key = PictureKey(image->picture.path, v.rect, !image->preserveAspect);
       Picture& pic = PictureEntry(key, RasterPool::Urgency::Now);
       if (pic.ready) continue;
       RasterPool::Raster raster;
@@ -626,7 +768,7 @@ size_t Renderer::FirstUncovered() const {
     if (c.x > area.x || c.y > area.y || c.x + c.w < area.x + area.w || c.y + c.h < area.y + area.h)
       continue;
     if (fill) return i;
-    auto it = pictures_.find(PictureKey(image->picture.path, v.rect));
+    auto it = pictures_.find(PictureKey(image->picture.path, v.rect, true));
     if (it != pictures_.end() && it->second->texture && it->second->opaque) return i;
   }
   return 0;
@@ -642,7 +784,7 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
     FillRect(v.rect, color, v.alpha);
     return;
   }
-  auto it = pictures_.find(PictureKey(image.picture.path, v.rect));
+  auto it = pictures_.find(PictureKey(image.picture.path, v.rect, !image.preserveAspect));
   Picture* pic = it != pictures_.end() ? it->second : nullptr;
   if (!pic || !pic->texture) {
     // A picture that cannot be loaded shows as its colour, so the layout stays visible.
@@ -656,12 +798,24 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
   if (image.preserveAspect && tw > 0 && th > 0) {
     float s = std::min(static_cast<float>(p.w) / tw, static_cast<float>(p.h) / th);
     int w = static_cast<int>(std::lround(tw * s)), h = static_cast<int>(std::lround(th * s));
+    // Rasterized to fit this rectangle, it fits already (the rasterizer
+    // rounds its size down, a pixel or two): centred as it is.
+    if (std::abs(w - tw) <= 2 && std::abs(h - th) <= 2) w = tw, h = th;
     dst = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
   }
   // A picture rasterized at this size lands on its pixels as they are (the
   // edges' rounding may differ by a pixel): no scaling.
   if (std::abs(dst.w - tw) <= 1 && std::abs(dst.h - th) <= 1) dst.w = tw, dst.h = th;
   const Uint8 a = Channel(alpha);
+  const SDL_Color tint{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  if (tint.r != 255 || tint.g != 255 || tint.b != 255)
+    if (SDL_Texture* tinted = TintedTexture(*pic, tint)) {
+      SDL_SetTextureAlphaMod(tinted, a);
+      SDL_SetTextureBlendMode(tinted,
+                              pic->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_RenderCopy(sdl_, tinted, nullptr, &dst);
+      return;
+    }
   SDL_SetTextureColorMod(tex, Channel(color.r), Channel(color.g), Channel(color.b));
   SDL_SetTextureAlphaMod(tex, a);
   SDL_SetTextureBlendMode(tex, pic->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -719,12 +873,8 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
     slanted = slanted || style.italic;
     upright.italic = false;
     float width = 0;
-    for (const ScriptRun& run : SplitScriptRuns(text)) {
-      TTF_Font* font = FontFor(fontPath, upright, run.arabic);
-      int w = 0, h = 0;
-      if (font && !run.text.empty() && TTF_SizeUTF8(font, run.text.c_str(), &w, &h) == 0)
-        width += static_cast<float>(w);
-    }
+    for (const ScriptRun& run : SplitScriptRuns(text))
+      width += static_cast<float>(TextWidth(FontFor(fontPath, upright, run.arabic), run.text));
     return width;
   };
   std::vector<TextRun> runs = ParseRichText(params.text, params.base, params.rich);
@@ -788,8 +938,7 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
       for (const ScriptRun& run : SplitScriptRuns(piece.text)) {
         TTF_Font* runFont = FontFor(fontPath, piece.style, run.arabic);
         if (!runFont || run.text.empty()) continue;
-        int runW = 0, runH = 0;
-        TTF_SizeUTF8(runFont, run.text.c_str(), &runW, &runH);
+        const int runW = TextWidth(runFont, run.text);
         if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(runFont, run.text.c_str(), fg)) {
           SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
           // The glyphs come out opaque; the colour's alpha fades them.
@@ -845,12 +994,9 @@ void Renderer::DrawText(const void* key, const TextParams& params, const Visual&
     // Inside a one-line text the caret stands after the typed prefix.
     if (caretPrefix && block.lines == 1) {
       float prefixW = 0;
-      for (const ScriptRun& run : SplitScriptRuns(*caretPrefix)) {
-        int w = 0, h = 0;
-        if (TTF_Font* f = FontFor(params.font, params.base, run.arabic);
-            f && !run.text.empty() && TTF_SizeUTF8(f, run.text.c_str(), &w, &h) == 0)
-          prefixW += static_cast<float>(w);
-      }
+      for (const ScriptRun& run : SplitScriptRuns(*caretPrefix))
+        prefixW +=
+            static_cast<float>(TextWidth(FontFor(params.font, params.base, run.arabic), run.text));
       cx = x + block.firstLineLeft + prefixW;
     }
     float cy = block.h > 0 ? y + block.caretY : static_cast<float>(y);
@@ -893,8 +1039,7 @@ void Renderer::Evict() {
   // The scene's planned pictures stay; others (another window size) go when unused.
   for (auto it = pictures_.begin(); it != pictures_.end();) {
     if (!it->second->planned && it->second->ready && frame_ - it->second->lastUsed > kKeepFrames) {
-      if (it->second->texture) SDL_DestroyTexture(it->second->texture);
-      delete it->second;
+      FreePicture(it->second);
       it = pictures_.erase(it);
     } else {
       ++it;

@@ -110,7 +110,8 @@ class Renderer {
   // broken into lines at the text's own width (canvas units), and cached.
   const std::string& ShapedFor(const Text& text, float width);
   bool IsFieldText(const Text* text) const;
-  RasterKey PictureKey(const std::string& path, const Rect& rect) const;
+  // `stretch`: the Image fills its rectangle rather than keeping the aspect.
+  RasterKey PictureKey(const std::string& path, const Rect& rect, bool stretch) const;
   // The cache entry of `key`, requested from the pool when it is new.
   Picture& PictureEntry(const RasterKey& key, RasterPool::Urgency urgency);
   void Upload(Picture& pic, const RasterKey& key, RasterPool::Raster& raster);
@@ -126,7 +127,17 @@ class Renderer {
   size_t FirstUncovered() const;
   void UpdateView(const Scene& scene);
   TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
+  TTF_Font* OpenFont(const std::string& file, int px);
+  // The width of `text` in `font`, in pixels (remembered).
+  int TextWidth(TTF_Font* font, const std::string& text);
   void FillRect(const Rect& r, Color c, float alpha);
+  // A translucent fill drawn as a copy of a texture of its colour (software
+  // renderers only; false: not done).
+  bool BlendFill(const PixelRect& p, SDL_Color c);
+  // The picture in `tint` (made once, kept for the next frames); null where
+  // the renderer tints as it draws.
+  SDL_Texture* TintedTexture(Picture& pic, SDL_Color tint);
+  static void FreePicture(Picture* pic);
   void DrawFocusRing(const Rect& r);
   // The colour a picture is drawn in: its own, times its button's tint.
   Color TintedColor(const Image& image) const;
@@ -135,15 +146,29 @@ class Renderer {
   void DrawNotice(const Scene& scene);
 
   SDL_Renderer* sdl_;
+  bool software_ = false;  // blends on the processor: tinting and fills cost
   CanvasView view_;
   std::vector<Visual> visuals_;
   uint64_t lastFingerprint_ = 0;
   bool drawnOnce_ = false;
   uint64_t frame_ = 0;
   int textRenders_ = 0;
+  struct WidthKey {
+    TTF_Font* font;
+    std::string text;
+    friend bool operator==(const WidthKey&, const WidthKey&) = default;
+  };
+  struct WidthKeyHash {
+    size_t operator()(const WidthKey& k) const {
+      return std::hash<std::string>{}(k.text) ^ (std::hash<const void*>{}(k.font) * 31);
+    }
+  };
+  std::map<std::string, std::vector<char>> fontFiles_;  // the bytes the fonts read from
   std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
+  std::unordered_map<WidthKey, int, WidthKeyHash> widths_;
   std::unordered_map<const void*, TextBlock*> texts_;
   std::map<RasterKey, Picture*> pictures_;
+  std::unordered_map<uint32_t, SDL_Texture*> fills_;  // strips of a colour, by RGB
   std::unique_ptr<RasterPool> pool_;
   std::vector<PlannedPicture> plan_;         // found so far
   std::unique_ptr<PicturePlanner> planner_;  // while the scene is being walked

@@ -297,6 +297,8 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
       outcome.error = script.fileName + ":" + std::to_string(step.line) + ": " + why;
       return outcome;
     };
+    // A scene loading on a thread is waited for, and started by one frame.
+    if (engine.Loading()) engine.RunFrames(1);
     Scene* scene = engine.scene();
     if (!scene) return fail("no scene is loaded");
     bool isExpectation = step.kind >= StepKind::ExpectText;
@@ -454,6 +456,7 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
           std::this_thread::sleep_until(std::min(nextFrame, deadline));
           nextFrame = std::max(nextFrame + frame, RealClock::now());
           engine.Tick(Engine::kFixedStep);
+          engine.WaitForLoad();  // a loading scene writes its lines on its thread
           if (afterStep) afterStep();
           if (App::QuitRequested()) {
             outcome.quit = true;

@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -17,6 +18,7 @@ Engine::~Engine() {
 }
 
 void Engine::SetScene(std::unique_ptr<Scene> scene) {
+  DropLoad();
   if (scene_) {
     scheduler_.StopAll();
     scene_.reset();
@@ -54,36 +56,85 @@ void Engine::RunFrameHooks() {
 }
 
 void Engine::Tick(float dt) {
+  if (loading_.valid()) {
+    // While the next scene loads, its thread is the game's: the frames run
+    // nothing (not even the hooks, whose callbacks may reach the old scene)
+    // and the clock stands. The frame that finds the scene ready starts it.
+    if (loading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    RunFrameHooks();
+    StartLoadedScene();
+    return;
+  }
   clock_.Advance(dt);
   RunFrameHooks();
   if (scene_) scene_->Update();
   scheduler_.ResumeDue(clock_.Time(), clock_.Frame());
   if (scene_) scene_->FlushDestroyed();
-  if (!pendingScene_.empty()) {
-    std::string name = std::move(pendingScene_);
-    pendingScene_.clear();
-    if (!sceneLoader_) {
-      Log::Error("no scene loader: cannot load scene " + name);
-    } else {
-      // The old scene goes first, so that the new scene's managers register fresh.
-      SetScene(nullptr);
-      std::unique_ptr<Scene> next = sceneLoader_(name);
-      if (!next) Log::Error("scene " + name + " could not be loaded");
-      SetScene(std::move(next));
-      // Started only once it is the engine's scene, so that creation and start
-      // steps can reach it.
-      if (scene_) scene_->Start();
-    }
+  if (!pendingScene_.empty()) LoadPendingScene();
+}
+
+void Engine::LoadPendingScene() {
+  std::string name = std::move(pendingScene_);
+  pendingScene_.clear();
+  if (!sceneLoader_) {
+    Log::Error("no scene loader: cannot load scene " + name);
+    return;
   }
+  if (loadWhere_ == SceneLoading::OnAThread) {
+    // The thread ends the old scene (its components' disable and destruction
+    // steps), then builds the next one.
+    scheduler_.StopAll();
+    std::unique_ptr<Scene> old = std::move(scene_);
+    loadingName_ = name;
+    loading_ = std::async(std::launch::async,
+                          [old = std::move(old), loader = sceneLoader_, name]() mutable {
+                            old.reset();
+                            return loader(name);
+                          });
+    return;
+  }
+  // The old scene goes first, so that the new scene's managers register fresh.
+  SetScene(nullptr);
+  StartScene(sceneLoader_(name), name);
+}
+
+void Engine::StartLoadedScene() {
+  std::unique_ptr<Scene> next = loading_.get();
+  StartScene(std::move(next), loadingName_);
+}
+
+void Engine::StartScene(std::unique_ptr<Scene> next, const std::string& name) {
+  if (!next) Log::Error("scene " + name + " could not be loaded");
+  SetScene(std::move(next));
+  // Started only once it is the engine's scene, so that creation and start
+  // steps can reach it.
+  if (scene_) scene_->Start();
+}
+
+void Engine::WaitForLoad() {
+  if (!loading_.valid()) return;
+  if (loadWaitObserver_) loadWaitObserver_(true);
+  loading_.wait();
+  if (loadWaitObserver_) loadWaitObserver_(false);
+}
+
+void Engine::DropLoad() {
+  if (loading_.valid()) (void)loading_.get();
 }
 
 void Engine::Run(float seconds, float step) {
   double end = clock_.Time() + seconds - 1e-6;
-  while (clock_.Time() < end) Tick(step);
+  while (clock_.Time() < end) {
+    WaitForLoad();
+    Tick(step);
+  }
 }
 
 void Engine::RunFrames(int frames, float step) {
-  for (int i = 0; i < frames; ++i) Tick(step);
+  for (int i = 0; i < frames; ++i) {
+    WaitForLoad();
+    Tick(step);
+  }
 }
 
 void Engine::Reset() {
@@ -92,6 +143,8 @@ void Engine::Reset() {
   clock_.Reset();
   pendingScene_.clear();
   sceneLoader_ = nullptr;
+  loadWhere_ = SceneLoading::OnTheFrame;
+  loadWaitObserver_ = nullptr;
 }
 
 }  // namespace cp

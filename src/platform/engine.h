@@ -8,10 +8,17 @@
 // components that are due, update every active component, resume due timed
 // sequences in start order, destroy what was destroyed during the frame, and
 // load a requested scene.
+//
+// A requested scene loads on the frame, or (the player) on a thread of its
+// own, which ends the old scene and builds the new one. Until the new one is
+// ready that thread is the game's: the engine has no scene, its clock stands
+// and its frames run nothing; the frame that finds the new scene ready starts
+// it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,9 +68,24 @@ class Engine {
   // Builds a scene by name (loaded and resolved, not started); set by the
   // player and by test harnesses. The engine starts it once it is current.
   using SceneLoader = std::function<std::unique_ptr<Scene>(const std::string& name)>;
-  void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+  enum class SceneLoading { OnTheFrame, OnAThread };
+  // A loader that runs on a thread builds the scene only.
+  void SetSceneLoader(SceneLoader loader, SceneLoading where = SceneLoading::OnTheFrame) {
+    sceneLoader_ = std::move(loader);
+    loadWhere_ = where;
+  }
   // Loads the named scene at the end of the current frame.
   void RequestSceneLoad(std::string name) { pendingScene_ = std::move(name); }
+  // A scene is loading on a thread.
+  [[nodiscard]] bool Loading() const { return loading_.valid(); }
+  // Blocks until a scene loading on a thread is ready (the next frame starts
+  // it). Fixed-step play (Run, RunFrames, scripts) runs faster than real
+  // time and waits so, between two frames; `observer` is told when such a
+  // wait begins (true) and ends (false), so that it can count as no frame.
+  void WaitForLoad();
+  void SetLoadWaitObserver(std::function<void(bool waiting)> observer) {
+    loadWaitObserver_ = std::move(observer);
+  }
 
   // Called once per frame before components update (HTTP completion polling).
   int AddFrameHook(std::function<void()> hook);
@@ -85,6 +107,15 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   SceneLoader sceneLoader_;
   std::string pendingScene_;
+  SceneLoading loadWhere_ = SceneLoading::OnTheFrame;
+  std::future<std::unique_ptr<Scene>> loading_;
+  std::string loadingName_;
+  std::function<void(bool)> loadWaitObserver_;
+  void LoadPendingScene();
+  void StartLoadedScene();
+  void StartScene(std::unique_ptr<Scene> next, const std::string& name);
+  // Waits for a load in progress and frees what it built.
+  void DropLoad();
   struct Hook {
     int id;  // 0 once removed while the hooks run
     std::function<void()> fn;

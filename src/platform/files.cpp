@@ -9,6 +9,7 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +40,15 @@ std::string& Folder() {
 
 std::string Full(const std::string& name) {
   return Folder() + name;
+}
+
+// Changes made through the folder, by full path (see ChangeCount).
+std::mutex changesMutex;
+std::unordered_map<std::string, uint64_t> changes;
+
+void NoteChange(const std::string& path) {
+  std::lock_guard lock(changesMutex);
+  ++changes[path];
 }
 }  // namespace
 
@@ -168,6 +178,7 @@ std::optional<std::string> ReadAllText(const std::string& name) {
 }
 
 bool WriteAllText(const std::string& name, const std::string& text, FileAccess access) {
+  NoteChange(Full(name));
   std::string error;
   if (WriteFileDurably(Full(name), text, access, error)) return true;
   ReportWriteFailure(error);
@@ -178,6 +189,24 @@ std::string FullPath(const std::string& name) {
   return Full(name);
 }
 
+uint64_t ChangeCount(const std::string& name) {
+  std::lock_guard lock(changesMutex);
+  const auto it = changes.find(Full(name));
+  return it == changes.end() ? 0 : it->second;
+}
+
+std::vector<std::string> Names(std::string_view prefix, std::string_view suffix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
+    std::string name = "/" + entry.path().filename().string();
+    if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix) && entry.is_regular_file(ec))
+      names.push_back(std::move(name));
+  }
+  return names;
+}
+
 void ReportWriteFailure(const std::string& reason) {
   Log::Error(reason);
   NoteProblem(reason);
@@ -186,6 +215,7 @@ void ReportWriteFailure(const std::string& reason) {
 uint64_t WriteLater(const std::string& name, std::function<std::string()> text, FileAccess access,
                     std::function<void(bool)> then) {
   const std::string path = Full(name);
+  NoteChange(path);
   return Worker::Get().Queue(
       "file:" + path,
       [path, text = std::move(text), access, then = std::move(then)]() -> Worker::Done {
@@ -200,13 +230,16 @@ uint64_t WriteLater(const std::string& name, std::function<std::string()> text, 
 
 bool Delete(const std::string& name) {
   WaitForWrites();
+  NoteChange(Full(name));
   std::error_code ec;
   return std::filesystem::remove(Full(name), ec);
 }
 
 std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix) {
+  NoteChange(Full(name));
   std::optional<std::string> moved = MoveAsidePath(Full(name), suffix);
   if (!moved) return std::nullopt;
+  NoteChange(*moved);
   return moved->substr(Folder().size());
 }
 

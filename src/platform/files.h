@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cp {
 
@@ -75,6 +76,13 @@ uint64_t WriteLater(const std::string& name, std::function<std::string()> text,
                     std::function<void(bool written)> then = {});
 // The full path of a name in the folder.
 std::string FullPath(const std::string& name);
+// How often the file has been changed through the folder in this run: writes
+// handed to the worker or made at once, deletions, moves aside. A reading of
+// the file begun at one count shows it as it is while the count stays.
+uint64_t ChangeCount(const std::string& name);
+// The names ("/ChapterDatafr.json") of the files in the folder that start
+// with `prefix` ("/ChapterData") and end with `suffix`, in no particular order.
+std::vector<std::string> Names(std::string_view prefix, std::string_view suffix);
 // Logs a failed write once more and notes it as the folder's write problem.
 void ReportWriteFailure(const std::string& reason);
 bool Delete(const std::string& name);

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace cp {
 
 namespace {
+// Lines may come from more than one thread (a scene loading on a thread of
+// its own): each line is written whole, to every sink, before the next one.
 struct LogState {
+  std::recursive_mutex mutex;  // a sink may write a line of its own
   std::vector<LogSink*> sinks;
   bool toStderr = true;
 };
@@ -31,6 +35,7 @@ const char* LogLevelName(LogLevel level) {
 namespace Log {
 void Write(LogLevel level, std::string_view text) {
   auto& state = State();
+  std::lock_guard lock(state.mutex);
   if (state.toStderr) {
     std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()),
                  text.data());
@@ -52,12 +57,15 @@ void Error(std::string_view text) {
   Write(LogLevel::Error, text);
 }
 void AddSink(LogSink* sink) {
+  std::lock_guard lock(State().mutex);
   State().sinks.push_back(sink);
 }
 void RemoveSink(LogSink* sink) {
+  std::lock_guard lock(State().mutex);
   std::erase(State().sinks, sink);
 }
 void SetStderr(bool enabled) {
+  std::lock_guard lock(State().mutex);
   State().toStderr = enabled;
 }
 }  // namespace Log

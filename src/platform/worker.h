@@ -22,6 +22,7 @@
 // Index:
 //   Worker::Get, Start, Stop     the process's worker; its thread
 //   Queue, Pump                  handing over; the finishing steps
+//   LetGo                        freeing a big value off the frame
 //   Finished, Busy, Wait         where it stands; the wait at quit
 #pragma once
 
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,6 +67,17 @@ class Worker {
   // A non-empty `key` replaces the queued, not yet started job of that key
   // and returns the number of the job it replaced.
   uint64_t Queue(std::string key, Job job);
+
+  // Hands `value` to the worker, which frees it: a big record takes a while
+  // to free too, which the frame need not spend.
+  template <class T>
+  void LetGo(T value) {
+    auto held = std::make_shared<T>(std::move(value));
+    Queue("", [held = std::move(held)]() mutable -> Done {
+      held.reset();
+      return {};
+    });
+  }
 
   // Runs the finishing steps of the jobs done so far, in order.
   void Pump();

@@ -332,6 +332,106 @@ TEST_F(RenderTest, PicturesAreScaledAndTintedAndAMissingOneShowsItsColour) {
       log.ContainsPrefix("picture " + Fixture("no-such-picture.svg") + " cannot be loaded"));
 }
 
+// What the renderer keeps from frame to frame (tinted copies of pictures,
+// strips of a fill's colour, measured words) must follow every change: a
+// frame after a change shows the change, and going back shows the first look.
+TEST_F(RenderTest, KeptTintsFillsAndMeasuresNeverShowAStaleFrame) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  auto* square = Box("Square", {0, 0, 960, 540})->AddComponent<Image>();
+  square->picture.path = Fixture("white-square.svg");
+  auto* veil = Box("Veil", {960, 0, 960, 540})->AddComponent<Image>();  // a plain fill
+  auto* text = Box("Words", {0, 540, 1920, 540})->AddComponent<Text>();
+  text->align = TextAlign::Left;
+  text->color = {0, 0, 0, 1};
+  text->text = "mot mot mot";
+  text->size = 60;
+  scene().Start();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Rgb square, veil;
+    bool wideText;  // the words reach past the middle of the output
+  } steps[] = {
+      {"green, half red",
+       [&] {
+         square->color = {0.1f, 0.7f, 0.2f, 1};
+         veil->color = {1, 0, 0, 0.5f};
+       },
+       {26, 179, 51},
+       {255, 128, 128},
+       false},
+      {"blue",
+       [&] {
+         square->color = {0.2f, 0.3f, 0.9f, 1};
+       },
+       {51, 77, 230},
+       {255, 128, 128},
+       false},
+      {"green again",
+       [&] {
+         square->color = {0.1f, 0.7f, 0.2f, 1};
+       },
+       {26, 179, 51},
+       {255, 128, 128},
+       false},
+      {"half blue",
+       [&] {
+         veil->color = {0, 0, 1, 0.5f};
+       },
+       {26, 179, 51},
+       {128, 128, 255},
+       false},
+      {"quarter blue",
+       [&] {
+         veil->color = {0, 0, 1, 0.25f};
+       },
+       {26, 179, 51},
+       {191, 191, 255},
+       false},
+      {"bigger words", [&] { text->size = 200; }, {26, 179, 51}, {191, 191, 255}, true},
+      {"smaller words", [&] { text->size = 60; }, {26, 179, 51}, {191, 191, 255}, false},
+      {"other words",
+       [&] { text->text = "mot mot mot mot mot mot mot mot"; },
+       {26, 179, 51},
+       {191, 191, 255},
+       true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    ASSERT_TRUE(renderer->Draw(scene())) << step.what;
+    EXPECT_TRUE(Near(Pixel(160, 90), step.square)) << step.what;
+    EXPECT_TRUE(Near(Pixel(480, 90), step.veil, 8)) << step.what;
+    EXPECT_EQ(DarkPixels({330, 180, 310, 180}) > 0, step.wideText) << step.what;
+  }
+}
+
+// A picture in an Image that does not keep its aspect is rasterized stretched
+// to the rectangle, and one that keeps it is centred at its own size.
+TEST_F(RenderTest, APictureIsRasterizedToTheShapeItIsDrawnIn) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  auto* wide = Box("Wide", {0, 0, 1920, 300})->AddComponent<Image>();
+  wide->picture.path = Fixture("white-square.svg");
+  wide->color = {0.1f, 0.7f, 0.2f, 1};
+  auto* kept = Box("Kept", {0, 480, 1920, 600})->AddComponent<Image>();
+  kept->picture.path = Fixture("blue-disc.svg");
+  kept->preserveAspect = true;
+  scene().Start();
+  ASSERT_TRUE(renderer->Draw(scene()));
+  const std::vector<RasterKey> ready = renderer->ReadyPictures();
+  EXPECT_NE(
+      std::find(ready.begin(), ready.end(), RasterKey{Fixture("white-square.svg"), 640, 100, true}),
+      ready.end());
+  EXPECT_NE(std::find(ready.begin(), ready.end(), RasterKey{Fixture("blue-disc.svg"), 640, 200}),
+            ready.end());
+  // The square's colour reaches both ends of the wide rectangle.
+  EXPECT_TRUE(Near(Pixel(2, 50), {26, 179, 51}));
+  EXPECT_TRUE(Near(Pixel(637, 50), {26, 179, 51}));
+  EXPECT_TRUE(Near(Pixel(320, 260), {30, 80, 200}, 10));  // the disc's centre
+  EXPECT_TRUE(Near(Pixel(20, 260), kWhite));              // beside the disc
+}
+
 TEST_F(RenderTest, AFadingViewBlendsItsSubtree) {
   GameObject* bg = Box("Background", {0, 0, 1920, 1080});
   bg->AddComponent<Image>()->color = {1, 1, 1, 1};
@@ -417,7 +517,8 @@ TEST_F(RenderTest, APictureShownForTheFirstTimeIsAlreadyRasterizedAtTheSizeItIsD
     return std::find(ready.begin(), ready.end(), k) != ready.end();
   };
   EXPECT_TRUE(has({Fixture("blue-disc.svg"), 320, 180}));
-  EXPECT_TRUE(has({Fixture("flag.svg"), 640, 180}));
+  // The background fills its rectangle: rasterized stretched to it.
+  EXPECT_TRUE(has({Fixture("flag.svg"), 640, 180, true}));
 
   panel->SetActive(true);
   EXPECT_EQ(backImage->picture.path, Fixture("flag.svg"));

@@ -1,7 +1,9 @@
 // The frame loop: scene loading by name, frame hooks and the clock.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/app.h"
@@ -81,6 +83,113 @@ TEST_F(EngineLoopTest, LoadingWithoutALoaderIsLoggedAndKeepsTheScene) {
   Frames(1);
   EXPECT_EQ(Engine::Get().scene(), before);
   EXPECT_TRUE(log.Contains("no scene loader: cannot load scene missing"));
+}
+
+// Notes its destruction step, as a panel of the old scene would.
+class DestroyNote : public Component {
+ public:
+  static inline int destroyed = 0;
+  void OnDestroy() override { ++destroyed; }
+  static void Describe(TypeBuilder&) {}
+};
+
+// A scene loaded on a thread: the loader waits at a gate the test opens, so
+// that the frames in between can be looked at.
+class ThreadLoadTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    test::EngineTest::SetUp();
+    StartCounter::starts = 0;
+    DestroyNote::destroyed = 0;
+    scene().CreateObject("Old")->AddComponent<DestroyNote>();
+    scene().Start();
+    Engine::Get().SetSceneLoader(
+        [this](const std::string& name) -> std::unique_ptr<Scene> {
+          oldSceneEnded = DestroyNote::destroyed == 1;
+          gate.get_future().wait();
+          if (name == "broken") return nullptr;
+          auto next = std::make_unique<Scene>(name);
+          next->CreateObject("Counter")->AddComponent<StartCounter>();
+          return next;
+        },
+        Engine::SceneLoading::OnAThread);
+  }
+  void TearDown() override {
+    if (!opened) gate.set_value();
+    test::EngineTest::TearDown();
+  }
+  void Open() {
+    gate.set_value();
+    opened = true;
+  }
+  std::promise<void> gate;
+  bool opened = false;
+  bool oldSceneEnded = false;
+};
+
+TEST_F(ThreadLoadTest, FramesRunNothingWhileTheSceneLoadsAndTheFrameThatFindsItReadyStartsIt) {
+  int hookCalls = 0;
+  const int hook = Engine::Get().AddFrameHook([&] { ++hookCalls; });
+  Frames(2);
+  App::LoadScene("course");
+  Frames(1);  // the request's frame hands the load to the thread
+  EXPECT_TRUE(Engine::Get().Loading());
+  EXPECT_EQ(Engine::Get().scene(), nullptr);
+  const double time = Engine::Get().clock().Time();
+  const uint64_t frame = Engine::Get().clock().Frame();
+  const int callsBefore = hookCalls;
+  for (int i = 0; i < 5; ++i) Engine::Get().Tick(Engine::kFixedStep);
+  // The clock stands and the hooks (whose callbacks may reach the old scene) wait.
+  EXPECT_EQ(Engine::Get().clock().Time(), time);
+  EXPECT_EQ(Engine::Get().clock().Frame(), frame);
+  EXPECT_EQ(hookCalls, callsBefore);
+  EXPECT_EQ(StartCounter::starts, 0);
+  Open();
+  Engine::Get().WaitForLoad();
+  EXPECT_TRUE(oldSceneEnded);  // the thread ended the old scene before building the new one
+  Engine::Get().Tick(Engine::kFixedStep);
+  EXPECT_FALSE(Engine::Get().Loading());
+  ASSERT_NE(Engine::Get().scene(), nullptr);
+  EXPECT_EQ(App::ActiveSceneName(), "course");
+  EXPECT_EQ(StartCounter::starts, 1);
+  EXPECT_EQ(StartCounter::seenScene, Engine::Get().scene());
+  EXPECT_EQ(hookCalls, callsBefore + 1);
+  Frames(1);  // then the frames go on as before
+  EXPECT_EQ(Engine::Get().clock().Frame(), frame + 1);
+  Engine::Get().RemoveFrameHook(hook);
+}
+
+TEST_F(ThreadLoadTest, FixedStepPlayWaitsForTheLoadAndSeesTheSameEngineTimeAsALoadOnTheFrame) {
+  App::LoadScene("course");
+  std::thread opener([this] { Open(); });
+  Frames(1);
+  // Run waits for the thread between two frames: half a second of engine
+  // time is played by the new scene, as when the load happened on the frame.
+  Run(0.5f);
+  opener.join();
+  EXPECT_EQ(StartCounter::starts, 1);
+  EXPECT_EQ(App::ActiveSceneName(), "course");
+  EXPECT_EQ(Engine::Get().clock().Frame(), 1u + 30u);
+}
+
+TEST_F(ThreadLoadTest, ASceneThatCannotBeLoadedIsLoggedAndLeavesNoScene) {
+  App::LoadScene("broken");
+  Frames(1);
+  Open();
+  Frames(1);
+  EXPECT_EQ(Engine::Get().scene(), nullptr);
+  EXPECT_TRUE(log.Contains("scene broken could not be loaded"));
+}
+
+TEST_F(ThreadLoadTest, ASceneSetWhileOneLoadsReplacesIt) {
+  App::LoadScene("course");
+  Frames(1);
+  Open();
+  Engine::Get().SetScene(std::make_unique<Scene>("other"));
+  EXPECT_FALSE(Engine::Get().Loading());
+  Frames(2);
+  EXPECT_EQ(App::ActiveSceneName(), "other");
+  EXPECT_EQ(StartCounter::starts, 0);
 }
 
 // Removes another sink when it receives a line.

@@ -63,8 +63,8 @@ bool AuthoredQuestion::Find(const Component& setter, Found& found, bool log) {
 void AuthoredQuestion::FindAuthoredContentAhead(const Component& setter) {
   foundAhead_.reset();
   if (!setter.gameObject()) return;
-  auto found = std::make_unique<Found>();
-  if (Find(setter, *found, false)) foundAhead_ = std::move(found);
+  Found found;
+  if (Find(setter, found, false)) foundAhead_ = std::move(found);
 }
 
 void AuthoredQuestion::FindAuthoredContent(const Component& setter) {

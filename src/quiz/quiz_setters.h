@@ -18,7 +18,7 @@
 // maximum score.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,7 +85,7 @@ class AuthoredQuestion {
   };
   // The search; false when an answer is not where it belongs (logged when `log`).
   static bool Find(const Component& setter, Found& found, bool log);
-  std::unique_ptr<Found> foundAhead_;
+  std::optional<Found> foundAhead_;
 };
 
 class QuizPanelSetter : public ContentSetter, public AuthoredQuestion {

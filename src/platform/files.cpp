@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +44,13 @@ std::string Full(const std::string& name) {
   return Folder() + name;
 }
 
-// Changes made through the folder, by full path (see ChangeCount).
+// Changes made through the folder, by full path (see ChangeCount), and the
+// worker's number of each file's last write handed over (see LastWriteOf).
 std::mutex changesMutex;
 std::unordered_map<std::string, uint64_t> changes;
+std::unordered_map<std::string, uint64_t> lastWrites;
+
+constexpr double kPatienceSeconds = 10.0;
 
 void NoteChange(const std::string& path) {
   std::lock_guard lock(changesMutex);
@@ -154,18 +160,27 @@ LockResult Lock(std::string& message) {
 }
 
 void WaitForWrites() {
-  constexpr double kPatienceSeconds = 10.0;
   if (Worker::Get().Busy()) (void)Worker::Get().Wait(kPatienceSeconds);
 }
 
+uint64_t LastWriteOf(const std::string& name) {
+  std::lock_guard lock(changesMutex);
+  const auto it = lastWrites.find(Full(name));
+  return it == lastWrites.end() ? 0 : it->second;
+}
+
+void WaitForWritesOf(const std::string& name) {
+  if (const uint64_t last = LastWriteOf(name)) (void)Worker::Get().WaitFor(last, kPatienceSeconds);
+}
+
 bool Exists(const std::string& name) {
-  WaitForWrites();
+  WaitForWritesOf(name);
   std::error_code ec;
   return std::filesystem::is_regular_file(Full(name), ec);
 }
 
 std::optional<std::string> ReadAllText(const std::string& name) {
-  WaitForWrites();
+  WaitForWritesOf(name);
   std::ifstream in(Full(name), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buffer;
@@ -216,7 +231,7 @@ uint64_t WriteLater(const std::string& name, std::function<std::string()> text, 
                     std::function<void(bool)> then) {
   const std::string path = Full(name);
   NoteChange(path);
-  return Worker::Get().Queue(
+  const uint64_t number = Worker::Get().Queue(
       "file:" + path,
       [path, text = std::move(text), access, then = std::move(then)]() -> Worker::Done {
         std::string error;
@@ -226,6 +241,10 @@ uint64_t WriteLater(const std::string& name, std::function<std::string()> text, 
           if (then) then(ok);
         };
       });
+  std::lock_guard lock(changesMutex);
+  uint64_t& last = lastWrites[path];
+  last = std::max(last, number);
+  return number;
 }
 
 bool Delete(const std::string& name) {

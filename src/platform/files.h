@@ -54,10 +54,15 @@ enum class LockResult {
 // empty while every write worked. Said once in the log when it first happens.
 const std::string& WriteProblem();
 
-// Waits for the writes handed to the worker. Reading, testing and deleting
-// do it first, so that they see every write handed over before them (they
-// happen when a language or a course is chosen, not during play).
+// Waits for the writes handed to the worker (and runs their finishing steps).
 void WaitForWrites();
+// Waits for the writes of this one file handed to the worker, on any thread.
+// Reading and testing a file do it first, so that they see every write of it
+// handed over before them, and wait for no other file's (a slow disk's sync
+// of another record would hold the frame).
+void WaitForWritesOf(const std::string& name);
+// The worker's number of the last write of the file handed over (0: none).
+uint64_t LastWriteOf(const std::string& name);
 bool Exists(const std::string& name);
 // The whole file as text, or nothing when it cannot be read.
 std::optional<std::string> ReadAllText(const std::string& name);

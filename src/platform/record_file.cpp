@@ -123,8 +123,17 @@ bool ReportRecordRead(const std::string& fileName, const RecordRead& read) {
   return false;
 }
 
+// The thread that reads ahead: a worker of its own, so that a reading waits
+// for the writes of its file only, not behind every other file's sync.
+// Never destroyed, like the process's worker.
+Worker& Reader() {
+  static Worker* reader = new Worker();
+  return *reader;
+}
+
 void StartAhead(const std::string& fileName, std::type_index type, ParseRecord parse) {
   if (!Worker::Get().Threaded()) return;
+  if (!Reader().Threaded()) Reader().Start();
   const std::string path = DataFolder::FullPath(fileName);
   const uint64_t changes = DataFolder::ChangeCount(fileName);
   std::shared_ptr<AheadRead>& slot = Ahead()[path];
@@ -134,8 +143,10 @@ void StartAhead(const std::string& fileName, std::type_index type, ParseRecord p
   entry->path = path;
   entry->changes = changes;
   slot = entry;
-  // Queued behind every write handed over so far, so it reads what they wrote.
-  Worker::Get().Queue("", [entry, parse = std::move(parse)]() -> Worker::Done {
+  // It reads once every write of the file handed over so far is done.
+  const uint64_t after = DataFolder::LastWriteOf(fileName);
+  Reader().Queue("", [entry, after, parse = std::move(parse)]() -> Worker::Done {
+    if (after) (void)Worker::Get().WaitFor(after, kPatienceSeconds);
     RecordRead read = ReadRecordAt(entry->path);
     std::shared_ptr<void> record;
     RecordTexts texts;
@@ -180,12 +191,13 @@ void DropRecordAhead(const std::string& fileName) {
   auto& ahead = detail::Ahead();
   const auto it = ahead.find(DataFolder::FullPath(fileName));
   if (it == ahead.end()) return;
+  // A big record takes a while to free too.
   Worker::Get().LetGo(std::move(it->second));
   ahead.erase(it);
 }
 
 std::optional<std::string> ReadRecordText(const std::string& fileName) {
-  DataFolder::WaitForWrites();
+  DataFolder::WaitForWritesOf(fileName);
   detail::RecordRead read = detail::ReadRecordAt(DataFolder::FullPath(fileName));
   if (!detail::ReportRecordRead(fileName, read)) return std::nullopt;
   return std::move(read.text);

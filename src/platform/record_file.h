@@ -16,8 +16,9 @@
 //   ...
 //   auto chapters = LoadRecordFile<std::vector<Chapter>>("/ChapterDatafr.json");
 //
-// and the worker (platform/worker.h) reads and parses the file, behind every
-// write handed to it before. The load takes that result when it still shows
+// and a reading thread of its own reads and parses the file, once every
+// write of that file handed to the worker (platform/worker.h) before is done;
+// the writes of other files do not hold it. The load takes that result when it still shows
 // the file as it is: no change of the file was made or handed over through
 // the data folder since the reading was asked for (DataFolder::ChangeCount),
 // and the file on disk is the one that was read. It waits for a reading still

@@ -84,6 +84,10 @@ class Worker {
 
   // Every job numbered up to this one has run.
   [[nodiscard]] uint64_t Finished() const;
+  // Waits, on any thread, up to `seconds` of real time until the job with
+  // this number has run (its finishing step is not run here). Returns
+  // whether it has.
+  bool WaitFor(uint64_t number, double seconds);
   // A job waits, runs, or has a finishing step not yet pumped.
   [[nodiscard]] bool Busy() const;
   // Waits up to `seconds` of real time for every queued job, then pumps.

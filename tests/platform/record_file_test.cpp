@@ -282,6 +282,26 @@ TEST_F(ReadAheadTest, ALoadWaitsForTheReadingUnderWay) {
   EXPECT_FALSE(Load("/ChapterDataen.json").readAhead);
 }
 
+// A write of another file held on the worker (a slow disk's sync) holds
+// neither the reading ahead nor the load; a read of the file being written
+// waits for that write and sees it.
+TEST_F(ReadAheadTest, AReadingWaitsForTheWritesOfItsFileOnly) {
+  Plant("/ChapterDataen.json", R"([{"name":"a","index":1}])");
+  Plant("/GameProgressDataen.json", R"({"old":true})");
+  test::Gate gate;
+  Hold(gate);
+  const uint64_t other =
+      DataFolder::WriteLater("/GameProgressDataen.json", [] { return R"({"new":true})"; });
+  ReadAhead("/ChapterDataen.json");
+  const Outcome outcome = Load("/ChapterDataen.json");
+  EXPECT_EQ(outcome.record, (Entries{{"a", 1}}));
+  EXPECT_TRUE(outcome.readAhead);
+  EXPECT_LT(Worker::Get().Finished(), other);  // the other write is still held
+  std::thread opener([&] { gate.Open(); });
+  EXPECT_EQ(DataFolder::ReadAllText("/GameProgressDataen.json"), R"({"new":true})");
+  opener.join();
+}
+
 TEST_F(ReadAheadTest, ADroppedReadingOrOneOfAnotherRecordIsNotUsed) {
   Plant("/ChapterDataen.json", R"([{"name":"a","index":1}])");
   ReadAhead("/ChapterDataen.json");

@@ -328,6 +328,11 @@ void NotifyPointer(GameObject& object, void (PointerHandler::*call)()) {
       (dynamic_cast<PointerHandler*>(c)->*call)();
 }
 
+// Added before any scene is loaded, so that a loaded scene knows the answers
+// before its first frame.
+const int Canvas::kInSubtree = GameObject::AddSubtreeQuestion(
+    [](const Component& c) { return dynamic_cast<const Canvas*>(&c) != nullptr; });
+
 }  // namespace cp
 
 namespace cp {

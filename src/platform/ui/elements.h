@@ -43,6 +43,9 @@ class PointerHandler {
 class Canvas : public Component {
  public:
   static void Describe(TypeBuilder&) {}
+  // The subtree question "a canvas here or beneath" (GameObject::SubtreeHas),
+  // for the walks that look only at what is drawn.
+  static const int kInSubtree;
 };
 
 // Horizontal and vertical placement of a text's lines in its rectangle; scene

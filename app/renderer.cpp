@@ -552,6 +552,15 @@ void Renderer::FillRect(const Rect& r, Color c, float alpha) {
   if (!opaque && BlendFill(p, {Channel(c.r), Channel(c.g), Channel(c.b), Channel(a)})) return;
   SDL_SetRenderDrawColor(sdl_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
   SDL_Rect sr{p.x, p.y, p.w, p.h};
+  // Over the whole output it is a clear, which needs no shader: an
+  // accelerated renderer compiles one the first time it fills, and the first
+  // frame (a screen fade's cover) would wait for it.
+  const Vec2 out = view_.outputSize();
+  if (opaque && !SDL_RenderIsClipEnabled(sdl_) && p.x <= 0 && p.y <= 0 &&
+      static_cast<float>(p.x + p.w) >= out.x && static_cast<float>(p.y + p.h) >= out.y) {
+    SDL_RenderClear(sdl_);
+    return;
+  }
   if (opaque) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRect(sdl_, &sr);
   if (opaque) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
@@ -728,7 +737,10 @@ void Renderer::Prepare(const Scene& scene) {
   }
   // The scene is walked a slice a frame, so that a large course costs no
   // frame more than a moment; what is found goes to the pool at once.
-  if (planner_) {
+  // The walk starts once a frame is shown: the first one (a screen fade's
+  // cover) needs no picture, and its presentation would share the processor
+  // with the pool's threads.
+  if (planner_ && drawnOnce_) {
     const size_t from = plan_.size();
     plannedFonts_.clear();
     if (!planner_->Step(kPlanSecondsPerFrame, plan_, &plannedFonts_)) planner_.reset();

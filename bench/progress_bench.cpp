@@ -6,6 +6,8 @@
 // BM_AnswerBothFilesRatio is one answer that rewrites both files against the
 // durable writes of the same two files; BM_AnswerOnTheFrame is what the frame
 // itself spends when the worker writes the files (the hand-over only).
+// BM_LanguageChoiceOnTheFrameRatio is what the frames of a language choice
+// spend loading both records read ahead, against reading them at once.
 //
 // Index:
 //   Fixture              the manager object, a one-case tree, the clicked buttons
@@ -13,6 +15,7 @@
 //   BM_ProgressAnswer / BM_ProgressPlainWrite / BM_ProgressRatio
 //   BM_UserDataAnswer / BM_UserDataPlainWrite / BM_UserDataRatio
 //   BM_AnswerBothFilesRatio, BM_AnswerOnTheFrame
+//   BM_LanguageChoiceOnTheFrameRatio   the loads of a language choice, read ahead or at once
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -340,6 +343,43 @@ void BM_AnswerOnTheFrame(benchmark::State& state) {
   (void)Worker::Get().Stop(60);
 }
 
+// The language choice's loads on the frame (the progress record at the tap,
+// the user data at the start panel) with both records read ahead by the
+// worker meanwhile, against the same loads reading the files at once, paired.
+void BM_LanguageChoiceOnTheFrameRatio(benchmark::State& state) {
+  Fixture& f = Shared();
+  if (!f.FilesHoldTheRecords()) state.SkipWithError("the records could not be written");
+  Worker::Get().Start();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration atOnce{}, readAhead{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    f.progress->LoadGameData();
+    f.exporter->SetContent();
+    auto t1 = Clock::now();
+    state.PauseTiming();
+    f.progress->OnStart();         // reads every language's progress file ahead
+    f.exporter->SetStartValues();  // reads the user data ahead
+    DataFolder::WaitForWrites();   // the half second between the tap and the start panel
+    state.ResumeTiming();
+    auto t2 = Clock::now();
+    f.progress->LoadGameData();
+    f.exporter->SetContent();
+    auto t3 = Clock::now();
+    atOnce += t1 - t0;
+    readAhead += t3 - t2;
+  }
+  (void)Worker::Get().Stop(60);
+  const double iterations = static_cast<double>(state.iterations());
+  const double atOnceUs = std::chrono::duration<double, std::micro>(atOnce).count() / iterations;
+  const double aheadUs = std::chrono::duration<double, std::micro>(readAhead).count() / iterations;
+  state.counters["at_once_us"] = atOnceUs;
+  state.counters["read_ahead_us"] = aheadUs;
+  state.counters["ratio"] = atOnceUs > 0 ? aheadUs / atOnceUs : 0;
+  if (!f.FilesHoldTheRecords())
+    state.SkipWithError("a file differs from a whole fresh serialization of its record");
+}
+
 BENCHMARK(BM_ProgressAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressPlainWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressRatio)->Unit(benchmark::kMicrosecond);
@@ -348,6 +388,7 @@ BENCHMARK(BM_UserDataPlainWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UserDataRatio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerBothFilesRatio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerOnTheFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LanguageChoiceOnTheFrameRatio)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cp

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +42,19 @@ std::string& Folder() {
 
 std::string Full(const std::string& name) {
   return Folder() + name;
+}
+
+// Changes made through the folder, by full path (see ChangeCount), and the
+// worker's number of each file's last write handed over (see LastWriteOf).
+std::mutex changesMutex;
+std::unordered_map<std::string, uint64_t> changes;
+std::unordered_map<std::string, uint64_t> lastWrites;
+
+constexpr double kPatienceSeconds = 10.0;
+
+void NoteChange(const std::string& path) {
+  std::lock_guard lock(changesMutex);
+  ++changes[path];
 }
 }  // namespace
 
@@ -144,18 +160,27 @@ LockResult Lock(std::string& message) {
 }
 
 void WaitForWrites() {
-  constexpr double kPatienceSeconds = 10.0;
   if (Worker::Get().Busy()) (void)Worker::Get().Wait(kPatienceSeconds);
 }
 
+uint64_t LastWriteOf(const std::string& name) {
+  std::lock_guard lock(changesMutex);
+  const auto it = lastWrites.find(Full(name));
+  return it == lastWrites.end() ? 0 : it->second;
+}
+
+void WaitForWritesOf(const std::string& name) {
+  if (const uint64_t last = LastWriteOf(name)) (void)Worker::Get().WaitFor(last, kPatienceSeconds);
+}
+
 bool Exists(const std::string& name) {
-  WaitForWrites();
+  WaitForWritesOf(name);
   std::error_code ec;
   return std::filesystem::is_regular_file(Full(name), ec);
 }
 
 std::optional<std::string> ReadAllText(const std::string& name) {
-  WaitForWrites();
+  WaitForWritesOf(name);
   std::ifstream in(Full(name), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buffer;
@@ -168,6 +193,7 @@ std::optional<std::string> ReadAllText(const std::string& name) {
 }
 
 bool WriteAllText(const std::string& name, const std::string& text, FileAccess access) {
+  NoteChange(Full(name));
   std::string error;
   if (WriteFileDurably(Full(name), text, access, error)) return true;
   ReportWriteFailure(error);
@@ -178,6 +204,24 @@ std::string FullPath(const std::string& name) {
   return Full(name);
 }
 
+uint64_t ChangeCount(const std::string& name) {
+  std::lock_guard lock(changesMutex);
+  const auto it = changes.find(Full(name));
+  return it == changes.end() ? 0 : it->second;
+}
+
+std::vector<std::string> Names(std::string_view prefix, std::string_view suffix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) {
+    std::string name = "/" + entry.path().filename().string();
+    if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix) && entry.is_regular_file(ec))
+      names.push_back(std::move(name));
+  }
+  return names;
+}
+
 void ReportWriteFailure(const std::string& reason) {
   Log::Error(reason);
   NoteProblem(reason);
@@ -186,7 +230,8 @@ void ReportWriteFailure(const std::string& reason) {
 uint64_t WriteLater(const std::string& name, std::function<std::string()> text, FileAccess access,
                     std::function<void(bool)> then) {
   const std::string path = Full(name);
-  return Worker::Get().Queue(
+  NoteChange(path);
+  const uint64_t number = Worker::Get().Queue(
       "file:" + path,
       [path, text = std::move(text), access, then = std::move(then)]() -> Worker::Done {
         std::string error;
@@ -196,17 +241,24 @@ uint64_t WriteLater(const std::string& name, std::function<std::string()> text, 
           if (then) then(ok);
         };
       });
+  std::lock_guard lock(changesMutex);
+  uint64_t& last = lastWrites[path];
+  last = std::max(last, number);
+  return number;
 }
 
 bool Delete(const std::string& name) {
   WaitForWrites();
+  NoteChange(Full(name));
   std::error_code ec;
   return std::filesystem::remove(Full(name), ec);
 }
 
 std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix) {
+  NoteChange(Full(name));
   std::optional<std::string> moved = MoveAsidePath(Full(name), suffix);
   if (!moved) return std::nullopt;
+  NoteChange(*moved);
   return moved->substr(Folder().size());
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cp {
 
@@ -53,10 +54,15 @@ enum class LockResult {
 // empty while every write worked. Said once in the log when it first happens.
 const std::string& WriteProblem();
 
-// Waits for the writes handed to the worker. Reading, testing and deleting
-// do it first, so that they see every write handed over before them (they
-// happen when a language or a course is chosen, not during play).
+// Waits for the writes handed to the worker (and runs their finishing steps).
 void WaitForWrites();
+// Waits for the writes of this one file handed to the worker, on any thread.
+// Reading and testing a file do it first, so that they see every write of it
+// handed over before them, and wait for no other file's (a slow disk's sync
+// of another record would hold the frame).
+void WaitForWritesOf(const std::string& name);
+// The worker's number of the last write of the file handed over (0: none).
+uint64_t LastWriteOf(const std::string& name);
 bool Exists(const std::string& name);
 // The whole file as text, or nothing when it cannot be read.
 std::optional<std::string> ReadAllText(const std::string& name);
@@ -75,6 +81,13 @@ uint64_t WriteLater(const std::string& name, std::function<std::string()> text,
                     std::function<void(bool written)> then = {});
 // The full path of a name in the folder.
 std::string FullPath(const std::string& name);
+// How often the file has been changed through the folder in this run: writes
+// handed to the worker or made at once, deletions, moves aside. A reading of
+// the file begun at one count shows it as it is while the count stays.
+uint64_t ChangeCount(const std::string& name);
+// The names ("/ChapterDatafr.json") of the files in the folder that start
+// with `prefix` ("/ChapterData") and end with `suffix`, in no particular order.
+std::vector<std::string> Names(std::string_view prefix, std::string_view suffix);
 // Logs a failed write once more and notes it as the folder's write problem.
 void ReportWriteFailure(const std::string& reason);
 bool Delete(const std::string& name);

@@ -99,6 +99,13 @@ class JsonListCache {
   void Changed(size_t index);
   // Forgets every element's text.
   void Clear() { kept_.clear(); }
+  // Takes `texts`, made by TextsOf() from the list as it is now (a record
+  // just read, whose texts were written off the frame), as its elements' texts.
+  void Keep(std::vector<std::shared_ptr<const JsonPiece>> texts) { kept_ = std::move(texts); }
+  // The text of every element of `list`, written now, on the calling thread.
+  template <class E>
+  [[nodiscard]] static std::vector<std::shared_ptr<const JsonPiece>> TextsOf(
+      const std::vector<E>& list);
 
   // The text of `list` as ToJson writes it.
   template <class E>
@@ -131,6 +138,21 @@ JsonPieces JsonListCache::Write(const T& value, const std::vector<E>& list) {
       kept_[i] = std::make_shared<const JsonPiece>(type, std::make_shared<const E>(list[i]));
   out.items_ = kept_;
   return out;
+}
+
+template <class E>
+std::vector<std::shared_ptr<const JsonPiece>> JsonListCache::TextsOf(const std::vector<E>& list) {
+  const ValueType& type = *ValueTypeOf<E>();
+  std::vector<std::shared_ptr<const JsonPiece>> texts;
+  texts.reserve(list.size());
+  for (const E& element : list) {
+    // Written at once, so the piece needs no copy of the element.
+    auto piece = std::make_shared<const JsonPiece>(
+        type, std::shared_ptr<const void>(&element, [](const void*) {}));
+    (void)piece->Text();
+    texts.push_back(std::move(piece));
+  }
+  return texts;
 }
 
 }  // namespace cp

@@ -124,6 +124,12 @@ uint64_t Worker::Finished() const {
   return finished_;
 }
 
+bool Worker::WaitFor(uint64_t number, double seconds) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return finished_ >= number; });
+}
+
 bool Worker::Busy() const {
   std::lock_guard lock(mutex_);
   return !queue_.empty() || running_ || !done_.empty();

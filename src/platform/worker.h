@@ -22,6 +22,7 @@
 // Index:
 //   Worker::Get, Start, Stop     the process's worker; its thread
 //   Queue, Pump                  handing over; the finishing steps
+//   LetGo                        freeing a big value off the frame
 //   Finished, Busy, Wait         where it stands; the wait at quit
 #pragma once
 
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,11 +68,26 @@ class Worker {
   // and returns the number of the job it replaced.
   uint64_t Queue(std::string key, Job job);
 
+  // Hands `value` to the worker, which frees it: a big record takes a while
+  // to free too, which the frame need not spend.
+  template <class T>
+  void LetGo(T value) {
+    auto held = std::make_shared<T>(std::move(value));
+    Queue("", [held = std::move(held)]() mutable -> Done {
+      held.reset();
+      return {};
+    });
+  }
+
   // Runs the finishing steps of the jobs done so far, in order.
   void Pump();
 
   // Every job numbered up to this one has run.
   [[nodiscard]] uint64_t Finished() const;
+  // Waits, on any thread, up to `seconds` of real time until the job with
+  // this number has run (its finishing step is not run here). Returns
+  // whether it has.
+  bool WaitFor(uint64_t number, double seconds);
   // A job waits, runs, or has a finishing step not yet pumped.
   [[nodiscard]] bool Busy() const;
   // Waits up to `seconds` of real time for every queued job, then pumps.

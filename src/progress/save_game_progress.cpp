@@ -1,6 +1,7 @@
 #include "progress/save_game_progress.h"
 
 #include <functional>
+#include <utility>
 
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
@@ -11,6 +12,7 @@
 #include "platform/instance.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/worker.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
 #include "screens/chapter_button.h"
@@ -68,6 +70,14 @@ void SaveGameProgress::OnStart() {
   GOManager* locator = GOManager::Instance();
   uiActivator = locator->GetUiActivator();
   gameManager = locator->GetGameManager();
+  // A long record takes longer to read than a frame lasts: the worker reads
+  // and parses each language's file, with each chapter's text, before the
+  // learner taps a language.
+  filesReadAhead = DataFolder::Names("/ChapterData", ".json");
+  for (const std::string& name : filesReadAhead)
+    ReadRecordAhead<std::vector<ChapterProgress>>(
+        name,
+        [](const std::vector<ChapterProgress>& read) { return JsonListCache::TextsOf(read); });
 }
 
 GameManager* SaveGameProgress::Flow() {
@@ -90,11 +100,19 @@ void SaveGameProgress::LoadGameData() {
     unsavedFileName.clear();
   }
   const std::string fileName = ProgressFileName();
-  if (auto loaded = LoadData<std::vector<ChapterProgress>>(fileName))
-    chapters = std::move(*loaded);
-  else
-    chapters = {};
-  ChaptersChanged();
+  RecordTexts texts;
+  std::optional<std::vector<ChapterProgress>> loaded =
+      LoadData<std::vector<ChapterProgress>>(fileName, &texts);
+  // The record it replaces is freed off the frame.
+  Worker::Get().LetGo(
+      std::exchange(chapters, loaded ? std::move(*loaded) : std::vector<ChapterProgress>{}));
+  // Read ahead, the chapters' texts were written with them: the next save
+  // copies none of them.
+  chaptersJson.Keep(std::move(texts));
+  // The other languages' records are not needed in this scene.
+  for (const std::string& name : filesReadAhead)
+    if (name != fileName) DropRecordAhead(name);
+  filesReadAhead.clear();
 }
 
 void SaveGameProgress::SetCurrentContentPanelsIndex() {

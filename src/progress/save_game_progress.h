@@ -82,10 +82,13 @@ class SaveGameProgress : public Component {
   // Set whenever the record changes and is written; nothing reads it.
   static inline bool NewDataToStore = false;
 
+  // Also starts reading every language's progress file ahead, off the frame,
+  // for the language the learner will choose.
   void OnStart() override;
 
-  // (Re)loads the record of the current language; an unreadable file counts
-  // as absent and is moved aside to name + ".corrupt".
+  // (Re)loads the record of the current language (read ahead when it still
+  // can be); an unreadable file counts as absent and is moved aside to
+  // name + ".corrupt".
   void LoadGameData();
   // Records one answer (the first answer per question text of a subchapter).
   void SaveProgressInObject(QuizPanel* quizPanel, int _chapterIndex, int _subChapterIndex,
@@ -114,9 +117,10 @@ class SaveGameProgress : public Component {
   bool SaveProgressInJson(const std::string& fileName,
                           const std::vector<ChapterProgress>& dataToSave);
   // Reads the data folder + fileName as a T; nothing when the file is absent
-  // or unreadable (an unreadable one is moved aside with a warning).
+  // or unreadable (an unreadable one is moved aside with a warning). A reading
+  // ahead's element texts go to `texts` (see LoadRecordFile).
   template <class T>
-  std::optional<T> LoadData(const std::string& fileName);
+  std::optional<T> LoadData(const std::string& fileName, RecordTexts* texts = nullptr);
   // Deletes the current language's progress file if it exists.
   void DeleteFile();
 
@@ -141,12 +145,14 @@ class SaveGameProgress : public Component {
   std::string unsavedFileName;
   // Each chapter's text as last saved, kept until the chapter changes.
   JsonListCache chaptersJson;
+  // The progress files read ahead at start, one per language played before.
+  std::vector<std::string> filesReadAhead;
 };
 
 // --- templates
 
 template <class T>
-std::optional<T> SaveGameProgress::LoadData(const std::string& fileName) {
-  return LoadRecordFile<T>(fileName);
+std::optional<T> SaveGameProgress::LoadData(const std::string& fileName, RecordTexts* texts) {
+  return LoadRecordFile<T>(fileName, texts);
 }
 }  // namespace cp

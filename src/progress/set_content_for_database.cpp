@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <utility>
 
 #include "account/login_panel.h"
 #include "flow/content_tree.h"
@@ -17,6 +18,7 @@
 #include "platform/preferences.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
+#include "platform/worker.h"
 #include "progress/score_manager.h"
 #include "quiz/quiz_panels.h"
 #include "quiz/quiz_setters.h"
@@ -146,17 +148,27 @@ void SetContentForDatabase::SetStartValues() {
   quizPanel = registry->quizPanel;
   homePanel = registry->homePanel;
   NewDataToStore = false;
+  // The start panel loads the user data a moment later; a long one takes
+  // longer to read than a frame lasts, so the worker reads and parses it now,
+  // with each chapter's text.
+  ReadRecordAhead<UserData>(UserDataFileName(), [](const UserData& read) {
+    return read.UserProgress ? JsonListCache::TextsOf(*read.UserProgress) : RecordTexts{};
+  });
 }
 
 void SetContentForDatabase::SetContent() {
-  std::optional<UserData> loaded = LoadData<UserData>(UserDataFileName());
+  RecordTexts texts;
+  std::optional<UserData> loaded = LoadData<UserData>(UserDataFileName(), &texts);
   if (!loaded) {
     SetStartDataForUserProgress();
     return;
   }
-  userData = std::move(*loaded);
+  // The user data it replaces is freed off the frame.
+  Worker::Get().LetGo(std::exchange(userData, std::move(*loaded)));
   if (!userData.UserProgress) userData.UserProgress.emplace();
-  UserProgressChanged();
+  // Read ahead, the chapters' texts were written with them: the next save
+  // copies none of them.
+  progressJson.Keep(std::move(texts));
   ScoreManager::TotalScore = userData.Score;
 }
 
@@ -273,7 +285,7 @@ void SetContentForDatabase::SetStartContent() {
   } else {
     Log::Error("SetStartContent: no content tree");
   }
-  startData = std::move(data);
+  startData = std::make_shared<const StartData>(std::move(data));
 }
 
 std::string SetContentForDatabase::SaveJsonDynamically() {
@@ -287,8 +299,11 @@ void SetContentForDatabase::SaveStartData() {
 void SetContentForDatabase::SaveJsonOnLocalMemory(const std::string& fileName,
                                                   const StartData& dataToSave) {
   if (dataToSave.StartChapters.empty()) return;
+  // The start data built last is shared as it is; any other record is copied.
+  std::shared_ptr<const StartData> snapshot =
+      &dataToSave == startData.get() ? startData : std::make_shared<const StartData>(dataToSave);
   DataFolder::WriteLater(
-      fileName, [snapshot = dataToSave] { return ToJson(snapshot); }, FileAccess::Default,
+      fileName, [snapshot = std::move(snapshot)] { return ToJson(*snapshot); }, FileAccess::Default,
       [](bool written) {
         if (written) Log::Info("Saved in : " + DataFolder::Path());
       });

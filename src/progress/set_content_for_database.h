@@ -79,8 +79,9 @@ class SetContentForDatabase : public Component {
   SetContentForDatabase();
   static SetContentForDatabase* Instance();
 
-  // The start data built last; absent until built.
-  std::optional<StartData> startData;
+  // The start data built last; absent until built. Never changed once built
+  // (SetStartContent builds a new one), so a save shares it with the worker.
+  std::shared_ptr<const StartData> startData;
   // The user data; an empty record (no name, id 0, score 0, no list) at first.
   // Each chapter's text in UserProgress is kept from one save to the next:
   // code other than this class's operations that changes a chapter in place
@@ -94,7 +95,9 @@ class SetContentForDatabase : public Component {
   void ChapterChanged(size_t position);
   // userData.UserProgress was replaced, shortened or reordered.
   void UserProgressChanged();
-  // Takes the flow controller, the tree, the registry's quiz and home panels.
+  // Takes the flow controller, the tree, the registry's quiz and home panels,
+  // and starts reading the language's user data file ahead, off the frame,
+  // for SetContent().
   void SetStartValues();
   // Loads the current language's user data file, or creates fresh user data.
   void SetContent();
@@ -117,9 +120,10 @@ class SetContentForDatabase : public Component {
   void SaveJsonOnLocalMemory(const std::string& fileName, const UserData& dataToSave);
   [[nodiscard]] bool FileExists(const std::string& fileName) const;
   // Reads the data folder + fileName as a T; nothing when absent or
-  // unreadable (an unreadable file is moved aside with a warning).
+  // unreadable (an unreadable file is moved aside with a warning). A reading
+  // ahead's element texts go to `texts` (see LoadRecordFile).
   template <class T>
-  std::optional<T> LoadData(const std::string& fileName);
+  std::optional<T> LoadData(const std::string& fileName, RecordTexts* texts = nullptr);
   // Deletes the user data file and every key of the preferences store.
   void DeleteData();
   // Posts a record (or an array of records) as JSON in the form field
@@ -162,8 +166,8 @@ class SetContentForDatabase : public Component {
 // --- templates
 
 template <class T>
-std::optional<T> SetContentForDatabase::LoadData(const std::string& fileName) {
-  return LoadRecordFile<T>(fileName);
+std::optional<T> SetContentForDatabase::LoadData(const std::string& fileName, RecordTexts* texts) {
+  return LoadRecordFile<T>(fileName, texts);
 }
 
 template <class T>

@@ -10,18 +10,19 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/outbox.h"
 #include "platform/worker.h"
 #include "testkit/engine_fixture.h"
+#include "testkit/gate.h"
 #include "testkit/http_server.h"
 #include "testkit/kill_child.h"
 
@@ -30,30 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Holds the worker inside a job until the test opens it.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void Pass() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return open_; });
-  }
-  void WaitUntilEntered() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return entered_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false, entered_ = false;
-};
+using test::Gate;
 
 class WorkerTest : public test::EngineTest {
  protected:
@@ -146,6 +124,30 @@ TEST_F(WorkerTest, StoppingRunsWhatIsQueuedAndThenJobsRunInlineAgain) {
   EXPECT_FALSE(worker.Threaded());
   worker.Queue("", Record("inline"));
   EXPECT_EQ(finished.back(), "inline");
+}
+
+TEST_F(WorkerTest, AValueLetGoIsFreedOnTheWorkersThread) {
+  // Notes where it is freed; a moved-from one notes nothing.
+  struct Noted {
+    explicit Noted(std::thread::id* where) : freedOn(where) {}
+    Noted(Noted&& other) noexcept : freedOn(std::exchange(other.freedOn, nullptr)) {}
+    ~Noted() {
+      if (freedOn) *freedOn = std::this_thread::get_id();
+    }
+    std::thread::id* freedOn;
+  };
+  Worker worker;
+  worker.Start();
+  std::thread::id freedOn;
+  Gate gate;
+  worker.Queue("", Record("held", &gate));
+  worker.LetGo(Noted(&freedOn));
+  EXPECT_EQ(freedOn, std::thread::id());  // not freed by the caller
+  gate.Open();
+  ASSERT_TRUE(worker.Wait(30));
+  EXPECT_NE(freedOn, std::thread::id());
+  EXPECT_NE(freedOn, std::this_thread::get_id());
+  EXPECT_TRUE(worker.Stop(30));
 }
 
 TEST_F(WorkerTest, WritesLaterAreReadBackAtOnceAndTheirOutcomeIsLoggedOnTheFrameLoop) {

@@ -9,6 +9,7 @@
 #include "flow/game_data.h"
 #include "platform/files.h"
 #include "platform/json.h"
+#include "platform/worker.h"
 #include "progress/score_manager.h"
 
 namespace cp::test {
@@ -212,6 +213,55 @@ TEST_F(ProgressRecordTest, EachLanguageKeepsItsOwnFileAndNeverReadsTheOther) {
   EXPECT_EQ(FileText("/ChapterDataen.json"), "not json");
   EXPECT_FALSE(FileExists("/ChapterDataen.json.corrupt"));
   EXPECT_FALSE(log.ContainsPrefix("unreadable file"));
+}
+
+// With the worker's thread, the records are read ahead: the progress files of
+// every language at the scene's start, the user data at the language choice.
+TEST_F(ProgressRecordTest, RecordsReadAheadAreTheFilesAndTheOtherLanguagesFileIsLeftAlone) {
+  Chapters stored(2);
+  stored[0].chapterName = "Chapter 0 en";
+  stored[0].subChapters.push_back({});
+  stored[0].subChapters[0].subChapterName = "Sub 0.0 en";
+  stored[0].subChapters[0].playedScore = 4;
+  stored[0].subChapters[0].completedQuizesNo = 1;
+  stored[0].subChapters[0].questions.push_back({"Q0", "A0"});
+  stored[1].chapterName = "Chapter 1 en";
+  stored[1].index = 1;
+  stored[1].chapterComplete = true;
+  SetContentForDatabase::UserData user;
+  user.AppName = "app";
+  user.UserId = 5;
+  user.Score = 11;
+  user.UserProgress.emplace(1);
+  (*user.UserProgress)[0].ChapterName = "Chapter 0 en";
+  (*user.UserProgress)[0].Quizes->push_back({"Q0", 0, {{"A0", false}}});
+  WriteFile("/ChapterDataen.json", ToJson(stored));
+  WriteFile("/GameProgressDataen.json", ToJson(user));
+  WriteFile("/ChapterDatafr.json", "not json");
+  Worker::Get().Start();
+  Build({{3}, {2}}, {"en", "fr"});
+  StartLanguage("en");
+
+  EXPECT_EQ(ToJson(progress->chapters), ToJson(stored));
+  EXPECT_EQ(ToJson(exporter->userData), ToJson(user));
+  EXPECT_EQ(ScoreManager::TotalScore, 11);
+  // The French file was read ahead too, and let go untouched.
+  EXPECT_EQ(FileText("/ChapterDatafr.json"), "not json");
+  EXPECT_FALSE(FileExists("/ChapterDatafr.json.corrupt"));
+  EXPECT_FALSE(log.ContainsPrefix("unreadable file"));
+
+  // The chapters' texts read with the records make the next saves whole.
+  Enter(0, 0);
+  At(1);
+  Answer("Q1", "A1");
+  answerText->text = "A1";
+  exporter->SetGameProgressQuizes("Q1", answerText);
+  exporter->SaveGameProgress();
+  DataFolder::WaitForWrites();
+  EXPECT_EQ(FileText("/ChapterDataen.json"), ToJson(progress->chapters));
+  EXPECT_EQ(FileText("/GameProgressDataen.json"), ToJson(exporter->userData));
+  EXPECT_EQ(progress->chapters[0].subChapters[0].questions.size(), 2u);
+  EXPECT_TRUE(Worker::Get().Stop(30));
 }
 
 TEST_F(ProgressRecordTest, TheEndOfADialogOnlySubchapterMarksNoOtherChapter) {

@@ -11,12 +11,14 @@ namespace {
 bool IsInputField(const Component& c) {
   return dynamic_cast<const InputField*>(&c) != nullptr;
 }
+// Added before any scene is loaded, so that a loaded scene knows the answers
+// before its first frame.
+const int kField = GameObject::AddSubtreeQuestion(IsInputField);
 
 // Calls fn(field) for each active input field, in hierarchy order; subtrees
 // without any (a course's content tree) are not walked. fn returns false to stop.
 template <class Fn>
 bool ForEachField(const GameObject& o, Fn&& fn) {
-  static const int kField = GameObject::AddSubtreeQuestion(IsInputField);
   if (!o.activeSelf() || !o.SubtreeHas(kField)) return true;
   for (auto& c : o.components())
     if (auto* f = dynamic_cast<InputField*>(c.get()); f && !fn(f)) return false;

@@ -32,14 +32,12 @@ void PlaceSliderParts(const Slider& slider) {
 bool IsCanvas(const Component& c) {
   return dynamic_cast<const Canvas*>(&c) != nullptr;
 }
-
-int CanvasQuestion() {
-  static const int kCanvas = GameObject::AddSubtreeQuestion(IsCanvas);
-  return kCanvas;
-}
+// Added before any scene is loaded, so that a loaded scene knows the answers
+// before its first frame.
+const int kCanvas = GameObject::AddSubtreeQuestion(IsCanvas);
 
 void CollectTexts(const GameObject& o, bool underCanvas, std::vector<const Text*>& out) {
-  if (!underCanvas && !o.SubtreeHas(CanvasQuestion())) return;
+  if (!underCanvas && !o.SubtreeHas(kCanvas)) return;
   underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
   if (underCanvas)
     for (const auto& c : o.components())
@@ -51,7 +49,7 @@ void Collect(GameObject& o, Inherited in, bool underCanvas, std::vector<Visual>&
   if (!o.activeSelf()) return;
   // Outside every canvas nothing is drawn, but a canvas may sit deeper down
   // (not in a course's content tree: it is not walked).
-  if (!underCanvas && !o.SubtreeHas(CanvasQuestion())) return;
+  if (!underCanvas && !o.SubtreeHas(kCanvas)) return;
   underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
   if (!underCanvas) {
     for (auto& c : o.children()) Collect(*c, in, false, out);

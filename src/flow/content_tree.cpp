@@ -17,11 +17,45 @@
 namespace cp {
 namespace {
 
-// Every T at or beneath `object`, inactive ones included, in pre-order.
 template <class T>
-std::vector<Ref<T>> CollectBeneath(const GameObject& object) {
+bool Is(const Component& c) {
+  return dynamic_cast<const T*>(&c) != nullptr;
+}
+// Which subtrees hold chapters, subchapters or cases: a tree's numbering walks
+// only those, not the thousands of texts and answers beneath its cases.
+// Answered when the course is loaded, off the frame.
+const int kHasChapter = GameObject::AddSubtreeQuestion(Is<ChapterSetter>);
+const int kHasSubChapter = GameObject::AddSubtreeQuestion(Is<SubChapterSetter>);
+const int kHasCase = GameObject::AddSubtreeQuestion(Is<ContentSetter>);
+
+template <class T>
+void CollectInto(const GameObject& object, int question, std::vector<Ref<T>>& out) {
+  if (!object.SubtreeHas(question)) return;
+  for (T* t : object.GetComponents<T>()) out.emplace_back(t);
+  if (!object.BeneathHas(question)) return;
+  for (const auto& child : object.children()) CollectInto(*child, question, out);
+}
+
+// Every T at or beneath `object`, inactive ones included, in pre-order (what
+// GetComponentsInChildren gives, without looking where `question` says no T is).
+template <class T>
+std::vector<Ref<T>> CollectBeneath(const GameObject& object, int question) {
   std::vector<Ref<T>> out;
-  for (T* t : object.GetComponentsInChildren<T>(IncludeInactive::Yes)) out.emplace_back(t);
+  CollectInto(object, question, out);
+  return out;
+}
+
+// The list OnPrepare() found beneath `object` while the hierarchy there is
+// unchanged since (taken once), else a fresh walk.
+template <class T>
+std::vector<Ref<T>> FoundAheadOrCollect(std::optional<std::vector<Ref<T>>>& ahead,
+                                        const GameObject& object, int question) {
+  std::vector<Ref<T>> out;
+  if (ahead && object.UnchangedSincePrepare())
+    out = std::move(*ahead);
+  else
+    out = CollectBeneath<T>(object, question);
+  ahead.reset();
   return out;
 }
 
@@ -77,6 +111,10 @@ Component* ContentSetter::FindSharedPanel() const {
 
 // --- MainSetter
 
+void MainSetter::OnPrepare() {
+  chaptersAhead_ = CollectBeneath<ChapterSetter>(*gameObject(), kHasChapter);
+}
+
 void MainSetter::OnCreate() {
   SetChapters();
   SetChapterId();
@@ -84,7 +122,7 @@ void MainSetter::OnCreate() {
 }
 
 void MainSetter::SetChapters() {
-  chapterSetters = CollectBeneath<ChapterSetter>(*gameObject());
+  chapterSetters = FoundAheadOrCollect(chaptersAhead_, *gameObject(), kHasChapter);
 }
 
 void MainSetter::SetChapterId() {
@@ -140,6 +178,10 @@ void ChapterSetter::ChapterBadgeContent::Describe(TypeBuilder& t) {
   t.Field("maxPercentage", &ChapterBadgeContent::maxPercentage);
 }
 
+void ChapterSetter::OnPrepare() {
+  subChaptersAhead_ = CollectBeneath<SubChapterSetter>(*gameObject(), kHasSubChapter);
+}
+
 void ChapterSetter::OnCreate() {
   // A chapter without children stays unnumbered below it.
   if (gameObject()->childCount() == 0) return;
@@ -150,7 +192,7 @@ void ChapterSetter::OnCreate() {
 }
 
 void ChapterSetter::SetSubChapters() {
-  subChapters = CollectBeneath<SubChapterSetter>(*gameObject());
+  subChapters = FoundAheadOrCollect(subChaptersAhead_, *gameObject(), kHasSubChapter);
 }
 
 void ChapterSetter::SetSubChaptersId() {
@@ -210,6 +252,10 @@ void SubChapterSetter::SubChapterBadgeContent::Describe(TypeBuilder& t) {
   t.Field("badgeImage", &SubChapterBadgeContent::badgeImage);
 }
 
+void SubChapterSetter::OnPrepare() {
+  contentPanelsAhead_ = CollectBeneath<ContentSetter>(*gameObject(), kHasCase);
+}
+
 void SubChapterSetter::OnCreate() {
   contentPanels.clear();
   if (gameObject()->childCount() == 0) return;
@@ -223,7 +269,7 @@ void SubChapterSetter::OnStart() {
 }
 
 void SubChapterSetter::SetContentPanels() {
-  contentPanels = CollectBeneath<ContentSetter>(*gameObject());
+  contentPanels = FoundAheadOrCollect(contentPanelsAhead_, *gameObject(), kHasCase);
   for (size_t i = 0; i < contentPanels.size(); ++i)
     contentPanels[i]->LocalContentIndex = static_cast<int>(i);
 }

@@ -14,6 +14,7 @@
 // Everything else walks the tree by the positions found here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,7 @@ class MainSetter : public Component {
   std::vector<Ref<ChapterSetter>> chapterSetters;
   std::vector<Ref<SurveySetter>> surveySetters;  // configured
 
+  void OnPrepare() override;
   void OnCreate() override;
 
   void SetChapters();
@@ -153,6 +155,9 @@ class MainSetter : public Component {
   ContentSetter* CaseAt(int chapterIndex, int subChapterIndex, int contentPanelIndex) const;
 
   static void Describe(TypeBuilder& t);
+
+ private:
+  std::optional<std::vector<Ref<ChapterSetter>>> chaptersAhead_;  // found by OnPrepare()
 };
 
 class ChapterSetter : public Component {
@@ -176,6 +181,7 @@ class ChapterSetter : public Component {
   // Every SubChapterSetter at or beneath the chapter, inactive ones included, in pre-order.
   std::vector<Ref<SubChapterSetter>> subChapters;
 
+  void OnPrepare() override;
   void OnCreate() override;
 
   void SetSubChapters();
@@ -189,6 +195,9 @@ class ChapterSetter : public Component {
   SubChapterSetter* SubChapterAt(int subChapterIndex) const;
 
   static void Describe(TypeBuilder& t);
+
+ private:
+  std::optional<std::vector<Ref<SubChapterSetter>>> subChaptersAhead_;  // found by OnPrepare()
 };
 
 class SubChapterSetter : public Component {
@@ -210,6 +219,7 @@ class SubChapterSetter : public Component {
   int TotalSubchapterQuizNo = 0;  // number of quiz cases
   Picture customBadge;            // configured, may be empty
 
+  void OnPrepare() override;
   void OnCreate() override;
   void OnStart() override;
 
@@ -227,6 +237,7 @@ class SubChapterSetter : public Component {
 
  private:
   int contentPanelIndex = 0;  // running question id while the server ids are given
+  std::optional<std::vector<Ref<ContentSetter>>> contentPanelsAhead_;  // found by OnPrepare()
 };
 
 }  // namespace cp

@@ -61,6 +61,10 @@ const CaseKind* CaseKindRegistry::Insert(CaseKind kind) {
 }
 
 const CaseKind* CaseKindRegistry::ForSetter(std::type_index setterType) const {
+  // Within one program a class's type name is one text: compared by address
+  // first, a case finds its kind without a string comparison per kind.
+  for (const CaseKind* k : all_)
+    if (k->setterType.name() == setterType.name()) return k;
   for (const CaseKind* k : all_)
     if (k->setterType == setterType) return k;
   return nullptr;

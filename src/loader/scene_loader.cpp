@@ -321,6 +321,9 @@ bool SceneLoader::Finish() {
   auto steps = std::move(afterReferences_);
   afterReferences_.clear();
   for (auto& step : steps) step();
+  // Off the frame (the player loads on a thread of its own): switching on a
+  // course's content tree and the first walks over it then cost little.
+  scene_.Prepare();
   return errors_.empty();
 }
 

@@ -74,7 +74,8 @@ class SceneLoader {
   GameObject* FindTemplate(std::string_view name) const;
 
   // Phase 2: resolves every queued reference, then wires event bindings,
-  // then runs the steps given to AfterReferences() in order.
+  // then runs the steps given to AfterReferences() in order, then prepares
+  // the scene (Scene::Prepare()).
   // Returns false when any error was recorded during the whole load.
   bool Finish();
   // A step that needs the resolved scene (the course loader lays case texts

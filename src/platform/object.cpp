@@ -1,6 +1,7 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -12,6 +13,42 @@ namespace cp {
 const TypeInfo* Component::type() const {
   if (!type_) type_ = Registry().Find(typeid(*this));
   return type_;
+}
+
+namespace detail {
+
+namespace {
+constexpr int kCastTargets = 128;  // the bits of TypeInfo::notA
+std::atomic<int> castTargets{0};
+}  // namespace
+
+int NextCastTarget() {
+  const int n = castTargets.fetch_add(1);
+  return n < kCastTargets ? n : -1;
+}
+
+bool KnownNotA(const Component& c, int target) {
+  const TypeInfo* t = target >= 0 ? c.type() : nullptr;
+  return t && (t->notA[static_cast<size_t>(target / 64)].load(std::memory_order_relaxed) &
+               (uint64_t{1} << (target % 64)));
+}
+
+void LearnNotA(const Component& c, int target) {
+  if (const TypeInfo* t = target >= 0 ? c.type() : nullptr)
+    t->notA[static_cast<size_t>(target / 64)].fetch_or(uint64_t{1} << (target % 64),
+                                                       std::memory_order_relaxed);
+}
+
+}  // namespace detail
+
+bool Component::HasSteps() const {
+  const TypeInfo* t = type();
+  return !t || t->hasSteps;
+}
+
+bool Component::IsActiveAndEnabled() const {
+  if (HasSteps()) return enabled_;
+  return !destroyed_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
 std::string Component::TypeName() const {
@@ -112,14 +149,18 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
 }
 
 namespace {
-constexpr int kMaxSubtreeQuestions = 8;
-// The first question is the frame loop's.
+constexpr int kMaxSubtreeQuestions = 16;
+// The first question is the frame loop's, the second the lifecycle's.
 bool MayUpdateItself(const Component& c) {
   const TypeInfo* t = c.type();
   return !t || t->updates;
 }
-GameObject::SubtreeQuestion subtreeQuestions[kMaxSubtreeQuestions] = {MayUpdateItself};
-int subtreeQuestionCount = 1;
+bool HasStepsItself(const Component& c) {
+  return c.HasSteps();
+}
+GameObject::SubtreeQuestion subtreeQuestions[kMaxSubtreeQuestions] = {MayUpdateItself,
+                                                                      HasStepsItself};
+int subtreeQuestionCount = 2;
 }  // namespace
 
 int GameObject::AddSubtreeQuestion(SubtreeQuestion matches) {
@@ -134,29 +175,53 @@ int GameObject::AddSubtreeQuestion(SubtreeQuestion matches) {
 }
 
 bool GameObject::SubtreeHas(int question) const {
-  const auto bit = static_cast<uint8_t>(1u << question);
-  if (!(answersKnown_ & bit)) {
-    bool has = false;
-    for (const auto& c : components_)
-      if (subtreeQuestions[question](*c)) {
-        has = true;
-        break;
-      }
-    for (size_t i = 0; !has && i < children_.size(); ++i) has = children_[i]->SubtreeHas(question);
-    answersKnown_ |= bit;
-    answers_ = has ? (answers_ | bit) : (answers_ & ~bit);
-  }
-  return (answers_ & bit) != 0;
+  Answer(question);
+  return (answers_ & (1u << question)) != 0;
+}
+
+bool GameObject::BeneathHas(int question) const {
+  Answer(question);
+  return (beneath_ & (1u << question)) != 0;
+}
+
+void GameObject::Answer(int question) const {
+  const auto bit = static_cast<uint16_t>(1u << question);
+  if (answersKnown_ & bit) return;
+  bool beneath = false;
+  for (size_t i = 0; !beneath && i < children_.size(); ++i)
+    beneath = children_[i]->SubtreeHas(question);
+  bool has = beneath;
+  for (size_t i = 0; !has && i < components_.size(); ++i)
+    has = subtreeQuestions[question](*components_[i]);
+  answersKnown_ |= bit;
+  answers_ = static_cast<uint16_t>(has ? (answers_ | bit) : (answers_ & ~bit));
+  beneath_ = static_cast<uint16_t>(beneath ? (beneath_ | bit) : (beneath_ & ~bit));
+}
+
+void GameObject::LearnSubtreeAnswers() const {
+  // Children first: SubtreeHas() stops at the first child that says yes, so
+  // asked from the top it would leave the ones after it unanswered.
+  for (const auto& child : children_) child->LearnSubtreeAnswers();
+  for (int q = 0; q < subtreeQuestionCount; ++q) SubtreeHas(q);
 }
 
 bool GameObject::MayUpdate() const {
-  return SubtreeHas(0);
+  return SubtreeHas(kMayUpdate);
+}
+
+bool GameObject::MayHaveSteps() const {
+  return SubtreeHas(kMayHaveSteps);
 }
 
 void GameObject::ForgetSubtreeAnswers() {
   // An object with no answer has no "no" above it (that one asked it), so
   // the walk up stops there. A removal leaves a "yes", which only costs a look.
-  for (GameObject* o = this; o && o->answersKnown_; o = o->parent_) o->answersKnown_ = 0;
+  // Scene::Prepare() answers every question beneath what it prepares, so the
+  // walk reaches every prepared object above.
+  for (GameObject* o = this; o && (o->answersKnown_ || o->prepared_); o = o->parent_) {
+    o->answersKnown_ = 0;
+    o->prepared_ = false;
+  }
 }
 
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct RectTransform {
   Vec2 localScale{1, 1};
 };
 
+// A cast of a component to a class T: dynamic_cast, with its "no" kept per
+// registered class, so that looking for one kind of component among
+// thousands (a course's content tree) does not walk the C++ type
+// information again and again (which compares type names).
+template <class T>
+T* ComponentCast(Component* c);
+
 class Component : public Object {
  public:
   Component() = default;
@@ -55,10 +63,23 @@ class Component : public Object {
   virtual void OnUpdate() {}   // every frame while active
   virtual void OnDisable() {}  // each time it becomes inactive
   virtual void OnDestroy() {}  // when destroyed (only if it was created)
+  // Off the frame, when a load is done (Scene::Prepare(), on the loader's
+  // thread, before the scene starts): a component may find now in the
+  // hierarchy, as loaded, what its creation step will look for, and use it
+  // then if GameObject::UnchangedSincePrepare() says it still holds. It
+  // finds and keeps only: no effects, no log lines.
+  virtual void OnPrepare() {}
 
-  bool IsCreated() const { return created_; }
-  bool IsStarted() const { return started_; }
-  bool IsActiveAndEnabled() const { return enabled_; }
+  // A class with no lifecycle step of its own (nothing to run when its object
+  // is switched on or off: a Text, a marker) keeps no lifecycle state, so
+  // that switching on a subtree of thousands of them costs nothing: for it
+  // these follow its object (created and started once active).
+  bool IsCreated() const { return HasSteps() ? created_ : IsActiveAndEnabled(); }
+  bool IsStarted() const { return HasSteps() ? started_ : IsActiveAndEnabled(); }
+  bool IsActiveAndEnabled() const;
+  // Whether the scene runs lifecycle steps for this component (classes not
+  // registered count as having steps).
+  bool HasSteps() const;
 
   // Starts a timed sequence owned by this component on its scene's engine: it
   // runs at once up to its first wait and ends when this component's object
@@ -80,6 +101,32 @@ class Component : public Object {
   bool started_ = false;
   bool destroyed_ = false;
 };
+
+namespace detail {
+// A small number for each class components are cast to; -1 past the room kept.
+int NextCastTarget();
+template <class T>
+int CastTarget() {
+  static const int target = NextCastTarget();
+  return target;
+}
+// Whether the class of `c` is known not to be a T (target as above).
+bool KnownNotA(const Component& c, int target);
+void LearnNotA(const Component& c, int target);
+}  // namespace detail
+
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+    return c;
+  } else {
+    const int target = detail::CastTarget<std::remove_cv_t<T>>();
+    if (detail::KnownNotA(*c, target)) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (!t) detail::LearnNotA(*c, target);
+    return t;
+  }
+}
 
 class GameObject : public Object {
  public:
@@ -126,14 +173,14 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
   // This object, then its descendants depth-first in pre-order.
@@ -181,16 +228,33 @@ class GameObject : public Object {
   // it, active or not, is of some kind. The answers are kept until a component
   // or a child is added beneath, so that walks over the scene skip, at the
   // price of one look, the subtrees that cannot hold what they look for (a
-  // course's content tree, with its thousands of cases). At most eight
-  // questions a process; each is added once:
-  //   static const int kCanvas = GameObject::AddSubtreeQuestion(
+  // course's content tree, with its thousands of cases). At most sixteen
+  // questions a process; each is added once. Added at namespace scope, a
+  // question exists before any scene is loaded, so that Scene::Prepare()
+  // answers it ahead of the first frame:
+  //   const int kCanvas = GameObject::AddSubtreeQuestion(
   //       [](const Component& c) { return dynamic_cast<const Canvas*>(&c) != nullptr; });
   using SubtreeQuestion = bool (*)(const Component&);
   static int AddSubtreeQuestion(SubtreeQuestion matches);
   bool SubtreeHas(int question) const;
+  // The same about the descendants only, so that a walk need not look at the
+  // children of an object (the texts of a case) to learn that none holds one.
+  bool BeneathHas(int question) const;
+  // Works out the answer to every question added so far, here and beneath:
+  // done once off the frame (after a load), the first walks of a big
+  // subtree on a frame then ask nothing.
+  void LearnSubtreeAnswers() const;
+  // The scene's own questions: a frame update (MayUpdate()), lifecycle
+  // steps (MayHaveSteps()).
+  static constexpr int kMayUpdate = 0, kMayHaveSteps = 1;
   // Whether a component here or beneath may have a frame update (a class with
   // its own OnUpdate, or one not registered).
   bool MayUpdate() const;
+  // Whether a component here or beneath has lifecycle steps (HasSteps()).
+  bool MayHaveSteps() const;
+  // Nothing was added here or beneath, and nothing moved or removed from
+  // beneath, since Scene::Prepare(): what OnPrepare() found here still holds.
+  bool UnchangedSincePrepare() const { return prepared_; }
 
   // Walks this object and its descendants in pre-order; `fn` returns false to stop.
   // Inactive objects (and their subtrees) are skipped unless included.
@@ -210,8 +274,12 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool destroyPending_ = false;
   bool detached_ = false;  // a root outside the live hierarchy (templates, bare instances)
-  mutable uint8_t answersKnown_ = 0, answers_ = 0;  // SubtreeHas(), one bit a question
-  // Something was added beneath: the answers are worked out again, here and above.
+  // SubtreeHas() and BeneathHas(), one bit a question.
+  mutable uint16_t answersKnown_ = 0, answers_ = 0, beneath_ = 0;
+  void Answer(int question) const;
+  mutable bool prepared_ = false;  // UnchangedSincePrepare()
+  // Something was added beneath, or removed: the answers are worked out
+  // again, here and above, and what was prepared here and above is stale.
   void ForgetSubtreeAnswers();
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -29,6 +29,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -174,6 +176,15 @@ struct TypeInfo {
   // Components: the class (or a base below Component) has a frame update of
   // its own; the frame loop skips the others.
   bool updates = true;
+  // Components: the class (or a base below Component) has a creation, enable,
+  // start, update, disable or destroy step of its own. The scene keeps no lifecycle
+  // state for the others and does not walk subtrees made only of them.
+  bool hasSteps = true;
+  // Components: the class (or a base below Component) has a start step of its own.
+  bool starts = true;
+  // Components: the classes (by ComponentCast's numbers) this class is known
+  // not to derive from; set from any thread, each bit only ever set.
+  mutable std::array<std::atomic<uint64_t>, 2> notA{};
 
   // Looks up a field or an operation here or in a base class.
   const FieldDesc* FindField(std::string_view fieldName) const;
@@ -500,6 +511,13 @@ void ComponentRegistry::Add() {
   info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
   // &T::OnUpdate names Component's own unless a class on the way declares one.
   info->updates = !std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>;
+  using Step = void (Component::*)();
+  info->starts = !std::is_same_v<decltype(&T::OnStart), Step>;
+  info->hasSteps = info->updates || !std::is_same_v<decltype(&T::OnCreate), Step> ||
+                   !std::is_same_v<decltype(&T::OnEnable), Step> ||
+                   !std::is_same_v<decltype(&T::OnStart), Step> ||
+                   !std::is_same_v<decltype(&T::OnDisable), Step> ||
+                   !std::is_same_v<decltype(&T::OnDestroy), Step>;
   Insert(std::move(info));
 }
 

@@ -57,6 +57,21 @@ GameObject* Scene::CreateDetached(std::string objectName) {
   return raw;
 }
 
+void Scene::Prepare() {
+  for (auto& root : roots_) {
+    root->Visit(IncludeInactive::Yes, [](const GameObject& o) {
+      for (auto& c : o.components()) c->OnPrepare();
+      return true;
+    });
+    // After the components: nothing they do may leave a stale answer.
+    root->LearnSubtreeAnswers();
+    root->Visit(IncludeInactive::Yes, [](const GameObject& o) {
+      o.prepared_ = true;
+      return true;
+    });
+  }
+}
+
 void Scene::Start() {
   if (started_) return;
   started_ = true;
@@ -78,8 +93,18 @@ void Scene::OnHierarchyActiveChanged(GameObject* object, bool active) {
     Deactivate(object, DeactivateFor::Switch);
 }
 
+namespace {
+// A class without a start step of its own has nothing to wait for.
+bool StartsItself(const Component& c) {
+  const TypeInfo* t = c.type();
+  return !t || t->starts;
+}
+
+}  // namespace
+
 void Scene::OnComponentAdded(Component* component) {
-  if (tearingDown_ || !component->gameObject()->activeInHierarchy()) return;
+  if (tearingDown_ || !component->HasSteps() || !component->gameObject()->activeInHierarchy())
+    return;
   ++changeDepth_;
   if (!component->created_) {
     component->created_ = true;
@@ -89,19 +114,34 @@ void Scene::OnComponentAdded(Component* component) {
       !component->enabled_) {
     component->enabled_ = true;
     component->OnEnable();
-    if (!component->started_) pendingStarts_.emplace_back(component);
+    if (!component->started_) {
+      if (StartsItself(*component))
+        pendingStarts_.emplace_back(component);
+      else
+        component->started_ = true;
+    }
   }
   --changeDepth_;
   if (changeDepth_ == 0) RunPendingStarts();
 }
 
+namespace {
+// The components with lifecycle steps on `o` (active) and on its active
+// descendants, in pre-order; subtrees with none are not walked.
+void CollectSteps(const GameObject& o, std::vector<Ref<Component>>& list) {
+  if (!o.MayHaveSteps()) return;
+  for (auto& c : o.components())
+    if (c->HasSteps()) list.emplace_back(c.get());
+  if (!o.BeneathHas(GameObject::kMayHaveSteps)) return;
+  for (auto& child : o.children())
+    if (child->activeSelf()) CollectSteps(*child, list);
+}
+}  // namespace
+
 void Scene::Activate(GameObject* object) {
   ++changeDepth_;
   std::vector<Ref<Component>> list;
-  object->Visit(IncludeInactive::No, [&](const GameObject& o) {
-    for (auto& c : o.components()) list.emplace_back(c.get());
-    return true;
-  });
+  CollectSteps(*object, list);
   for (auto& ref : list) {
     Component* c = ref.get();
     if (!c || c->destroyed_ || c->enabled_) continue;
@@ -114,28 +154,36 @@ void Scene::Activate(GameObject* object) {
     if (c->enabled_) continue;
     c->enabled_ = true;
     c->OnEnable();
-    if (!c->started_) pendingStarts_.push_back(ref);
+    if (!c->started_) {
+      if (StartsItself(*c))
+        pendingStarts_.push_back(ref);
+      else
+        c->started_ = true;
+    }
   }
   --changeDepth_;
   if (changeDepth_ == 0) RunPendingStarts();
 }
 
 void Scene::Deactivate(GameObject* object, DeactivateFor why) {
+  // A component without steps may still own timed sequences (started by a
+  // call from elsewhere): they end with its object too.
   std::vector<Ref<Component>> list;
   object->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
     for (auto& c : o.components())
-      if (c->enabled_) list.emplace_back(c.get());
+      if (c->enabled_ || !c->HasSteps()) list.emplace_back(c.get());
     return true;
   });
   for (auto& ref : list) {
     Component* c = ref.get();
-    if (!c || !c->enabled_) continue;
+    const bool steps = c && c->HasSteps();
+    if (!c || (steps && !c->enabled_)) continue;
     // A disable step may switch the object on again; its components then stay
     // enabled. An object being destroyed is still active: all of it goes off.
     if (why == DeactivateFor::Switch && c->gameObject()->activeInHierarchy()) continue;
-    c->enabled_ = false;
+    if (steps) c->enabled_ = false;
     engine().scheduler().StopOwnedBy(c);
-    c->OnDisable();
+    if (steps) c->OnDisable();
   }
 }
 
@@ -196,6 +244,7 @@ void Scene::FlushDestroyed() {
 }
 
 std::unique_ptr<GameObject> Scene::Detach(GameObject* object) {
+  if (object->parent_) object->parent_->ForgetSubtreeAnswers();
   auto& list =
       object->parent_ ? object->parent_->children_ : (object->detached_ ? detached_ : roots_);
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == object; });

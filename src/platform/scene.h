@@ -41,6 +41,11 @@ class Scene {
   GameObject* CreateDetached(std::string name);
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
 
+  // Off the frame, once a load is done and before Start(): every component
+  // of the live hierarchy (active or not) runs OnPrepare(), and every object
+  // learns its subtree answers, so that the first frames that switch on or
+  // walk a big subtree (a course's content tree) find what they need at hand.
+  void Prepare();
   // Activates the scene: every active object runs its creation and start steps.
   void Start();
   bool started() const { return started_; }

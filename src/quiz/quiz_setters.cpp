@@ -34,28 +34,50 @@ void HideButtonsPanel(UIActivator* registry) {
 
 // --- AuthoredQuestion
 
-void AuthoredQuestion::FindAuthoredContent(const Component& setter) {
+bool AuthoredQuestion::Find(const Component& setter, Found& found, bool log) {
   const GameObject& object = *setter.gameObject();
-  questionSetter = MarkedText<QuizQuestionSetter>(object);
-  expertSetter = Ref<ExpertSetter>();
-  debriefSetter = Ref<Text>();
+  found.question = MarkedText<QuizQuestionSetter>(object);
   // Beneath the setter: its own object does not hold them.
   for (const auto& child : object.children()) {
-    if (!expertSetter)
-      expertSetter = child->GetComponentInChildren<ExpertSetter>(IncludeInactive::Yes);
-    if (!debriefSetter) debriefSetter = MarkedText<QuizDebrief>(*child);
+    if (!found.expert)
+      found.expert = child->GetComponentInChildren<ExpertSetter>(IncludeInactive::Yes);
+    if (!found.debrief) found.debrief = MarkedText<QuizDebrief>(*child);
   }
   const size_t n = object.GetComponentsInChildren<QuizAnswerSetter>(IncludeInactive::Yes).size();
-  answersSetter.assign(n, Ref<Text>());
+  found.answers.assign(n, Ref<Text>());
+  bool complete = true;
   for (size_t i = 0; i < n; ++i) {
     GameObject* child = object.GetChild(static_cast<int>(i) + 1);
     if (!child) {
-      Log::Error(PathOf(setter) + ": answer " + std::to_string(i + 1) + " of " + std::to_string(n) +
-                 " is not at child " + std::to_string(i + 1));
+      complete = false;
+      if (log)
+        Log::Error(PathOf(setter) + ": answer " + std::to_string(i + 1) + " of " +
+                   std::to_string(n) + " is not at child " + std::to_string(i + 1));
       continue;
     }
-    answersSetter[i] = MarkedText<QuizAnswerSetter>(*child);
+    found.answers[i] = MarkedText<QuizAnswerSetter>(*child);
   }
+  return complete;
+}
+
+void AuthoredQuestion::FindAuthoredContentAhead(const Component& setter) {
+  foundAhead_.reset();
+  if (!setter.gameObject()) return;
+  Found found;
+  if (Find(setter, found, false)) foundAhead_ = std::move(found);
+}
+
+void AuthoredQuestion::FindAuthoredContent(const Component& setter) {
+  Found found;
+  if (foundAhead_ && setter.gameObject()->UnchangedSincePrepare())
+    found = std::move(*foundAhead_);  // moved, not copied: the texts need not be looked at
+  else
+    Find(setter, found, true);
+  foundAhead_.reset();
+  questionSetter = std::move(found.question);
+  expertSetter = std::move(found.expert);
+  debriefSetter = std::move(found.debrief);
+  answersSetter = std::move(found.answers);
 }
 
 std::string AuthoredQuestion::QuestionText() const {

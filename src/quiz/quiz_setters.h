@@ -18,6 +18,7 @@
 // maximum score.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,13 @@ class AuthoredQuestion {
   [[nodiscard]] bool CheckForExpert() const { return static_cast<bool>(expertSetter); }
 
  protected:
-  // Finds the question, expert, debrief and answers beneath `setter`.
+  // Finds the question, expert, debrief and answers beneath `setter`; takes
+  // what FindAuthoredContentAhead() found when the hierarchy beneath is
+  // unchanged since.
   void FindAuthoredContent(const Component& setter);
+  // The same search off the frame (the setter's OnPrepare()), kept for the
+  // creation step; a case it would report is left to that step.
+  void FindAuthoredContentAhead(const Component& setter);
   // Shows the case's answers on the panel with their texts and flags; false
   // (logged) when the panel has fewer answer objects than the case answers.
   bool ShowAnswers(QuizPanel* quizPanel, const Component& setter);
@@ -69,10 +75,22 @@ class AuthoredQuestion {
             static_cast<std::vector<Ref<Text>> Self::*>(&AuthoredQuestion::answersSetter));
     t.Field("debriefSetter", static_cast<Ref<Text> Self::*>(&AuthoredQuestion::debriefSetter));
   }
+
+ private:
+  struct Found {
+    Ref<Text> question;
+    Ref<ExpertSetter> expert;
+    Ref<Text> debrief;
+    std::vector<Ref<Text>> answers;
+  };
+  // The search; false when an answer is not where it belongs (logged when `log`).
+  static bool Find(const Component& setter, Found& found, bool log);
+  std::optional<Found> foundAhead_;
 };
 
 class QuizPanelSetter : public ContentSetter, public AuthoredQuestion {
  public:
+  void OnPrepare() override { FindAuthoredContentAhead(*this); }
   void OnCreate() override;
   void SetContent() override;
   void SetLocalContent(QuizPanel* quizPanel);
@@ -143,6 +161,7 @@ class QuizSliderSetter : public ContentSetter {
 
 class QuizSuperScoreSetter : public ContentSetter, public AuthoredQuestion {
  public:
+  void OnPrepare() override { FindAuthoredContentAhead(*this); }
   void OnCreate() override;
   void SetContent() override;
   void SetLocalContent(QuizPanelSuperScore* panel);
@@ -155,6 +174,7 @@ class QuizSuperScoreSetter : public ContentSetter, public AuthoredQuestion {
 
 class QuizMiseQuestionSetter : public ContentSetter, public AuthoredQuestion {
  public:
+  void OnPrepare() override { FindAuthoredContentAhead(*this); }
   void OnCreate() override;
   void SetContent() override;
   void SetLocalContent(QuizPanelMiseQuestion* miseQuestionPanel);

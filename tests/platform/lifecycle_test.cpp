@@ -337,5 +337,97 @@ TEST_F(LifecycleTest, InstanceRegistersOnConstructionOrIsBuiltBare) {
   EXPECT_EQ(Manager::Instance(), real);
 }
 
+// Registered, with no lifecycle step of its own (as a text or a marker is):
+// the scene keeps no lifecycle state for it.
+struct StillSequencer : Sequencer {
+  static void Describe(TypeBuilder&) {}
+};
+
+TEST_F(LifecycleTest, AComponentWithoutStepsFollowsItsObjectAndItsSequencesEndWithIt) {
+  Registry().Add<StillSequencer>();
+  EXPECT_FALSE(Registry().Find("StillSequencer")->hasSteps);
+  GameObject* a = scene().CreateObject("A");
+  auto* s = scene().CreateObject("B", a)->AddComponent<StillSequencer>();
+  a->SetActive(false);
+  scene().Start();
+  EXPECT_FALSE(s->IsActiveAndEnabled());
+  a->SetActive(true);
+  EXPECT_TRUE(s->IsActiveAndEnabled());
+  EXPECT_TRUE(s->IsStarted());
+  s->StartCoroutine(s->TwoStep());
+  a->SetActive(false);
+  EXPECT_FALSE(s->IsActiveAndEnabled());
+  Run(2);
+  EXPECT_EQ(s->steps, (std::vector<std::string>{"first"}));
+  EXPECT_EQ(Engine::Get().scheduler().Count(), 0u);
+  a->SetActive(true);
+  scene().Destroy(s->gameObject());
+  Frames(1);
+  EXPECT_FALSE(a->FindChild("B"));
+}
+
+// Switching on a prepared subtree walks only where components with steps
+// are; what arrives beneath after the scene was prepared still runs its steps.
+TEST_F(LifecycleTest, StepsArrivingBeneathAPreparedSubtreeWithoutStepsRun) {
+  Registry().Add<Still>();
+  struct Way {
+    const char* name;
+    void (*arrive)(Scene& scene, GameObject& deep);
+  };
+  const Way ways[] = {
+      {"a component added", [](Scene&, GameObject& deep) { deep.AddComponent<Probe>(); }},
+      {"a child created",
+       [](Scene& scene, GameObject& deep) {
+         scene.CreateObject("New", &deep)->AddComponent<Probe>();
+       }},
+      {"an object moved in",
+       [](Scene& scene, GameObject& deep) {
+         GameObject* other = scene.CreateObject("Other");
+         other->SetActive(false);
+         other->AddComponent<Probe>();
+         other->SetParent(&deep);
+         other->SetActive(true);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Engine::Get().Reset();
+    Engine::Get().SetScene(std::make_unique<Scene>());
+    Scene& s = scene();
+    GameObject* tree = s.CreateObject("Tree");
+    GameObject* deep = s.CreateObject("Deep", s.CreateObject("Mid", tree));
+    deep->AddComponent<Still>();
+    s.CreateObject("Side", tree)->AddComponent<Still>();
+    tree->SetActive(false);
+    s.Prepare();
+    s.Start();
+    EXPECT_FALSE(tree->MayHaveSteps());
+    way.arrive(s, *deep);
+    EXPECT_TRUE(tree->MayHaveSteps());
+    calls.clear();
+    tree->SetActive(true);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].substr(calls[0].find(':')), ":create");
+    EXPECT_EQ(calls[2].substr(calls[2].find(':')), ":start");
+  }
+}
+
+// A cast remembers its "no" for the class it looked at, not for the class
+// it looked for.
+TEST_F(LifecycleTest, ACastThatFoundNothingOnOneClassStillFindsTheOther) {
+  Registry().Add<Still>();
+  Registry().Add<Base>();
+  Registry().Add<Derived>();
+  GameObject* a = scene().CreateObject("A");
+  a->AddComponent<Still>();
+  GameObject* b = scene().CreateObject("B");
+  auto* derived = b->AddComponent<Derived>();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(a->GetComponent<Base>(), nullptr);
+    EXPECT_EQ(b->GetComponent<Base>(), derived);
+    EXPECT_EQ(b->GetComponent<Still>(), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace cp

@@ -339,7 +339,9 @@ void Renderer::UpdateView(const Scene& scene) {
 
 bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* focusRing) {
   UpdateView(scene);
-  Prepare(scene);
+  // Finished pictures this frame does not show become textures between
+  // frames (the engine's call of Prepare), not in this one.
+  Plan(scene);
   FindShown();
   CollectTints();
   const Visual* ring = focusRing ? FindVisual(visuals_, focusRing) : nullptr;
@@ -710,6 +712,11 @@ void Renderer::UploadFinished(size_t maxBytes) {
 }
 
 void Renderer::Prepare(const Scene& scene) {
+  Plan(scene);
+  UploadFinished(kUploadBytesPerFrame);
+}
+
+void Renderer::Plan(const Scene& scene) {
   UpdateView(scene);
   const GameObject* first = scene.roots().empty() ? nullptr : scene.roots().front().get();
   if (planScene_ != &scene || planRoot_.get() != first) {
@@ -747,7 +754,6 @@ void Renderer::Prepare(const Scene& scene) {
     AddFonts(plannedFonts_);
     request(from);
   }
-  UploadFinished(kUploadBytesPerFrame);
 }
 
 void Renderer::PlanFonts(const Scene& scene) {

@@ -100,6 +100,8 @@ class Renderer {
   };
 
   bool DrawCollected(const Scene& scene, bool force, const GameObject* focusRing);
+  // Prepare without making textures: the walk and the requests.
+  void Plan(const Scene& scene);
   uint64_t Fingerprint(const Scene& scene);
   // Whether anything of `v` may show (it is drawn, and hashed, only then).
   bool MayShow(const Visual& v) const;

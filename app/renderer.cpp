@@ -518,7 +518,14 @@ bool Renderer::BlendFill(const PixelRect& p, SDL_Color c) {
   const int y1 = std::min(p.y + p.h, static_cast<int>(out.y));
   if (x1 <= x0 || y1 <= y0) return true;
   constexpr int kStripRows = 32;
+  // A colour that fades through many (a tint in transition) leaves a strip
+  // of each: past a few dozen they all go, and the colours in use come back.
+  constexpr size_t kStripsKept = 32;
   const uint32_t rgb = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  if (fills_.size() >= kStripsKept && !fills_.count(rgb)) {
+    for (auto& [kept, texture] : fills_) SDL_DestroyTexture(texture);
+    fills_.clear();
+  }
   SDL_Texture*& strip = fills_[rgb];
   int w = 0;
   if (strip) SDL_QueryTexture(strip, nullptr, nullptr, &w, nullptr);

@@ -404,6 +404,14 @@ TEST_F(RenderTest, KeptTintsFillsAndMeasuresNeverShowAStaleFrame) {
     EXPECT_TRUE(Near(Pixel(480, 90), step.veil, 8)) << step.what;
     EXPECT_EQ(DarkPixels({330, 180, 310, 180}) > 0, step.wideText) << step.what;
   }
+  // A fill fading through many colours (more than are kept) shows each.
+  for (int i = 0; i <= 40; ++i) {
+    veil->color = {i / 40.0f, 0, 1 - i / 40.0f, 0.5f};
+    ASSERT_TRUE(renderer->Draw(scene()));
+    const int red = static_cast<int>(std::lround(255 - 127.5 * (1 - i / 40.0)));
+    const int blue = static_cast<int>(std::lround(255 - 127.5 * (i / 40.0)));
+    ASSERT_TRUE(Near(Pixel(480, 90), {red, 128, blue}, 8)) << i;
+  }
 }
 
 // The fonts of the scene's texts are opened and their letters loaded between

@@ -253,32 +253,19 @@ TEST_F(ReadAheadTest, AChangeOfTheFileSinceTheReadingBeganIsSeen) {
 }
 
 // A write handed over before the reading ahead runs before it: the reading
-// sees it, and the load takes the reading.
-TEST_F(ReadAheadTest, AWriteHandedOverBeforeTheReadingIsInWhatItReads) {
+// sees it. A load while the reading is still to be made (it waits for that
+// write, held on the worker) waits for it instead of reading the file a
+// second time, and takes it once.
+TEST_F(ReadAheadTest, AWriteHandedOverBeforeTheReadingIsInWhatItReadsAndTheLoadWaitsForIt) {
   Plant("/ChapterDataen.json", R"([{"name":"older","index":1}])");
   test::Gate gate;
   Hold(gate);
   DataFolder::WriteLater("/ChapterDataen.json", [] { return R"([{"name":"newer","index":2}])"; });
   ReadAhead("/ChapterDataen.json");
-  gate.Open();
-  const Outcome outcome = Load("/ChapterDataen.json");
-  EXPECT_EQ(outcome.record, (Entries{{"newer", 2}}));
-  EXPECT_TRUE(outcome.readAhead);
-}
-
-// A load while the reading is still to be made waits for it instead of
-// reading the file a second time. (The reading waits for a write of its file
-// held on the worker.)
-TEST_F(ReadAheadTest, ALoadWaitsForTheReadingUnderWay) {
-  Plant("/ChapterDataen.json", R"([{"name":"older","index":1}])");
-  test::Gate gate;
-  Hold(gate);
-  DataFolder::WriteLater("/ChapterDataen.json", [] { return R"([{"name":"a","index":1}])"; });
-  ReadAhead("/ChapterDataen.json");
   std::thread opener([&] { gate.Open(); });
   const Outcome outcome = Load("/ChapterDataen.json");
   opener.join();
-  EXPECT_EQ(outcome.record, (Entries{{"a", 1}}));
+  EXPECT_EQ(outcome.record, (Entries{{"newer", 2}}));
   EXPECT_TRUE(outcome.readAhead);
   // Taken once: the next load reads the file at once.
   EXPECT_FALSE(Load("/ChapterDataen.json").readAhead);

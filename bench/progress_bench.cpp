@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/record_file.h"
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "platform/worker.h"
@@ -344,8 +345,8 @@ void BM_AnswerOnTheFrame(benchmark::State& state) {
 }
 
 // The language choice's loads on the frame (the progress record at the tap,
-// the user data at the start panel) with both records read ahead by the
-// worker meanwhile, against the same loads reading the files at once, paired.
+// the user data at the start panel) with both records read ahead
+// meanwhile, against the same loads reading the files at once, paired.
 void BM_LanguageChoiceOnTheFrameRatio(benchmark::State& state) {
   Fixture& f = Shared();
   if (!f.FilesHoldTheRecords()) state.SkipWithError("the records could not be written");
@@ -360,7 +361,7 @@ void BM_LanguageChoiceOnTheFrameRatio(benchmark::State& state) {
     state.PauseTiming();
     f.progress->OnStart();         // reads every language's progress file ahead
     f.exporter->SetStartValues();  // reads the user data ahead
-    DataFolder::WaitForWrites();   // the half second between the tap and the start panel
+    (void)WaitForReadsAhead(60);   // the half second between the tap and the start panel
     state.ResumeTiming();
     auto t2 = Clock::now();
     f.progress->LoadGameData();

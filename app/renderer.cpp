@@ -734,6 +734,14 @@ void Renderer::Plan(const Scene& scene) {
     planScene_ = &scene;
     planRoot_ = const_cast<GameObject*>(first);
     planScale_ = view_.scale();
+    fontsToPlan_ = true;
+  }
+  // The walks start after the first frame: it shows a screen fade's cover,
+  // which needs no picture and no font, and its presentation would share the
+  // processor with them and the pool's threads.
+  if (Engine::Get().clock().Frame() <= 1) return;
+  if (fontsToPlan_) {
+    fontsToPlan_ = false;
     PlanFonts(scene);
   }
   auto request = [&](size_t from) {
@@ -751,10 +759,7 @@ void Renderer::Plan(const Scene& scene) {
   }
   // The scene is walked a slice a frame, so that a large course costs no
   // frame more than a moment; what is found goes to the pool at once.
-  // The walk starts once a frame is shown: the first one (a screen fade's
-  // cover) needs no picture, and its presentation would share the processor
-  // with the pool's threads.
-  if (planner_ && drawnOnce_) {
+  if (planner_) {
     const size_t from = plan_.size();
     plannedFonts_.clear();
     if (!planner_->Step(kPlanSecondsPerFrame, plan_, &plannedFonts_)) planner_.reset();

@@ -204,6 +204,7 @@ class Renderer {
   const Scene* planScene_ = nullptr;
   Ref<GameObject> planRoot_;  // the planned scene's first root, gone with the scene
   float planScale_ = 0;
+  bool fontsToPlan_ = false;  // a new scene's fonts, planned after the first frame
   std::vector<std::pair<RasterKey, RasterPool::Raster>> finished_;
   std::atomic<bool> holding_{false};  // a frame waits for pictures: wake the event wait
   uint32_t wakeEvent_ = 0;

@@ -29,18 +29,11 @@ void PlaceSliderParts(const Slider& slider) {
   }
 }
 
-bool IsCanvas(const Component& c) {
-  return dynamic_cast<const Canvas*>(&c) != nullptr;
-}
-// Added before any scene is loaded, so that a loaded scene knows the answers
-// before its first frame.
-const int kCanvas = GameObject::AddSubtreeQuestion(IsCanvas);
-
 void Collect(GameObject& o, Inherited in, bool underCanvas, std::vector<Visual>& out) {
   if (!o.activeSelf()) return;
   // Outside every canvas nothing is drawn, but a canvas may sit deeper down
   // (not in a course's content tree: it is not walked).
-  if (!underCanvas && !o.SubtreeHas(kCanvas)) return;
+  if (!underCanvas && !HoldsCanvas(o)) return;
   underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
   if (!underCanvas) {
     for (auto& c : o.children()) Collect(*c, in, false, out);

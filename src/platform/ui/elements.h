@@ -44,6 +44,9 @@ class Canvas : public Component {
  public:
   static void Describe(TypeBuilder&) {}
 };
+// Whether a Canvas is on or beneath `object`, active or not: a kept subtree
+// answer (GameObject::SubtreeHas), so a walk skips a content tree at once.
+bool HoldsCanvas(const GameObject& object);
 
 // Horizontal and vertical placement of a text's lines in its rectangle; scene
 // files write the names of the tables.

@@ -91,7 +91,7 @@ class Planner {
 
   // Walks on for about `seconds` (forever when negative), appending what it
   // finds to `found`; false once the whole scene is walked.
-  bool Step(double seconds, std::vector<PlannedPicture>& found) {
+  bool Step(double seconds, std::vector<PlannedPicture>& found, std::vector<PlannedFont>* fonts) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until =
         seconds < 0 ? Clock::time_point::max()
@@ -121,12 +121,14 @@ class Planner {
     }
     found.insert(found.end(), out_.begin() + static_cast<ptrdiff_t>(emitted_), out_.end());
     emitted_ = out_.size();
+    if (fonts) fonts->insert(fonts->end(), fonts_.begin(), fonts_.end());
+    fonts_.clear();
     return more;
   }
 
   std::vector<PlannedPicture> Run() {
     std::vector<PlannedPicture> plan;
-    while (Step(-1, plan)) {
+    while (Step(-1, plan, nullptr)) {
     }
     // Priorities may have risen after an entry was found.
     plan = out_;
@@ -173,6 +175,11 @@ class Planner {
   void VisitObject(const GameObject& o, bool underCanvas) {
     if (!underCanvas) underCanvas = o.GetComponent<Canvas>() != nullptr;
     for (const auto& c : o.components()) {
+      if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+        PlannedFont font{text->font.path, text->size, text->bold, text->italic};
+        if (underCanvas && fontsSeen_.insert(font).second) fonts_.push_back(std::move(font));
+        continue;
+      }
       if (const auto* image = dynamic_cast<const Image*>(c.get())) {
         if (underCanvas)
           Add(image->picture.path, o.WorldRect(), !image->preserveAspect,
@@ -342,6 +349,8 @@ class Planner {
   bool begun_ = false;
   std::vector<Pending> pending_;  // objects still to walk, the next one last
   std::vector<PlannedPicture> out_;
+  std::vector<PlannedFont> fonts_;  // found since the last Step
+  std::set<PlannedFont> fontsSeen_;
   size_t emitted_ = 0;  // out_ handed out by Step so far
   std::map<std::tuple<std::string, float, float, bool>, size_t> seen_;  // index in out_
   std::set<const GameObject*> templatesSeen_;
@@ -369,8 +378,9 @@ std::vector<PlannedPicture> PlanPictures(const Scene& scene) {
 PicturePlanner::PicturePlanner(const Scene& scene) : planner_(std::make_unique<Planner>(scene)) {}
 PicturePlanner::~PicturePlanner() = default;
 
-bool PicturePlanner::Step(double seconds, std::vector<PlannedPicture>& found) {
-  return planner_->Step(seconds, found);
+bool PicturePlanner::Step(double seconds, std::vector<PlannedPicture>& found,
+                          std::vector<PlannedFont>* fonts) {
+  return planner_->Step(seconds, found, fonts);
 }
 
 }  // namespace cp::player

@@ -17,6 +17,7 @@
 // until it is ready.
 #pragma once
 
+#include <compare>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ struct PlannedPicture {
   friend bool operator==(const PlannedPicture&, const PlannedPicture&) = default;
 };
 
+// A font a text of the scene is drawn in (its file, empty for the default,
+// its size in canvas units and its style), so that it can be readied ahead.
+struct PlannedFont {
+  std::string path;
+  int size = 0;
+  bool bold = false, italic = false;
+  friend auto operator<=>(const PlannedFont&, const PlannedFont&) = default;
+};
+
 // Every (picture, size) of the scene once, those drawn now first.
 std::vector<PlannedPicture> PlanPictures(const Scene& scene);
 
@@ -52,8 +62,11 @@ class PicturePlanner {
   PicturePlanner(const PicturePlanner&) = delete;
   PicturePlanner& operator=(const PicturePlanner&) = delete;
   // Walks on for about `seconds` and appends what it found to `found`, each
-  // (picture, size) once. Returns false once the whole scene is walked.
-  bool Step(double seconds, std::vector<PlannedPicture>& found);
+  // (picture, size) once, and, when `fonts` is set, the fonts of the texts
+  // it found (templates' among them), each once. Returns false once the
+  // whole scene is walked.
+  bool Step(double seconds, std::vector<PlannedPicture>& found,
+            std::vector<PlannedFont>* fonts = nullptr);
 
  private:
   std::unique_ptr<class Planner> planner_;

@@ -22,6 +22,7 @@
 #include "platform/http.h"
 #include "platform/outbox.h"
 #include "platform/process_values.h"
+#include "platform/record_file.h"
 #include "platform/reflection.h"
 #include "platform/text/fonts.h"
 #include "platform/ui/animator.h"
@@ -118,6 +119,9 @@ Player::~Player() {
 }
 
 namespace {
+// Seconds of real time scripted play waits at most for the files read ahead.
+constexpr double kReadAheadWaitSeconds = 10.0;
+
 bool IsReadableFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -227,9 +231,16 @@ bool Player::Start() {
   } else {
     Worker::Get().Start();
   }
-  // Scripted frames run back to back: each lasts until the next one starts.
-  if (options_.frameStats && Scripted())
-    statsHook_ = Engine::Get().AddFrameHook([this] { stats_.NextFrame(); });
+  // Scripted frames run back to back, faster than real time: each lasts until
+  // the next one starts, and before each the files read ahead in the frames
+  // before are let finish, as a learner's pace would let them (a wait that
+  // is no frame).
+  if (Scripted())
+    statsHook_ = Engine::Get().AddFrameHook([this] {
+      stats_.EndFrame();
+      (void)WaitForReadsAhead(kReadAheadWaitSeconds);
+      stats_.BeginFrame();
+    });
 
   // App::LoadScene reloads the content (the player has one scene) on a thread,
   // so that the frames go on meanwhile; the engine starts the new scene once
@@ -242,7 +253,9 @@ bool Player::Start() {
         return scene;
       },
       Engine::SceneLoading::OnAThread);
-  Engine::Get().SetLoadWaitObserver([this](bool waiting) {
+  // A tool's wait between two frames (a load, the saves before an
+  // expectation, a screenshot's pictures) counts as no frame.
+  Engine::Get().SetWaitObserver([this](bool waiting) {
     if (waiting)
       stats_.EndFrame();
     else
@@ -568,14 +581,12 @@ bool Player::Screenshot(const std::string& path, std::string& error) {
   input_.Sync(*scene);
   // Scripted frames run faster than real time, ahead of the threads that
   // rasterize the pictures: the tool waits for this screen's, off the frame.
-  stats_.EndFrame();
-  (void)renderer_->WaitForScreen(*scene, input_.visuals(), 5.0);
-  stats_.BeginFrame();
+  Engine& engine = Engine::Get();
+  engine.WaitBetweenFrames([&] { (void)renderer_->WaitForScreen(*scene, input_.visuals(), 5.0); });
   renderer_->Draw(*scene, input_.visuals(), true, input_.focusRing());
   // Saving the picture is the tool's work, not a frame's.
-  stats_.EndFrame();
-  bool ok = renderer_->SavePng(path, error);
-  stats_.BeginFrame();
+  bool ok = false;
+  engine.WaitBetweenFrames([&] { ok = renderer_->SavePng(path, error); });
   if (window_) SDL_RenderPresent(sdl_);
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/engine.h"
@@ -45,6 +46,33 @@ constexpr uint32_t kPictureFormat = SDL_PIXELFORMAT_ARGB8888;
 constexpr size_t kUploadBytesPerFrame = 4u << 20;
 // How long a frame walks the scene for the pictures it will draw.
 constexpr double kPlanSecondsPerFrame = 0.002;
+// How long a frame readies fonts of the scene's texts ahead of need.
+constexpr double kWarmSecondsPerFrame = 0.002;
+// What a font readied ahead lays out and draws once: the letters most texts
+// are made of, so that their glyphs are loaded before a frame needs them.
+constexpr const char* kWarmLetters =
+    "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 "
+    "\u00e9\u00e8\u00ea\u00e0\u00e2\u00e7\u00f4\u00ee\u00f9\u00c9 .,;:!?'\"()-%/+";
+// The same for the fonts set for Arabic runs: each letter in its four forms
+// (repeated within a word and alone), with marks and the lam-alef ligatures.
+const std::string& ArabicWarmLetters() {
+  static const std::string letters = [] {
+    const char32_t base[] =
+        U"\u0627\u0628\u062a\u062b\u062c\u062d\u062e\u062f\u0630\u0631"
+        U"\u0632\u0633\u0634\u0635\u0636\u0637\u0638\u0639\u063a\u0641"
+        U"\u0642\u0643\u0644\u0645\u0646\u0647\u0648\u064a\u0621\u0622"
+        U"\u0623\u0624\u0625\u0626\u0629\u0649";
+    std::u32string text;
+    for (char32_t c : std::u32string_view(base)) text += std::u32string{c, c, c, U' ', c, U' '};
+    text +=
+        U"\u0628\u064e \u0628\u064f \u0628\u0650 \u0628\u0651\u064e \u0628\u0652 "
+        U"\u0628\u064b \u0644\u0627 \u0644\u0623 \u0644\u0625 \u0644\u0622 "
+        U"\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669";
+    return EncodeUtf8(text);
+  }();
+  return letters;
+}
+
 // How long a frame that must show its pictures (the first, a forced one)
 // waits for one before it shows its colour instead.
 constexpr double kPictureWaitSeconds = 5.0;
@@ -157,7 +185,10 @@ Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
     SDL_PushEvent(&e);
   });
   frameHook_ = Engine::Get().AddFrameHook([this] {
-    if (const Scene* scene = Engine::Get().scene()) Prepare(*scene);
+    if (const Scene* scene = Engine::Get().scene()) {
+      Prepare(*scene);
+      WarmFonts(kWarmSecondsPerFrame);  // between frames drawn, not in them
+    }
   });
 }
 
@@ -205,16 +236,30 @@ int Renderer::TextWidth(TTF_Font* font, const std::string& text) {
   return it->second;
 }
 
-TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, bool arabic) {
+Renderer::FontKey Renderer::KeyOf(const std::string& path, const TextStyle& style,
+                                  bool arabic) const {
   int px = std::max(1, static_cast<int>(std::lround(style.size * view_.scale())));
   bool defaultFont = path.empty();
-  std::string file = defaultFont ? DefaultFontPath(style.bold) : path;
   // The default family has a bold file; other fonts get a synthesized bold.
   int ttfStyle =
       (style.italic ? TTF_STYLE_ITALIC : 0) | (style.bold && !defaultFont ? TTF_STYLE_BOLD : 0);
   // Arabic runs get a font object of their own, set for right-to-left Arabic.
-  auto key = std::make_tuple(file, px, ttfStyle | (arabic ? kArabicFontKey : 0));
+  return {defaultFont ? DefaultFontPath(style.bold) : path, px,
+          ttfStyle | (arabic ? kArabicFontKey : 0)};
+}
+
+TTF_Font* Renderer::FontFor(const std::string& path, const TextStyle& style, bool arabic) {
+  auto key = KeyOf(path, style, arabic);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  const bool defaultFont = path.empty();
+  const auto& [file, px, keyStyle] = key;
+  const int ttfStyle = keyStyle & ~kArabicFontKey;
+  if (drawing_) ++lateFonts_;
+  if (arabic && !arabicShown_) {
+    // The first Arabic: the other sizes' Arabic fonts are readied from now on.
+    arabicShown_ = true;
+    QueueWarming(true);
+  }
   TTF_Font* font = OpenFont(file, px);
   if (!font && !defaultFont) {
     Log::Warning("font " + file + " cannot be opened; using the default font");
@@ -247,9 +292,13 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
   Hasher h;
   h.Add(view_.outputSize().x), h.Add(view_.outputSize().y);
   h.Add(scene.canvasSize.x), h.Add(scene.canvasSize.y);
-  for (const Visual& v : visuals_) {
+  for (size_t i = 0; i < visuals_.size(); ++i) {
+    const Visual& v = visuals_[i];
     h.Add(reinterpret_cast<uint64_t>(v.object));
     h.Add(v.rect), h.Add(v.alpha), h.Add(v.clip);
+    // What is not drawn cannot change the frame (its place is hashed above:
+    // once it moves into view, the frame differs).
+    if (!mayShow_[i]) continue;
     for (auto& c : v.object->components()) {
       if (auto* image = dynamic_cast<const Image*>(c.get())) {
         h.Add(image->picture.path), h.Add(TintedColor(*image));
@@ -290,7 +339,10 @@ void Renderer::UpdateView(const Scene& scene) {
 
 bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* focusRing) {
   UpdateView(scene);
-  Prepare(scene);
+  // Finished pictures this frame does not show become textures between
+  // frames (the engine's call of Prepare), not in this one.
+  Plan(scene);
+  FindShown();
   CollectTints();
   const Visual* ring = focusRing ? FindVisual(visuals_, focusRing) : nullptr;
   uint64_t fp = Fingerprint(scene) ^ std::hash<std::string>{}(notice_);
@@ -325,6 +377,7 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
         if (field->IsFocused()) caretTexts_.push_back({t, field});
       }
 
+  drawing_ = true;
   SDL_RenderSetClipRect(sdl_, nullptr);
   const PixelRect area = view_.CanvasArea();
   const bool letterboxed =
@@ -334,12 +387,19 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
     SDL_RenderClear(sdl_);
   }
   if (first == 0) FillRect({0, 0, scene.canvasSize.x, scene.canvasSize.y}, kCanvasBackground, 1);
-  for (size_t i = first; i < visuals_.size(); ++i) DrawVisual(visuals_[i]);
+  for (size_t i = first; i < visuals_.size(); ++i)
+    if (mayShow_[i]) DrawVisual(visuals_[i]);
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (ring) DrawFocusRing(ring->rect);
   DrawNotice(scene);
+  drawing_ = false;
   if (frame_ % 120 == 0) Evict();
   return true;
+}
+
+void Renderer::FindShown() {
+  mayShow_.resize(visuals_.size());
+  for (size_t i = 0; i < visuals_.size(); ++i) mayShow_[i] = MayShow(visuals_[i]);
 }
 
 void Renderer::CollectTints() {
@@ -358,6 +418,7 @@ bool Renderer::WaitForScreen(const Scene& scene, const std::vector<Visual>& visu
   visuals_.assign(visuals.begin(), visuals.end());
   UpdateView(scene);
   Prepare(scene);
+  FindShown();
   CollectTints();
   return PicturesReady(Missing::WaitForThem, seconds, FirstUncovered());
 }
@@ -457,7 +518,14 @@ bool Renderer::BlendFill(const PixelRect& p, SDL_Color c) {
   const int y1 = std::min(p.y + p.h, static_cast<int>(out.y));
   if (x1 <= x0 || y1 <= y0) return true;
   constexpr int kStripRows = 32;
+  // A colour that fades through many (a tint in transition) leaves a strip
+  // of each: past a few dozen they all go, and the colours in use come back.
+  constexpr size_t kStripsKept = 32;
   const uint32_t rgb = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  if (fills_.size() >= kStripsKept && !fills_.count(rgb)) {
+    for (auto& [kept, texture] : fills_) SDL_DestroyTexture(texture);
+    fills_.clear();
+  }
   SDL_Texture*& strip = fills_[rgb];
   int w = 0;
   if (strip) SDL_QueryTexture(strip, nullptr, nullptr, &w, nullptr);
@@ -533,14 +601,16 @@ void Renderer::DrawFocusRing(const Rect& r) {
   frame(3, 3, kRingEdge);
 }
 
-void Renderer::DrawVisual(const Visual& v) {
-  if (v.alpha <= 0) return;
+bool Renderer::MayShow(const Visual& v) const {
+  if (v.alpha <= 0) return false;
   // Nothing of it shows (a list's rows scrolled out of its view): nothing to
   // draw or render. Texts may spill a little beyond their rectangles.
   const Rect around{v.rect.x - v.rect.w / 2, v.rect.y - v.rect.h, v.rect.w * 2, v.rect.h * 3};
-  if (!Shows(view_.ToOutput(around), view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f})),
-             view_.outputSize()))
-    return;
+  return Shows(view_.ToOutput(around),
+               view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f})), view_.outputSize());
+}
+
+void Renderer::DrawVisual(const Visual& v) {
   SetClip(v.clip);
   for (auto& c : v.object->components()) {
     if (auto* image = dynamic_cast<const Image*>(c.get())) {
@@ -649,6 +719,11 @@ void Renderer::UploadFinished(size_t maxBytes) {
 }
 
 void Renderer::Prepare(const Scene& scene) {
+  Plan(scene);
+  UploadFinished(kUploadBytesPerFrame);
+}
+
+void Renderer::Plan(const Scene& scene) {
   UpdateView(scene);
   const GameObject* first = scene.roots().empty() ? nullptr : scene.roots().front().get();
   if (planScene_ != &scene || planRoot_.get() != first) {
@@ -659,6 +734,7 @@ void Renderer::Prepare(const Scene& scene) {
     planScene_ = &scene;
     planRoot_ = const_cast<GameObject*>(first);
     planScale_ = view_.scale();
+    PlanFonts(scene);
   }
   auto request = [&](size_t from) {
     for (size_t i = from; i < plan_.size(); ++i)
@@ -671,6 +747,7 @@ void Renderer::Prepare(const Scene& scene) {
     // Another window size: every planned picture at its new size.
     planScale_ = view_.scale();
     request(0);
+    QueueWarming(arabicShown_);  // the same fonts at their new sizes
   }
   // The scene is walked a slice a frame, so that a large course costs no
   // frame more than a moment; what is found goes to the pool at once.
@@ -679,10 +756,69 @@ void Renderer::Prepare(const Scene& scene) {
   // with the pool's threads.
   if (planner_ && drawnOnce_) {
     const size_t from = plan_.size();
-    if (!planner_->Step(kPlanSecondsPerFrame, plan_)) planner_.reset();
+    plannedFonts_.clear();
+    if (!planner_->Step(kPlanSecondsPerFrame, plan_, &plannedFonts_)) planner_.reset();
+    AddFonts(plannedFonts_);
     request(from);
   }
-  UploadFinished(kUploadBytesPerFrame);
+}
+
+void Renderer::PlanFonts(const Scene& scene) {
+  std::vector<const Text*> texts;
+  CollectCanvasTexts(scene, texts);
+  // Those of the texts on screen now first.
+  std::stable_partition(texts.begin(), texts.end(), [](const Text* t) {
+    return t->gameObject() && t->gameObject()->activeInHierarchy();
+  });
+  fontPlan_.clear();
+  fontsPlanned_.clear();
+  std::vector<PlannedFont> fonts;
+  for (const Text* t : texts) fonts.push_back({t->font.path, t->size, t->bold, t->italic});
+  // A scene that writes Arabic anywhere (a language's name) may show it anywhere.
+  for (const Text* t : texts) arabicShown_ = arabicShown_ || HasUnshapedArabic(t->text);
+  AddFonts(fonts);
+  QueueWarming(arabicShown_);
+}
+
+void Renderer::AddFonts(const std::vector<PlannedFont>& fonts) {
+  const size_t from = fontPlan_.size();
+  for (const PlannedFont& f : fonts)
+    if (fontsPlanned_.insert(f).second) fontPlan_.push_back(f);
+  // Found later (templates'): readied after those queued already.
+  std::vector<FontToWarm> more;
+  for (size_t i = fontPlan_.size(); i-- > from;) {
+    more.push_back({fontPlan_[i], false});
+    if (arabicShown_) more.push_back({fontPlan_[i], true});
+  }
+  fontsToWarm_.insert(fontsToWarm_.begin(), more.begin(), more.end());
+}
+
+void Renderer::QueueWarming(bool arabic) {
+  // Planned first to last, taken from the end.
+  fontsToWarm_.clear();
+  for (size_t i = fontPlan_.size(); i-- > 0;) {
+    fontsToWarm_.push_back({fontPlan_[i], false});
+    if (arabic) fontsToWarm_.push_back({fontPlan_[i], true});
+  }
+}
+
+void Renderer::WarmFonts(double seconds) {
+  // The first text of a size would otherwise pay, on its frame, for opening
+  // the font, setting up its hinting and loading each of its glyphs.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!fontsToWarm_.empty() && std::chrono::steady_clock::now() < until) {
+    const FontToWarm f = std::move(fontsToWarm_.back());
+    fontsToWarm_.pop_back();
+    const TextStyle style{
+        f.font.bold, f.font.italic, {1, 1, 1, 1}, static_cast<float>(f.font.size)};
+    if (fonts_.count(KeyOf(f.font.path, style, f.arabic))) continue;  // in use already
+    TTF_Font* font = FontFor(f.font.path, style, f.arabic);
+    if (!font) continue;
+    const std::string letters = f.arabic ? ArabicWarmLetters() : std::string(kWarmLetters);
+    (void)TextWidth(font, letters);
+    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, letters.c_str(), {255, 255, 255, 255}))
+      SDL_FreeSurface(s);
+  }
 }
 
 std::vector<RasterKey> Renderer::ReadyPictures() const {
@@ -720,7 +856,7 @@ bool Renderer::PicturesReady(Missing missing, double seconds, size_t first, int*
   bool ready = true;
   for (size_t i = first; i < visuals_.size(); ++i) {
     const Visual& v = visuals_[i];
-    if (v.alpha <= 0) continue;
+    if (!mayShow_[i]) continue;
     for (auto& c : v.object->components()) {
       const auto* image = dynamic_cast<const Image*>(c.get());
       if (!image || image->picture.empty() || TintedColor(*image).a * v.alpha <= 0) continue;
@@ -755,14 +891,14 @@ size_t Renderer::FirstUncovered() const {
   for (size_t i = visuals_.size(); i-- > 0;) {
     const Visual& v = visuals_[i];
     if (v.alpha < 1) continue;
+    const PixelRect p = view_.ToOutput(v.rect);
+    if (p.x > area.x || p.y > area.y || p.x + p.w < area.x + area.w || p.y + p.h < area.y + area.h)
+      continue;
     const Image* image = v.object->GetComponent<Image>();
     // A plain fill covers its whole rectangle (a screen fade's cover, say).
     const bool fill = image && image->picture.empty();
     if (!image || (!fill && image->preserveAspect)) continue;
     if (Channel(TintedColor(*image).a) != 255) continue;
-    const PixelRect p = view_.ToOutput(v.rect);
-    if (p.x > area.x || p.y > area.y || p.x + p.w < area.x + area.w || p.y + p.h < area.y + area.h)
-      continue;
     // Its clip must not cut it (a scroll view's content).
     const PixelRect c = view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f}));
     if (c.x > area.x || c.y > area.y || c.x + c.w < area.x + area.w || c.y + c.h < area.y + area.h)

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +69,9 @@ class Renderer {
   // Pictures a frame needed before they were rasterized (0 when every
   // screen's pictures were ready when it first showed).
   int latePictures() const { return latePictures_; }
+  // Fonts a frame drawn had to open (0 when the fonts of every text shown
+  // were readied between frames before).
+  int lateFonts() const { return lateFonts_; }
   // Pictures rasterized and made into textures so far.
   int picturesReady() const { return picturesReady_; }
   // The pictures that are textures, with the sizes they were rasterized at.
@@ -96,7 +100,12 @@ class Renderer {
   };
 
   bool DrawCollected(const Scene& scene, bool force, const GameObject* focusRing);
+  // Prepare without making textures: the walk and the requests.
+  void Plan(const Scene& scene);
   uint64_t Fingerprint(const Scene& scene);
+  // Whether anything of `v` may show (it is drawn, and hashed, only then).
+  bool MayShow(const Visual& v) const;
+  void FindShown();  // fills mayShow_ for this frame's visuals
   void DrawVisual(const Visual& v);
   void DrawImage(const Image& image, const Visual& v);
   void DrawSlider(const Slider& slider, const Visual& v);
@@ -126,8 +135,18 @@ class Renderer {
   // with an opaque picture or fill hides everything before it.
   size_t FirstUncovered() const;
   void UpdateView(const Scene& scene);
+  using FontKey = std::tuple<std::string, int, int>;  // file, pixel size, style
+  FontKey KeyOf(const std::string& path, const TextStyle& style, bool arabic) const;
   TTF_Font* FontFor(const std::string& path, const TextStyle& style, bool arabic = false);
   TTF_Font* OpenFont(const std::string& file, int px);
+  // The fonts of the scene's texts at the current scale, to ready ahead.
+  void PlanFonts(const Scene& scene);
+  // Opens planned fonts and loads their common glyphs, for about `seconds`.
+  void WarmFonts(double seconds);
+  // Queues the planned fonts (and their Arabic ones) to be readied.
+  void QueueWarming(bool arabic);
+  // Plans fonts found later in the walk (each once).
+  void AddFonts(const std::vector<PlannedFont>& fonts);
   // The width of `text` in `font`, in pixels (remembered).
   int TextWidth(TTF_Font* font, const std::string& text);
   void FillRect(const Rect& r, Color c, float alpha);
@@ -149,6 +168,7 @@ class Renderer {
   bool software_ = false;  // blends on the processor: tinting and fills cost
   CanvasView view_;
   std::vector<Visual> visuals_;
+  std::vector<char> mayShow_;  // per visual: MayShow
   uint64_t lastFingerprint_ = 0;
   bool drawnOnce_ = false;
   uint64_t frame_ = 0;
@@ -164,8 +184,17 @@ class Renderer {
     }
   };
   std::map<std::string, std::vector<char>> fontFiles_;  // the bytes the fonts read from
-  std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
+  std::map<FontKey, TTF_Font*> fonts_;
   std::unordered_map<WidthKey, int, WidthKeyHash> widths_;
+  struct FontToWarm {
+    PlannedFont font;
+    bool arabic = false;  // the font set for Arabic runs
+  };
+  std::vector<PlannedFont> fontPlan_;  // the scene's text fonts, those on screen first
+  std::set<PlannedFont> fontsPlanned_;
+  std::vector<PlannedFont> plannedFonts_;  // found by this frame's slice of the walk
+  std::vector<FontToWarm> fontsToWarm_;    // not readied yet, the next one last
+  bool arabicShown_ = false;  // Arabic was drawn or is in a scene: its fonts are readied too
   std::unordered_map<const void*, TextBlock*> texts_;
   std::map<RasterKey, Picture*> pictures_;
   std::unordered_map<uint32_t, SDL_Texture*> fills_;  // strips of a colour, by RGB
@@ -180,6 +209,8 @@ class Renderer {
   uint32_t wakeEvent_ = 0;
   int frameHook_ = 0;
   int latePictures_ = 0;
+  int lateFonts_ = 0;
+  bool drawing_ = false;  // within a frame's drawing (not readying ahead)
   int picturesReady_ = 0;
   std::map<std::string, bool> missingPictures_;                        // logged once each
   std::vector<std::pair<const Text*, const InputField*>> caretTexts_;  // focused fields' texts

@@ -305,7 +305,7 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
     if (!isExpectation) logMark = log.Lines().size();
     // An expectation sees the saves handed to the worker before it, and
     // their log lines.
-    if (isExpectation) DataFolder::WaitForWrites();
+    if (isExpectation) engine.WaitBetweenFrames([] { DataFolder::WaitForWrites(); });
     bool input_step = false;
     switch (step.kind) {
       case StepKind::Tap: {

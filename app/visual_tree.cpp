@@ -29,11 +29,20 @@ void PlaceSliderParts(const Slider& slider) {
   }
 }
 
+void CollectTexts(const GameObject& o, bool underCanvas, std::vector<const Text*>& out) {
+  if (!underCanvas && !o.SubtreeHas(Canvas::kInSubtree)) return;
+  underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
+  if (underCanvas)
+    for (const auto& c : o.components())
+      if (const auto* text = dynamic_cast<const Text*>(c.get())) out.push_back(text);
+  for (const auto& c : o.children()) CollectTexts(*c, underCanvas, out);
+}
+
 void Collect(GameObject& o, Inherited in, bool underCanvas, std::vector<Visual>& out) {
   if (!o.activeSelf()) return;
   // Outside every canvas nothing is drawn, but a canvas may sit deeper down
   // (not in a course's content tree: it is not walked).
-  if (!underCanvas && !HoldsCanvas(o)) return;
+  if (!underCanvas && !o.SubtreeHas(Canvas::kInSubtree)) return;
   underCanvas = underCanvas || o.GetComponent<Canvas>() != nullptr;
   if (!underCanvas) {
     for (auto& c : o.children()) Collect(*c, in, false, out);
@@ -71,6 +80,11 @@ void CollectVisuals(const Scene& scene, std::vector<Visual>& out) {
   // scroll views limits them, so the first clip is generous.
   root.clip = {-1e6f, -1e6f, 2e6f, 2e6f};
   for (auto& r : scene.roots()) Collect(*r, root, false, out);
+}
+
+void CollectCanvasTexts(const Scene& scene, std::vector<const Text*>& out) {
+  out.clear();
+  for (auto& r : scene.roots()) CollectTexts(*r, false, out);
 }
 
 const Visual* FindVisual(const std::vector<Visual>& visuals, const GameObject* object) {

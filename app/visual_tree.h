@@ -8,6 +8,7 @@
 
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/ui/elements.h"
 
 namespace cp::player {
 
@@ -24,6 +25,10 @@ struct Visual {
 // ones. A slider's fill and handle are placed from its value on the way, as a
 // slider does before it is drawn.
 void CollectVisuals(const Scene& scene, std::vector<Visual>& out);
+
+// Fills `out` (cleared first) with the Text components beneath a Canvas,
+// active or not: every text the scene may show where it stands.
+void CollectCanvasTexts(const Scene& scene, std::vector<const Text*>& out);
 
 // The visual of `object` in `visuals`, or null when it is not on screen.
 const Visual* FindVisual(const std::vector<Visual>& visuals, const GameObject* object);

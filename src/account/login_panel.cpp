@@ -172,6 +172,8 @@ Task LoginPanel::SendCustomData(std::vector<std::string> names, std::vector<std:
     form.emplace_back(names[i], useEncryption ? EncryptData(values[i]) : values[i]);
   // The values held the password: they go as soon as the form is built.
   for (std::string& v : values) WipeString(v);
+  // The reply loads the user data: it is read meanwhile, off the frame.
+  SetContentForDatabase::Instance()->ReadUserDataAhead();
   std::shared_ptr<HttpRequest> request = Http().PostForm(endpoint, form);
   for (auto& field : form) WipeString(field.second);
   co_await WaitUntilDone(request);

@@ -19,7 +19,7 @@ void ScreenLabels::Apply(Scene& scene, bool arabic) const {
   for (const ScreenLabel& l : labels) byScene.emplace(l.scene, &l.text);
   for (auto& root : scene.roots()) {
     // Only what is drawn: the content trees keep the course's own texts.
-    if (!HoldsCanvas(*root)) continue;
+    if (!root->SubtreeHas(Canvas::kInSubtree)) continue;
     for (Text* text : root->GetComponentsInChildren<Text>(IncludeInactive::Yes)) {
       auto it = byScene.find(text->text);
       if (it == byScene.end()) continue;

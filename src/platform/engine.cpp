@@ -112,10 +112,13 @@ void Engine::StartScene(std::unique_ptr<Scene> next, const std::string& name) {
 }
 
 void Engine::WaitForLoad() {
-  if (!loading_.valid()) return;
-  if (loadWaitObserver_) loadWaitObserver_(true);
-  loading_.wait();
-  if (loadWaitObserver_) loadWaitObserver_(false);
+  if (loading_.valid()) WaitBetweenFrames([this] { loading_.wait(); });
+}
+
+void Engine::WaitBetweenFrames(const std::function<void()>& wait) {
+  if (waitObserver_) waitObserver_(true);
+  wait();
+  if (waitObserver_) waitObserver_(false);
 }
 
 void Engine::DropLoad() {
@@ -144,7 +147,7 @@ void Engine::Reset() {
   pendingScene_.clear();
   sceneLoader_ = nullptr;
   loadWhere_ = SceneLoading::OnTheFrame;
-  loadWaitObserver_ = nullptr;
+  waitObserver_ = nullptr;
 }
 
 }  // namespace cp

@@ -80,11 +80,14 @@ class Engine {
   [[nodiscard]] bool Loading() const { return loading_.valid(); }
   // Blocks until a scene loading on a thread is ready (the next frame starts
   // it). Fixed-step play (Run, RunFrames, scripts) runs faster than real
-  // time and waits so, between two frames; `observer` is told when such a
-  // wait begins (true) and ends (false), so that it can count as no frame.
+  // time and waits so, between two frames.
   void WaitForLoad();
-  void SetLoadWaitObserver(std::function<void(bool waiting)> observer) {
-    loadWaitObserver_ = std::move(observer);
+  // Runs `wait` between two frames: a tool's wait for the threads (a load, a
+  // save), which the observer set here is told of when it begins (true) and
+  // ends (false), so that it can count as no frame.
+  void WaitBetweenFrames(const std::function<void()>& wait);
+  void SetWaitObserver(std::function<void(bool waiting)> observer) {
+    waitObserver_ = std::move(observer);
   }
 
   // Called once per frame before components update (HTTP completion polling).
@@ -110,7 +113,7 @@ class Engine {
   SceneLoading loadWhere_ = SceneLoading::OnTheFrame;
   std::future<std::unique_ptr<Scene>> loading_;
   std::string loadingName_;
-  std::function<void(bool)> loadWaitObserver_;
+  std::function<void(bool)> waitObserver_;
   void LoadPendingScene();
   void StartLoadedScene();
   void StartScene(std::unique_ptr<Scene> next, const std::string& name);

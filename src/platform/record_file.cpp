@@ -196,6 +196,10 @@ void DropRecordAhead(const std::string& fileName) {
   ahead.erase(it);
 }
 
+bool WaitForReadsAhead(double seconds) {
+  return !detail::Reader().Threaded() || detail::Reader().Wait(seconds);
+}
+
 std::optional<std::string> ReadRecordText(const std::string& fileName) {
   DataFolder::WaitForWritesOf(fileName);
   detail::RecordRead read = detail::ReadRecordAt(DataFolder::FullPath(fileName));

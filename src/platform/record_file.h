@@ -32,6 +32,7 @@
 //   ReadRecordText                    the file's text, at once
 //   LoadRecordFile                    the record, read ahead or at once
 //   ReadRecordAhead, DropRecordAhead  reading ahead; forgetting a result not needed
+//   WaitForReadsAhead                 letting them finish (scripted play)
 #pragma once
 
 #include <condition_variable>
@@ -126,6 +127,10 @@ void ReadRecordAhead(const std::string& fileName, std::function<RecordTexts(cons
 
 // Forgets a reading ahead of the file that is no longer needed.
 void DropRecordAhead(const std::string& fileName);
+// Waits up to `seconds` of real time until every reading ahead asked for has
+// been made. Scripted play, whose frames come faster than real time, lets
+// them finish between two frames as a learner's pace would.
+bool WaitForReadsAhead(double seconds);
 
 // The record in the file, or nothing (with the log lines above). When the
 // record comes from a reading ahead that wrote its texts, they go to `texts`;

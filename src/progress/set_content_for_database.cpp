@@ -148,9 +148,13 @@ void SetContentForDatabase::SetStartValues() {
   quizPanel = registry->quizPanel;
   homePanel = registry->homePanel;
   NewDataToStore = false;
-  // The start panel loads the user data a moment later; a long one takes
-  // longer to read than a frame lasts, so the worker reads and parses it now,
-  // with each chapter's text.
+  // The start panel loads the user data a moment later.
+  ReadUserDataAhead();
+}
+
+void SetContentForDatabase::ReadUserDataAhead() {
+  // A long user data takes longer to read than a frame lasts: it is read and
+  // parsed off the frame now, with each chapter's text, for SetContent.
   ReadRecordAhead<UserData>(UserDataFileName(), [](const UserData& read) {
     return read.UserProgress ? JsonListCache::TextsOf(*read.UserProgress) : RecordTexts{};
   });

@@ -100,6 +100,8 @@ class SetContentForDatabase : public Component {
   // for SetContent().
   void SetStartValues();
   // Loads the current language's user data file, or creates fresh user data.
+  // Reads the user data ahead, off the frame, for a SetContent to come.
+  void ReadUserDataAhead();
   void SetContent();
   void SetStartDataForUserProgress();
   // Registers the current chapter (GameData.ChapterIndex) in the user data.

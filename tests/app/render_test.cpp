@@ -404,6 +404,52 @@ TEST_F(RenderTest, KeptTintsFillsAndMeasuresNeverShowAStaleFrame) {
     EXPECT_TRUE(Near(Pixel(480, 90), step.veil, 8)) << step.what;
     EXPECT_EQ(DarkPixels({330, 180, 310, 180}) > 0, step.wideText) << step.what;
   }
+  // A fill fading through many colours (more than are kept) shows each.
+  for (int i = 0; i <= 40; ++i) {
+    veil->color = {i / 40.0f, 0, 1 - i / 40.0f, 0.5f};
+    ASSERT_TRUE(renderer->Draw(scene()));
+    const int red = static_cast<int>(std::lround(255 - 127.5 * (1 - i / 40.0)));
+    const int blue = static_cast<int>(std::lround(255 - 127.5 * (i / 40.0)));
+    ASSERT_TRUE(Near(Pixel(480, 90), {red, 128, blue}, 8)) << i;
+  }
+}
+
+// The fonts of the scene's texts are opened and their letters loaded between
+// frames, after the scene loads: a panel switched on later draws its texts
+// without opening a font on its frame, Arabic ones too when the scene writes
+// Arabic anywhere. A size no text had is opened when it is first drawn.
+TEST_F(RenderTest, TextsShownLaterFindTheirFontsReadied) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  GameObject* choice = Box("Choice", {0, 0, 1920, 200});  // not shown at first
+  auto* language = Box("Language", {0, 0, 1920, 200}, choice)->AddComponent<Text>();
+  language->text = "\u0627\u0644\u0639\u0631\u0628\u064a\u0629";  // "Arabic", as written
+  language->size = 40;
+  choice->SetActive(false);
+  GameObject* panel = Box("Panel", {0, 200, 1920, 880});
+  auto* title = Box("Title", {0, 0, 1920, 300}, panel)->AddComponent<Text>();
+  title->text = "Bonjour";
+  title->size = 110;
+  title->bold = true;
+  title->color = {0, 0, 0, 1};
+  auto* line = Box("Line", {0, 300, 1920, 300}, panel)->AddComponent<Text>();
+  line->size = 75;
+  line->color = {0, 0, 0, 1};
+  panel->SetActive(false);
+  scene().Start();
+  ASSERT_TRUE(renderer->Draw(scene()));
+  const int atStart = renderer->lateFonts();  // the first frame's own texts
+  Run(0.5f);                                  // frames: the fonts are readied meanwhile
+  panel->SetActive(true);
+  line->text = "\u0645\u0631\u062d\u0628\u0627";  // an Arabic line, set when shown
+  ASSERT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->lateFonts(), atStart);
+  EXPECT_GT(DarkPixels({0, 70, 640, 100}), 100);  // the title
+  EXPECT_GT(DarkPixels({0, 170, 640, 100}), 50);  // the Arabic line
+  title->size = 130;                              // no text of the scene had this size
+  ASSERT_TRUE(renderer->Draw(scene()));
+  EXPECT_EQ(renderer->lateFonts(), atStart + 1);
+  EXPECT_GT(DarkPixels({0, 70, 640, 100}), 100);
 }
 
 // A picture in an Image that does not keep its aspect is rasterized stretched

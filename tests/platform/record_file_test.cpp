@@ -243,7 +243,7 @@ TEST_F(ReadAheadTest, AChangeOfTheFileSinceTheReadingBeganIsSeen) {
       gate.Open();
     } else {
       gate.Open();
-      DataFolder::WaitForWrites();  // the reading has read the older file
+      ASSERT_TRUE(WaitForReadsAhead(30));  // the reading has read the older file
       cases[i].change(name, folder);
     }
     const Outcome outcome = Load(name);
@@ -266,12 +266,14 @@ TEST_F(ReadAheadTest, AWriteHandedOverBeforeTheReadingIsInWhatItReads) {
   EXPECT_TRUE(outcome.readAhead);
 }
 
-// A load while the reading is still queued waits for it instead of reading
-// the file a second time.
+// A load while the reading is still to be made waits for it instead of
+// reading the file a second time. (The reading waits for a write of its file
+// held on the worker.)
 TEST_F(ReadAheadTest, ALoadWaitsForTheReadingUnderWay) {
-  Plant("/ChapterDataen.json", R"([{"name":"a","index":1}])");
+  Plant("/ChapterDataen.json", R"([{"name":"older","index":1}])");
   test::Gate gate;
   Hold(gate);
+  DataFolder::WriteLater("/ChapterDataen.json", [] { return R"([{"name":"a","index":1}])"; });
   ReadAhead("/ChapterDataen.json");
   std::thread opener([&] { gate.Open(); });
   const Outcome outcome = Load("/ChapterDataen.json");

@@ -8,17 +8,6 @@
 
 namespace cp {
 
-namespace {
-// Added before any scene is loaded, so that a loaded scene knows the answers
-// before its first frame.
-const int kCanvas = GameObject::AddSubtreeQuestion(
-    [](const Component& c) { return dynamic_cast<const Canvas*>(&c) != nullptr; });
-}  // namespace
-
-bool HoldsCanvas(const GameObject& object) {
-  return object.SubtreeHas(kCanvas);
-}
-
 void Text::Describe(TypeBuilder& t) {
   t.Field("text", &Text::text);
   t.Field("font", &Text::font);
@@ -338,6 +327,11 @@ void NotifyPointer(GameObject& object, void (PointerHandler::*call)()) {
     if (Component* c = ref.get(); c && c->IsActiveAndEnabled())
       (dynamic_cast<PointerHandler*>(c)->*call)();
 }
+
+// Added before any scene is loaded, so that a loaded scene knows the answers
+// before its first frame.
+const int Canvas::kInSubtree = GameObject::AddSubtreeQuestion(
+    [](const Component& c) { return dynamic_cast<const Canvas*>(&c) != nullptr; });
 
 }  // namespace cp
 

@@ -43,10 +43,10 @@ class PointerHandler {
 class Canvas : public Component {
  public:
   static void Describe(TypeBuilder&) {}
+  // The subtree question "a canvas here or beneath" (GameObject::SubtreeHas),
+  // for the walks that look only at what is drawn.
+  static const int kInSubtree;
 };
-// Whether a Canvas is on or beneath `object`, active or not: a kept subtree
-// answer (GameObject::SubtreeHas), so a walk skips a content tree at once.
-bool HoldsCanvas(const GameObject& object);
 
 // Horizontal and vertical placement of a text's lines in its rectangle; scene
 // files write the names of the tables.

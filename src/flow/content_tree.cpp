@@ -254,6 +254,27 @@ void SubChapterSetter::SubChapterBadgeContent::Describe(TypeBuilder& t) {
 
 void SubChapterSetter::OnPrepare() {
   contentPanelsAhead_ = CollectBeneath<ContentSetter>(*gameObject(), kHasCase);
+  serverCasesAhead_.emplace();
+  const auto& kinds = CaseKinds().ServerNumbered();
+  for (size_t i = 0; i < contentPanelsAhead_->size(); ++i) {
+    const GameObject& object = *(*contentPanelsAhead_)[i]->gameObject();
+    for (const CaseKind* kind : kinds)
+      if (kind->serverNumbering.carries(object)) {
+        serverCasesAhead_->push_back(i);
+        break;
+      }
+  }
+}
+
+template <class Fn>
+void SubChapterSetter::ForEachServerCase(Fn&& fn) {
+  if (serverCases_ && gameObject()->UnchangedSincePrepare()) {
+    for (size_t i : *serverCases_)
+      if (i < contentPanels.size() && contentPanels[i]) fn(*contentPanels[i]);
+    return;
+  }
+  for (auto& content : contentPanels)
+    if (content) fn(*content);
 }
 
 void SubChapterSetter::OnCreate() {
@@ -269,32 +290,33 @@ void SubChapterSetter::OnStart() {
 }
 
 void SubChapterSetter::SetContentPanels() {
+  const bool ahead = contentPanelsAhead_ && gameObject()->UnchangedSincePrepare();
   contentPanels = FoundAheadOrCollect(contentPanelsAhead_, *gameObject(), kHasCase);
+  serverCases_ = ahead ? std::move(serverCasesAhead_) : std::nullopt;
+  serverCasesAhead_.reset();
   for (size_t i = 0; i < contentPanels.size(); ++i)
     contentPanels[i]->LocalContentIndex = static_cast<int>(i);
 }
 
 void SubChapterSetter::SetIsFirstForQuizAndFreeText() {
   const auto& kinds = CaseKinds().ServerNumbered();
-  for (auto& content : contentPanels) {
-    if (!content) continue;
-    GameObject& object = *content->gameObject();
+  bool marked = false;
+  ForEachServerCase([&](ContentSetter& content) {
     for (const CaseKind* kind : kinds)
-      if (kind->serverNumbering.markFirst(object)) return;
-  }
+      if (!marked && kind->serverNumbering.markFirst(*content.gameObject())) marked = true;
+  });
 }
 
 void SubChapterSetter::SetQuizIdForDatabase() {
   auto* chapter = gameObject()->GetComponentInParent<ChapterSetter>(IncludeInactive::Yes);
   const int chapterId = chapter ? chapter->ChapterId : 0;
   const auto& kinds = CaseKinds().ServerNumbered();
-  for (auto& content : contentPanels) {
-    if (!content) continue;
+  ForEachServerCase([&](ContentSetter& content) {
     // An object carrying several numbered kinds is numbered once per kind.
     for (const CaseKind* kind : kinds)
-      kind->serverNumbering.number(*content->gameObject(), chapterId, SubChapterId,
+      kind->serverNumbering.number(*content.gameObject(), chapterId, SubChapterId,
                                    contentPanelIndex);
-  }
+  });
   contentPanelIndex = 0;
   for (const CaseKind* kind : kinds) kind->serverNumbering.resetCounter();
 }

@@ -112,6 +112,7 @@ template <class Setter>
 ServerNumbering ServerQuestionNumbering(int place) {
   ServerNumbering n;
   n.place = place;
+  n.carries = [](const GameObject& object) { return object.GetComponent<Setter>() != nullptr; };
   n.markFirst = [](GameObject& object) {
     auto* setter = object.GetComponent<Setter>();
     if (setter) setter->isFirst = true;
@@ -238,6 +239,13 @@ class SubChapterSetter : public Component {
  private:
   int contentPanelIndex = 0;  // running question id while the server ids are given
   std::optional<std::vector<Ref<ContentSetter>>> contentPanelsAhead_;  // found by OnPrepare()
+  // The positions in contentPanels of the cases carrying a server-numbered
+  // kind, found ahead with the list; unset when the list was found afresh.
+  std::optional<std::vector<size_t>> serverCasesAhead_, serverCases_;
+  // Calls fn for each case that may carry a server-numbered kind, in order:
+  // the ones found ahead while the hierarchy is unchanged, else every case.
+  template <class Fn>
+  void ForEachServerCase(Fn&& fn);
 };
 
 }  // namespace cp

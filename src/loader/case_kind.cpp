@@ -36,7 +36,7 @@ const CaseKind* CaseKindRegistry::Insert(CaseKind kind) {
   }
 
   const ServerNumbering& n = kind.serverNumbering;
-  if (n.place > 0 && (!n.markFirst || !n.number || !n.resetCounter)) {
+  if (n.place > 0 && (!n.carries || !n.markFirst || !n.number || !n.resetCounter)) {
     Log::Error("case kind " + kind.setter + ": a server numbering needs all its steps");
     kind.serverNumbering = {};
   }

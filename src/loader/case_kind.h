@@ -61,6 +61,8 @@ struct ServerNumbering {
   // Place among the server-numbered kinds: an object carrying several is
   // tested in increasing place (quiz_V2 1, free text 2, rating 3). 0: not numbered.
   int place = 0;
+  // Whether `object` carries the kind's setter.
+  bool (*carries)(const GameObject& object) = nullptr;
   // Marks the kind's setter on `object` as the first of its subchapter;
   // false when the object does not carry the kind.
   bool (*markFirst)(GameObject& object) = nullptr;

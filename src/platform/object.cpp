@@ -18,7 +18,7 @@ const TypeInfo* Component::type() const {
 namespace detail {
 
 namespace {
-constexpr int kCastTargets = 128;  // the bits of TypeInfo::notA
+constexpr int kCastTargets = 128;  // the slots of TypeInfo::casts
 std::atomic<int> castTargets{0};
 }  // namespace
 
@@ -27,16 +27,9 @@ int NextCastTarget() {
   return n < kCastTargets ? n : -1;
 }
 
-bool KnownNotA(const Component& c, int target) {
+std::atomic<int32_t>* CastSlot(const Component& c, int target) {
   const TypeInfo* t = target >= 0 ? c.type() : nullptr;
-  return t && (t->notA[static_cast<size_t>(target / 64)].load(std::memory_order_relaxed) &
-               (uint64_t{1} << (target % 64)));
-}
-
-void LearnNotA(const Component& c, int target) {
-  if (const TypeInfo* t = target >= 0 ? c.type() : nullptr)
-    t->notA[static_cast<size_t>(target / 64)].fetch_or(uint64_t{1} << (target % 64),
-                                                       std::memory_order_relaxed);
+  return t ? &t->casts[static_cast<size_t>(target)] : nullptr;
 }
 
 }  // namespace detail

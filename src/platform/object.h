@@ -9,6 +9,8 @@
 // components. Activation changes run the lifecycle described in scene.h.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,8 +41,8 @@ struct RectTransform {
   Vec2 localScale{1, 1};
 };
 
-// A cast of a component to a class T: dynamic_cast, with its "no" kept per
-// registered class, so that looking for one kind of component among
+// A cast of a component to a class T: dynamic_cast, with its answer kept
+// per registered class, so that looking for one kind of component among
 // thousands (a course's content tree) does not walk the C++ type
 // information again and again (which compares type names).
 template <class T>
@@ -110,20 +112,28 @@ int CastTarget() {
   static const int target = NextCastTarget();
   return target;
 }
-// Whether the class of `c` is known not to be a T (target as above).
-bool KnownNotA(const Component& c, int target);
-void LearnNotA(const Component& c, int target);
+// What a cast of the class of `c` to the target gave (TypeInfo::casts); null
+// when the class is not registered or the target has no room.
+std::atomic<int32_t>* CastSlot(const Component& c, int target);
 }  // namespace detail
 
 template <class T>
 T* ComponentCast(Component* c) {
-  if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+  using Plain = std::remove_cv_t<T>;
+  if constexpr (std::is_same_v<Plain, Component>) {
     return c;
   } else {
-    const int target = detail::CastTarget<std::remove_cv_t<T>>();
-    if (detail::KnownNotA(*c, target)) return nullptr;
-    T* t = dynamic_cast<T*>(c);
-    if (!t) detail::LearnNotA(*c, target);
+    std::atomic<int32_t>* slot = detail::CastSlot(*c, detail::CastTarget<Plain>());
+    if (slot) {
+      const int32_t known = slot->load(std::memory_order_relaxed);
+      if (known == 1) return nullptr;
+      if (known != 0) return reinterpret_cast<Plain*>(reinterpret_cast<char*>(c) + (known - 2) / 4);
+    }
+    Plain* t = dynamic_cast<Plain*>(c);
+    if (slot) {
+      const auto offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : 0;
+      slot->store(t ? static_cast<int32_t>(offset * 4 + 2) : 1, std::memory_order_relaxed);
+    }
     return t;
   }
 }

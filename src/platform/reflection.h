@@ -182,9 +182,11 @@ struct TypeInfo {
   bool hasSteps = true;
   // Components: the class (or a base below Component) has a start step of its own.
   bool starts = true;
-  // Components: the classes (by ComponentCast's numbers) this class is known
-  // not to derive from; set from any thread, each bit only ever set.
-  mutable std::array<std::atomic<uint64_t>, 2> notA{};
+  // Components: what a cast of this class to each class ComponentCast
+  // numbers gave: 0 not yet known, 1 none, else 4 x the offset of the
+  // result + 2 (fixed for one class). Set from any thread; a slot is only
+  // ever given one value.
+  mutable std::array<std::atomic<int32_t>, 128> casts{};
 
   // Looks up a field or an operation here or in a base class.
   const FieldDesc* FindField(std::string_view fieldName) const;

@@ -58,9 +58,17 @@ GameObject* Scene::CreateDetached(std::string objectName) {
 }
 
 void Scene::Prepare() {
+  preparedSteps_.clear();
   for (auto& root : roots_) {
     root->Visit(IncludeInactive::Yes, [](const GameObject& o) {
       for (auto& c : o.components()) c->OnPrepare();
+      return true;
+    });
+    PreparedSteps& prepared = preparedSteps_.emplace_back();
+    prepared.root = root.get();
+    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
+      for (auto& c : o.components())
+        if (c->HasSteps()) prepared.steps.emplace_back(c.get());
       return true;
     });
     // After the components: nothing they do may leave a stale answer.
@@ -138,10 +146,23 @@ void CollectSteps(const GameObject& o, std::vector<Ref<Component>>& list) {
 }
 }  // namespace
 
+std::vector<Ref<Component>> Scene::TakeSteps(GameObject* object) {
+  std::vector<Ref<Component>> list;
+  auto prepared = std::find_if(preparedSteps_.begin(), preparedSteps_.end(),
+                               [&](const PreparedSteps& p) { return p.root.get() == object; });
+  if (prepared != preparedSteps_.end()) {
+    // Those beneath objects still off are passed over by the caller.
+    if (object->UnchangedSincePrepare()) list = std::move(prepared->steps);
+    preparedSteps_.erase(prepared);
+    if (!list.empty()) return list;
+  }
+  CollectSteps(*object, list);
+  return list;
+}
+
 void Scene::Activate(GameObject* object) {
   ++changeDepth_;
-  std::vector<Ref<Component>> list;
-  CollectSteps(*object, list);
+  std::vector<Ref<Component>> list = TakeSteps(object);
   for (auto& ref : list) {
     Component* c = ref.get();
     if (!c || c->destroyed_ || c->enabled_) continue;

@@ -99,6 +99,15 @@ class Scene {
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<Component>> updateList_;  // Update's working list, reused every frame
+  // Found by Prepare() for each root: its components with lifecycle steps,
+  // inactive objects' included, in pre-order; taken by the root's first
+  // activation while nothing beneath it has changed.
+  struct PreparedSteps {
+    Ref<GameObject> root;
+    std::vector<Ref<Component>> steps;
+  };
+  std::vector<PreparedSteps> preparedSteps_;
+  std::vector<Ref<Component>> TakeSteps(GameObject* object);
   int changeDepth_ = 0;
   bool runningStarts_ = false;
   bool started_ = false;

@@ -10,6 +10,7 @@
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
 #include "content/course_test_support.h"
+#include "dialog/dialog_panel.h"
 #include "flow/content_tree.h"
 #include "quiz/quiz_setters.h"
 #include "testkit/engine_fixture.h"
@@ -157,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                                GameObject* quiz = FirstCase<QuizPanelSetter>(root);
                                scene.Destroy(quiz->GetChild(2));
                                scene.FlushDestroyed();
+                             }},
+                      Change{"ServerKindAddedToACase",
+                             [](Scene&, GameObject& root) {
+                               FirstCase<DialogPanelSetter>(root)->AddComponent<FiveStarsSetter>();
                              }},
                       Change{"ChapterAdded",
                              [](Scene& scene, GameObject& root) {

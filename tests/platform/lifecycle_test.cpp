@@ -412,9 +412,26 @@ TEST_F(LifecycleTest, StepsArrivingBeneathAPreparedSubtreeWithoutStepsRun) {
   }
 }
 
-// A cast remembers its "no" for the class it looked at, not for the class
-// it looked for.
+// A second base after Component: a cast to it moves the pointer.
+struct Extra {
+  virtual ~Extra() = default;
+  int mark = 7;
+};
+struct WithExtra : Component, Extra {
+  static void Describe(TypeBuilder&) {}
+};
+
+// A cast remembers its answer for the class it looked at, not for the class
+// it looked for, and a found base at its own place in the object.
 TEST_F(LifecycleTest, ACastThatFoundNothingOnOneClassStillFindsTheOther) {
+  Registry().Add<WithExtra>();
+  auto* both = scene().CreateObject("C")->AddComponent<WithExtra>();
+  for (int i = 0; i < 2; ++i) {
+    Extra* extra = both->gameObject()->GetComponent<Extra>();
+    EXPECT_EQ(extra, static_cast<Extra*>(both));
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->mark, 7);
+  }
   Registry().Add<Still>();
   Registry().Add<Base>();
   Registry().Add<Derived>();

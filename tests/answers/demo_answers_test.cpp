@@ -29,12 +29,9 @@ class DemoAnswersTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterAllComponents();
     content.Reply("/admin/json.php", 200, "ok");
     Servers::SetContent(content.Url(""));
-    auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
-                                       test::SourceDir() + "/content/demo/course.yaml");
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
     Run(0.5f);
   }
 

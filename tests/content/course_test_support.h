@@ -16,6 +16,7 @@
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "registration.h"
+#include "testkit/engine_fixture.h"
 
 namespace cp::test {
 
@@ -106,6 +107,15 @@ inline std::vector<std::string> LoadSceneFiles(Scene& scene, const std::string& 
   if (!coursePath.empty()) LoadCourseFile(loader, coursePath);
   if (loader.Finish()) scene.Start();
   return loader.Errors();
+}
+
+// The default scene with the demo course, every component registered; fails
+// the test when the files have problems.
+inline void LoadDemo(Scene& scene) {
+  RegisterAllComponents();
+  const std::vector<std::string> errors = LoadSceneFiles(scene, SourceDir() + "/content/scene.yaml",
+                                                         SourceDir() + "/content/demo/course.yaml");
+  ASSERT_TRUE(errors.empty()) << errors.front();
 }
 
 // Taps the button at `path`; fails the test when there is none or it is off.

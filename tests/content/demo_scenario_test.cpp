@@ -18,10 +18,7 @@ class DemoScenarioTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterAllComponents();
-    auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
-                                       test::SourceDir() + "/content/demo/course.yaml");
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
     Run(0.5f);  // the fade cover lifts
   }
   void Tap(const std::string& path) { test::Tap(scene(), path); }

@@ -66,10 +66,7 @@ class PreparedTreeTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterAllComponents();
-    auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
-                                       test::SourceDir() + "/content/demo/course.yaml");
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
   }
   GameObject* Root(const std::string& alias) { return scene().FindPath("/Course " + alias); }
   // Switches on the loaded (prepared) tree and a copy of it made now, which

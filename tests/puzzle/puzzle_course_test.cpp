@@ -85,9 +85,7 @@ TEST_F(PuzzleCourseTest, MistakesAreNamedWithTheirLine) {
 }
 
 TEST_F(PuzzleCourseTest, TheDemoCourseHasAPuzzleAndASurveyInEachLanguage) {
-  auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
-                                     test::SourceDir() + "/content/demo/course.yaml");
-  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
   for (const char* alias : {"fr", "en", "ar"}) {
     GameObject* root = scene().FindPath(std::string("/Course ") + alias);
     ASSERT_NE(root, nullptr) << alias;

@@ -181,9 +181,7 @@ namespace {
 class SideMenuControlTest : public test::CourseScreensTest {};
 
 TEST_F(SideMenuControlTest, MovesTheTranslationPanelAndTheBackControlOnlyWhileTheyAreOnScreen) {
-  auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
-                                     test::SourceDir() + "/content/demo/course.yaml");
-  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
   Run(0.5f);
   auto* control = scene()
                       .CreateObject("SideMenuControl", Find("/Canvas"))

@@ -89,10 +89,7 @@ class DemoSurveyTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterAllComponents();
-    auto errors = test::LoadSceneFiles(scene(), test::SourceDir() + "/content/scene.yaml",
-                                       test::SourceDir() + "/content/demo/course.yaml");
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
     Servers::SetTraining(server.Url(""));
     server.Reply("/app_dev.php/api/training_quiz_response", 200, "ok");
   }

@@ -769,9 +769,12 @@ bool Player::AtRest() {
   double due = std::min(engine.scheduler().NextDue(now), Outbox::Get().NextDue(now));
   if (due <= now) return false;
   if (Scene* scene = engine.scene())
-    for (auto& root : scene->roots())
+    for (auto& root : scene->roots()) {
+      // A course's content tree holds no animator: it is not walked.
+      if (!root->SubtreeHas(Animator::kInSubtree)) continue;
       for (Animator* animator : root->GetComponentsInChildren<Animator>(IncludeInactive::No))
         due = std::min(due, animator->NextTransitionAt());
+    }
   if (due <= now) return false;
   // --watch looks at the files from frame to frame.
   if (options_.watch) due = std::min(due, now + 0.5);

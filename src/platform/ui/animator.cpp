@@ -116,4 +116,9 @@ void Animator::OnUpdate() {
   EvaluateTransitions();
 }
 
+// Added before any scene is loaded, so that a loaded scene knows the answers
+// before its first frame.
+const int Animator::kInSubtree = GameObject::AddSubtreeQuestion(
+    [](const Component& c) { return dynamic_cast<const Animator*>(&c) != nullptr; });
+
 }  // namespace cp

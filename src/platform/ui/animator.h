@@ -39,6 +39,9 @@ class Animator : public Component {
   std::vector<AnimatorParameter> parameters;
   std::vector<AnimatorState> states;  // the first is the entry state
 
+  // The subtree question "an animator here or beneath" (GameObject::SubtreeHas).
+  static const int kInSubtree;
+
   const std::vector<AnimatorParameter>& Parameters() const { return parameters; }
   void SetBool(const std::string& name, bool value);
   bool GetBool(const std::string& name) const;

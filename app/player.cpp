@@ -1,6 +1,5 @@
 #include "player.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "command_line.h"
 #include "course_check.h"
 #include "file_watcher.h"
+#include "image_library.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -110,7 +110,7 @@ Player::~Player() {
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
   if (TTF_WasInit()) TTF_Quit();
-  IMG_Quit();
+  QuitImages();
   if (sdlStarted_) SDL_Quit();
   if (!scriptDataDir_.empty()) {
     std::error_code ec;

@@ -1,10 +1,10 @@
 #include "raster_pool.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+
+#include "image_library.h"
 
 namespace cp::player {
 
@@ -59,17 +59,22 @@ RasterPool::~RasterPool() {
 
 RasterPool::Raster RasterPool::Rasterize(const RasterKey& key, uint32_t format) {
   Raster r;
+  const ImageLibrary& images = Images();
+  if (!images.error.empty()) {
+    r.error = images.error;
+    return r;
+  }
   SDL_Surface* loaded = nullptr;
   if (IsSvg(key.path)) {
     if (SDL_RWops* rw = SDL_RWFromFile(key.path.c_str(), "rb")) {
-      loaded = IMG_LoadSizedSVG_RW(rw, key.w, key.h);
+      loaded = images.loadSizedSvg(rw, key.w, key.h);
       SDL_RWclose(rw);
     }
   } else {
-    loaded = IMG_Load(key.path.c_str());
+    loaded = images.load(key.path.c_str());
   }
   if (!loaded) {
-    r.error = IMG_GetError();
+    r.error = SDL_GetError();
     return r;
   }
   if (loaded->format->format == format) {

@@ -1,7 +1,5 @@
 #include "renderer.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "image_library.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
@@ -170,7 +169,6 @@ struct Renderer::Picture {
 Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
   if (!TTF_WasInit() && TTF_Init() != 0)
     Log::Error(std::string("text rendering: ") + TTF_GetError());
-  IMG_Init(IMG_INIT_PNG);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
@@ -1206,8 +1204,9 @@ bool Renderer::SavePng(const std::string& path, std::string& error) {
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    ok = IMG_SavePNG(shot, path.c_str()) == 0;
-    if (!ok) error = IMG_GetError();
+    const ImageLibrary& images = Images();
+    ok = images.error.empty() && images.savePng(shot, path.c_str()) == 0;
+    if (!ok) error = images.error.empty() ? SDL_GetError() : images.error;
   }
   SDL_FreeSurface(shot);
   return ok;

@@ -15,7 +15,6 @@
 // libraries (TLS, Kerberos, LDAP, SSH ...), which would slow every start, and
 // the opening of the window's graphics driver, before any request is made.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -25,12 +24,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 
 #include "platform/engine.h"
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/runtime_library.h"
 #include "platform/settings.h"
 
 namespace cp {
@@ -232,32 +231,24 @@ constexpr const char* kCurlLibrary = "libcurl.so.4";
 const CurlLibrary& Curl() {
   static const CurlLibrary library = [] {
     CurlLibrary l;
-    void* handle = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      l.error = std::string("cannot open ") + kCurlLibrary + ": " + (why ? why : "?");
-      return l;
-    }
-    auto bind = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-      if (!function && l.error.empty()) l.error = std::string(kCurlLibrary) + " has no " + name;
-    };
-    bind(l.globalInit, "curl_global_init");
-    bind(l.multiInit, "curl_multi_init");
-    bind(l.multiCleanup, "curl_multi_cleanup");
-    bind(l.multiAddHandle, "curl_multi_add_handle");
-    bind(l.multiRemoveHandle, "curl_multi_remove_handle");
-    bind(l.multiPerform, "curl_multi_perform");
-    bind(l.multiInfoRead, "curl_multi_info_read");
-    bind(l.multiPoll, "curl_multi_poll");
-    bind(l.multiStrerror, "curl_multi_strerror");
-    bind(l.easyInit, "curl_easy_init");
-    bind(l.easyCleanup, "curl_easy_cleanup");
-    bind(l.easySetopt, "curl_easy_setopt");
-    bind(l.easyGetinfo, "curl_easy_getinfo");
-    bind(l.easyStrerror, "curl_easy_strerror");
-    bind(l.slistAppend, "curl_slist_append");
-    bind(l.slistFreeAll, "curl_slist_free_all");
+    RuntimeLibrary lib(kCurlLibrary);
+    lib.Bind(l.globalInit, "curl_global_init");
+    lib.Bind(l.multiInit, "curl_multi_init");
+    lib.Bind(l.multiCleanup, "curl_multi_cleanup");
+    lib.Bind(l.multiAddHandle, "curl_multi_add_handle");
+    lib.Bind(l.multiRemoveHandle, "curl_multi_remove_handle");
+    lib.Bind(l.multiPerform, "curl_multi_perform");
+    lib.Bind(l.multiInfoRead, "curl_multi_info_read");
+    lib.Bind(l.multiPoll, "curl_multi_poll");
+    lib.Bind(l.multiStrerror, "curl_multi_strerror");
+    lib.Bind(l.easyInit, "curl_easy_init");
+    lib.Bind(l.easyCleanup, "curl_easy_cleanup");
+    lib.Bind(l.easySetopt, "curl_easy_setopt");
+    lib.Bind(l.easyGetinfo, "curl_easy_getinfo");
+    lib.Bind(l.easyStrerror, "curl_easy_strerror");
+    lib.Bind(l.slistAppend, "curl_slist_append");
+    lib.Bind(l.slistFreeAll, "curl_slist_free_all");
+    l.error = lib.error();
     if (l.error.empty() && l.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
       l.error = "libcurl cannot be initialized";
     return l;

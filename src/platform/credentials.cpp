@@ -1,4 +1,4 @@
-// Secrets in the Secret Service through libsecret.
+// Secrets in the Secret Service through libsecret, opened at run time.
 //
 // Before any libsecret call, the session bus is checked: without
 // DBUS_SESSION_BUS_ADDRESS, or when no Secret Service owns (or can be started
@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/log.h"
+#include "platform/runtime_library.h"
 
 namespace cp {
 
@@ -18,6 +19,84 @@ namespace {
 
 constexpr const char* kServiceName = "org.freedesktop.secrets";
 constexpr int kBusTimeoutMs = 2000;
+
+// libsecret and the GLib it is built on, opened at run time on first use
+// (from any thread): a player that keeps no secret does not pay for loading
+// them at its start.
+struct SecretLibrary {
+  std::string error;  // why it cannot be used; empty when it can
+  decltype(&g_main_context_new) mainContextNew = nullptr;
+  decltype(&g_main_context_push_thread_default) mainContextPushThreadDefault = nullptr;
+  decltype(&g_main_context_pop_thread_default) mainContextPopThreadDefault = nullptr;
+  decltype(&g_main_context_unref) mainContextUnref = nullptr;
+  decltype(&g_main_context_iteration) mainContextIteration = nullptr;
+  decltype(&g_bus_get) busGet = nullptr;
+  decltype(&g_bus_get_finish) busGetFinish = nullptr;
+  decltype(&g_object_unref) objectUnref = nullptr;
+  decltype(&g_clear_error) clearError = nullptr;
+  decltype(&g_timeout_source_new) timeoutSourceNew = nullptr;
+  decltype(&g_source_set_callback) sourceSetCallback = nullptr;
+  decltype(&g_source_attach) sourceAttach = nullptr;
+  decltype(&g_source_destroy) sourceDestroy = nullptr;
+  decltype(&g_source_unref) sourceUnref = nullptr;
+  decltype(&g_set_error_literal) setErrorLiteral = nullptr;
+  decltype(&g_io_error_quark) ioErrorQuark = nullptr;
+  decltype(&g_dbus_connection_set_exit_on_close) dbusConnectionSetExitOnClose = nullptr;
+  decltype(&g_dbus_connection_call_sync) dbusConnectionCallSync = nullptr;
+  decltype(&g_variant_new) variantNew = nullptr;
+  decltype(&g_variant_type_checked_) variantTypeChecked = nullptr;
+  decltype(&g_variant_get) variantGet = nullptr;
+  decltype(&g_variant_unref) variantUnref = nullptr;
+  decltype(&g_variant_iter_loop) variantIterLoop = nullptr;
+  decltype(&g_variant_iter_free) variantIterFree = nullptr;
+  decltype(&g_strcmp0) strcmp0 = nullptr;
+  decltype(&secret_password_store_sync) passwordStoreSync = nullptr;
+  decltype(&secret_password_lookup_sync) passwordLookupSync = nullptr;
+  decltype(&secret_password_free) passwordFree = nullptr;
+  decltype(&secret_password_clear_sync) passwordClearSync = nullptr;
+};
+
+// The library's run-time name (its ABI version), as the linker would record it.
+constexpr const char* kSecretLibrary = "libsecret-1.so.0";
+
+const SecretLibrary& Lib() {
+  static const SecretLibrary library = [] {
+    SecretLibrary l;
+    RuntimeLibrary lib(kSecretLibrary);
+    lib.Bind(l.mainContextNew, "g_main_context_new");
+    lib.Bind(l.mainContextPushThreadDefault, "g_main_context_push_thread_default");
+    lib.Bind(l.mainContextPopThreadDefault, "g_main_context_pop_thread_default");
+    lib.Bind(l.mainContextUnref, "g_main_context_unref");
+    lib.Bind(l.mainContextIteration, "g_main_context_iteration");
+    lib.Bind(l.busGet, "g_bus_get");
+    lib.Bind(l.busGetFinish, "g_bus_get_finish");
+    lib.Bind(l.objectUnref, "g_object_unref");
+    lib.Bind(l.clearError, "g_clear_error");
+    lib.Bind(l.timeoutSourceNew, "g_timeout_source_new");
+    lib.Bind(l.sourceSetCallback, "g_source_set_callback");
+    lib.Bind(l.sourceAttach, "g_source_attach");
+    lib.Bind(l.sourceDestroy, "g_source_destroy");
+    lib.Bind(l.sourceUnref, "g_source_unref");
+    lib.Bind(l.setErrorLiteral, "g_set_error_literal");
+    lib.Bind(l.ioErrorQuark, "g_io_error_quark");
+    lib.Bind(l.dbusConnectionSetExitOnClose, "g_dbus_connection_set_exit_on_close");
+    lib.Bind(l.dbusConnectionCallSync, "g_dbus_connection_call_sync");
+    lib.Bind(l.variantNew, "g_variant_new");
+    lib.Bind(l.variantTypeChecked, "g_variant_type_checked_");
+    lib.Bind(l.variantGet, "g_variant_get");
+    lib.Bind(l.variantUnref, "g_variant_unref");
+    lib.Bind(l.variantIterLoop, "g_variant_iter_loop");
+    lib.Bind(l.variantIterFree, "g_variant_iter_free");
+    lib.Bind(l.strcmp0, "g_strcmp0");
+    lib.Bind(l.passwordStoreSync, "secret_password_store_sync");
+    lib.Bind(l.passwordLookupSync, "secret_password_lookup_sync");
+    lib.Bind(l.passwordFree, "secret_password_free");
+    lib.Bind(l.passwordClearSync, "secret_password_clear_sync");
+    l.error = lib.error();
+    return l;
+  }();
+  return library;
+}
 
 const SecretSchema* Schema() {
   static const SecretSchema schema = [] {
@@ -38,7 +117,8 @@ const SecretSchema* Schema() {
 GDBusConnection* ConnectSessionBus(const std::string& address, GError** error) {
   static std::string silentAddress;
   if (!silentAddress.empty() && silentAddress == address) {
-    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer from the bus");
+    Lib().setErrorLiteral(error, Lib().ioErrorQuark(), G_IO_ERROR_TIMED_OUT,
+                          "no answer from the bus");
     return nullptr;
   }
   // Shared with the completion callback, which may come after we gave up.
@@ -49,42 +129,43 @@ GDBusConnection* ConnectSessionBus(const std::string& address, GError** error) {
     bool abandoned = false;
   };
   auto* state = new State;
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  g_bus_get(
+  GMainContext* context = Lib().mainContextNew();
+  Lib().mainContextPushThreadDefault(context);
+  Lib().busGet(
       G_BUS_TYPE_SESSION, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         auto* s = static_cast<State*>(data);
-        s->bus = g_bus_get_finish(result, &s->error);
+        s->bus = Lib().busGetFinish(result, &s->error);
         s->done = true;
         if (s->abandoned) {
-          if (s->bus) g_object_unref(s->bus);
-          g_clear_error(&s->error);
+          if (s->bus) Lib().objectUnref(s->bus);
+          Lib().clearError(&s->error);
           delete s;
         }
       },
       state);
   bool timedOut = false;
-  GSource* timer = g_timeout_source_new(kBusTimeoutMs);
-  g_source_set_callback(
+  GSource* timer = Lib().timeoutSourceNew(kBusTimeoutMs);
+  Lib().sourceSetCallback(
       timer,
       [](gpointer data) -> gboolean {
         *static_cast<bool*>(data) = true;
         return G_SOURCE_REMOVE;
       },
       &timedOut, nullptr);
-  g_source_attach(timer, context);
-  while (!state->done && !timedOut) g_main_context_iteration(context, TRUE);
-  g_source_destroy(timer);
-  g_source_unref(timer);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
+  Lib().sourceAttach(timer, context);
+  while (!state->done && !timedOut) Lib().mainContextIteration(context, TRUE);
+  Lib().sourceDestroy(timer);
+  Lib().sourceUnref(timer);
+  Lib().mainContextPopThreadDefault(context);
+  Lib().mainContextUnref(context);
   if (!state->done) {
     // The callback would run on the private context, which nobody iterates
     // any more; the few bytes of its state are left to it.
     state->abandoned = true;
     silentAddress = address;
-    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer from the bus");
+    Lib().setErrorLiteral(error, Lib().ioErrorQuark(), G_IO_ERROR_TIMED_OUT,
+                          "no answer from the bus");
     return nullptr;
   }
   GDBusConnection* bus = state->bus;
@@ -96,6 +177,10 @@ GDBusConnection* ConnectSessionBus(const std::string& address, GError** error) {
 // Whether the session bus names a Secret Service that is running or can be
 // started. Returns the reason in `why` when it cannot be used.
 bool ServiceReachable(std::string& why) {
+  if (!Lib().error.empty()) {
+    why = Lib().error;
+    return false;
+  }
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!address || !*address) {
     why = "no D-Bus session";
@@ -105,40 +190,40 @@ bool ServiceReachable(std::string& why) {
   GDBusConnection* bus = ConnectSessionBus(address, &error);
   if (!bus) {
     why = std::string("cannot reach the D-Bus session: ") + (error ? error->message : "?");
-    g_clear_error(&error);
+    Lib().clearError(&error);
     return false;
   }
   // A lost session bus must not end the program (GLib's default for it).
-  g_dbus_connection_set_exit_on_close(bus, FALSE);
+  Lib().dbusConnectionSetExitOnClose(bus, FALSE);
   bool found = false;
-  GVariant* reply = g_dbus_connection_call_sync(
+  GVariant* reply = Lib().dbusConnectionCallSync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-      kBusTimeoutMs, nullptr, &error);
+      Lib().variantNew("(s)", kServiceName), Lib().variantTypeChecked("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
   if (reply) {
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
+    Lib().variantGet(reply, "(b)", &owned);
     found = owned;
-    g_variant_unref(reply);
+    Lib().variantUnref(reply);
   }
-  g_clear_error(&error);
+  Lib().clearError(&error);
   if (!found) {
-    reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", "ListActivatableNames", nullptr,
-                                        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-                                        kBusTimeoutMs, nullptr, &error);
+    reply = Lib().dbusConnectionCallSync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus", "ListActivatableNames", nullptr,
+                                         Lib().variantTypeChecked("(as)"), G_DBUS_CALL_FLAGS_NONE,
+                                         kBusTimeoutMs, nullptr, &error);
     if (reply) {
       GVariantIter* names = nullptr;
       const gchar* name = nullptr;
-      g_variant_get(reply, "(as)", &names);
-      while (g_variant_iter_loop(names, "&s", &name))
-        if (g_strcmp0(name, kServiceName) == 0) found = true;
-      g_variant_iter_free(names);
-      g_variant_unref(reply);
+      Lib().variantGet(reply, "(as)", &names);
+      while (Lib().variantIterLoop(names, "&s", &name))
+        if (Lib().strcmp0(name, kServiceName) == 0) found = true;
+      Lib().variantIterFree(names);
+      Lib().variantUnref(reply);
     }
-    g_clear_error(&error);
+    Lib().clearError(&error);
   }
-  g_object_unref(bus);
+  Lib().objectUnref(bus);
   if (!found) why = "no Secret Service on the D-Bus session";
   return found;
 }
@@ -154,12 +239,12 @@ bool StoreSecret(const std::string& key, const std::string& value) {
   GError* error = nullptr;
   const std::string label = "Course Play: " + key;
   gboolean ok =
-      secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                                 nullptr, &error, "key", key.c_str(), nullptr);
+      Lib().passwordStoreSync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                              nullptr, &error, "key", key.c_str(), nullptr);
   if (!ok) {
     Log::Warning("credentials: the secret \"" + key +
                  "\" is not kept: " + (error ? error->message : "unknown error"));
-    g_clear_error(&error);
+    Lib().clearError(&error);
     return false;
   }
   return true;
@@ -173,15 +258,14 @@ std::optional<std::string> LoadSecret(const std::string& key, std::string& warni
     return std::nullopt;
   }
   GError* error = nullptr;
-  gchar* secret =
-      secret_password_lookup_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
+  gchar* secret = Lib().passwordLookupSync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
   if (error) {
     warning = "credentials: the secret \"" + key + "\" cannot be read: " + error->message;
-    g_clear_error(&error);
+    Lib().clearError(&error);
   }
   if (!secret) return std::nullopt;
   std::string out(secret);
-  secret_password_free(secret);
+  Lib().passwordFree(secret);
   return out;
 }
 
@@ -199,10 +283,10 @@ void DeleteSecret(const std::string& key) {
     return;
   }
   GError* error = nullptr;
-  secret_password_clear_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
+  Lib().passwordClearSync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
   if (error) {
     Log::Warning("credentials: the secret \"" + key + "\" cannot be deleted: " + error->message);
-    g_clear_error(&error);
+    Lib().clearError(&error);
   }
 }
 

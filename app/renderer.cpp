@@ -40,13 +40,16 @@ constexpr size_t kMaxWidths = 20000;
 constexpr int kArabicFontKey = 0x100;
 // The pixel format pictures are rasterized into and their textures have.
 constexpr uint32_t kPictureFormat = SDL_PIXELFORMAT_ARGB8888;
+// The work done ahead of need between frames (made textures, the scene's
+// walk, fonts readied) takes a few milliseconds a frame together, so that a
+// frame that also changes the screen stays within its 16.7 ms.
 // Pixels of finished pictures made into textures per frame ahead of need
-// (a full-screen picture at 1080p is 8 MB), so no frame pays for many.
-constexpr size_t kUploadBytesPerFrame = 4u << 20;
+// (a full-screen picture at 1080p is 8 MB; 1 MB takes about 1.5 ms).
+constexpr size_t kUploadBytesPerFrame = 1u << 20;
 // How long a frame walks the scene for the pictures it will draw.
-constexpr double kPlanSecondsPerFrame = 0.002;
+constexpr double kPlanSecondsPerFrame = 0.001;
 // How long a frame readies fonts of the scene's texts ahead of need.
-constexpr double kWarmSecondsPerFrame = 0.002;
+constexpr double kWarmSecondsPerFrame = 0.001;
 // What a font readied ahead lays out and draws once: the letters most texts
 // are made of, so that their glyphs are loaded before a frame needs them.
 constexpr const char* kWarmLetters =

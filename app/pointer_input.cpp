@@ -8,12 +8,9 @@ namespace cp::player {
 
 namespace {
 
-bool IsInputField(const Component& c) {
-  return dynamic_cast<const InputField*>(&c) != nullptr;
-}
 // Added before any scene is loaded, so that a loaded scene knows the answers
 // before its first frame.
-const int kField = GameObject::AddSubtreeQuestion(IsInputField);
+const int kField = GameObject::AddSubtreeQuestion(IsComponentOf<InputField>);
 
 // Calls fn(field) for each active input field, in hierarchy order; subtrees
 // without any (a course's content tree) are not walked. fn returns false to stop.

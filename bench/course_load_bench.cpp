@@ -10,7 +10,9 @@
 // Each reports "per_case" (time per case). The loads pair every load with a
 // parse of the same file right before it (read, parsed, freed as the loader
 // does), so both see the same machine state, and report the medians of both
-// ("load_ms", "parse_ms") and their ratio ("ratio_to_yaml_parse"). Parsing is
+// ("load_ms", "parse_ms") and the median of the pairs' ratios
+// ("ratio_to_yaml_parse"), which a machine whose speed drifts during the run
+// moves least. They run for 3 s of loads at least, for enough pairs. Parsing is
 // linear in the size of the file, so a ratio that stays put as the course
 // grows means loading and numbering are linear in the number of cases too.
 // BM_LoadAndNumber also runs at 30,000 cases: from 1,000 to 10,000 cases the
@@ -180,10 +182,12 @@ void LoadAndNumber(benchmark::State& state, bool arabic) {
     state.ResumeTiming();
   }
   PerCase(state);
-  const double parse = Median(parses), load = Median(loads);
-  state.counters["parse_ms"] = parse * 1000;
-  state.counters["load_ms"] = load * 1000;
-  if (parse > 0) state.counters["ratio_to_yaml_parse"] = load / parse;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < loads.size() && i < parses.size(); ++i)
+    if (parses[i] > 0) ratios.push_back(loads[i] / parses[i]);
+  state.counters["parse_ms"] = Median(parses) * 1000;
+  state.counters["load_ms"] = Median(loads) * 1000;
+  if (!ratios.empty()) state.counters["ratio_to_yaml_parse"] = Median(ratios);
 }
 
 void BM_LoadAndNumber(benchmark::State& state) {
@@ -194,8 +198,13 @@ void BM_LoadAndNumberArabic(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseYamlOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndNumber)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndNumberArabic)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndNumber)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->MinTime(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndNumberArabic)->Arg(1000)->Arg(10000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cp

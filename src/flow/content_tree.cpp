@@ -17,16 +17,12 @@
 namespace cp {
 namespace {
 
-template <class T>
-bool Is(const Component& c) {
-  return dynamic_cast<const T*>(&c) != nullptr;
-}
 // Which subtrees hold chapters, subchapters or cases: a tree's numbering walks
 // only those, not the thousands of texts and answers beneath its cases.
 // Answered when the course is loaded, off the frame.
-const int kHasChapter = GameObject::AddSubtreeQuestion(Is<ChapterSetter>);
-const int kHasSubChapter = GameObject::AddSubtreeQuestion(Is<SubChapterSetter>);
-const int kHasCase = GameObject::AddSubtreeQuestion(Is<ContentSetter>);
+const int kHasChapter = GameObject::AddSubtreeQuestion(IsComponentOf<ChapterSetter>);
+const int kHasSubChapter = GameObject::AddSubtreeQuestion(IsComponentOf<SubChapterSetter>);
+const int kHasCase = GameObject::AddSubtreeQuestion(IsComponentOf<ContentSetter>);
 
 template <class T>
 void CollectInto(const GameObject& object, int question, std::vector<Ref<T>>& out) {

@@ -167,6 +167,29 @@ int GameObject::AddSubtreeQuestion(SubtreeQuestion matches) {
   return subtreeQuestionCount++;
 }
 
+namespace {
+
+uint16_t AllQuestions() {
+  return static_cast<uint16_t>((1u << subtreeQuestionCount) - 1);
+}
+
+// What a component's class answers to every question, kept on its
+// description (a question is about the class, not about one component).
+uint16_t ClassAnswers(const Component& c, uint16_t all) {
+  const TypeInfo* t = c.type();
+  if (t) {
+    const uint32_t kept = t->subtreeAnswers.load(std::memory_order_relaxed);
+    if ((kept >> 16) == all) return static_cast<uint16_t>(kept);
+  }
+  uint16_t yes = 0;
+  for (int q = 0; q < subtreeQuestionCount; ++q)
+    if (subtreeQuestions[q](c)) yes = static_cast<uint16_t>(yes | (1u << q));
+  if (t) t->subtreeAnswers.store((uint32_t{all} << 16) | yes, std::memory_order_relaxed);
+  return yes;
+}
+
+}  // namespace
+
 bool GameObject::SubtreeHas(int question) const {
   Answer(question);
   return (answers_ & (1u << question)) != 0;
@@ -178,24 +201,24 @@ bool GameObject::BeneathHas(int question) const {
 }
 
 void GameObject::Answer(int question) const {
-  const auto bit = static_cast<uint16_t>(1u << question);
-  if (answersKnown_ & bit) return;
-  bool beneath = false;
-  for (size_t i = 0; !beneath && i < children_.size(); ++i)
-    beneath = children_[i]->SubtreeHas(question);
-  bool has = beneath;
-  for (size_t i = 0; !has && i < components_.size(); ++i)
-    has = subtreeQuestions[question](*components_[i]);
-  answersKnown_ |= bit;
-  answers_ = static_cast<uint16_t>(has ? (answers_ | bit) : (answers_ & ~bit));
-  beneath_ = static_cast<uint16_t>(beneath ? (beneath_ | bit) : (beneath_ & ~bit));
+  if (!(answersKnown_ & (1u << question))) LearnSubtreeAnswers();
 }
 
 void GameObject::LearnSubtreeAnswers() const {
-  // Children first: SubtreeHas() stops at the first child that says yes, so
-  // asked from the top it would leave the ones after it unanswered.
-  for (const auto& child : children_) child->LearnSubtreeAnswers();
-  for (int q = 0; q < subtreeQuestionCount; ++q) SubtreeHas(q);
+  // Every question at once, in one walk: an object whose answers are known
+  // has its children's known too (a change forgets them here and above).
+  const uint16_t all = AllQuestions();
+  if ((answersKnown_ & all) == all) return;
+  uint16_t beneath = 0;
+  for (const auto& child : children_) {
+    child->LearnSubtreeAnswers();
+    beneath = static_cast<uint16_t>(beneath | child->answers_);
+  }
+  uint16_t has = beneath;
+  for (const auto& c : components_) has = static_cast<uint16_t>(has | ClassAnswers(*c, all));
+  answers_ = has;
+  beneath_ = beneath;
+  answersKnown_ = all;
 }
 
 bool GameObject::MayUpdate() const {

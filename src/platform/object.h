@@ -138,6 +138,13 @@ T* ComponentCast(Component* c) {
   }
 }
 
+// Whether `c` is a T, with the kept answers of ComponentCast: the test a
+// subtree question asks of every component (GameObject::AddSubtreeQuestion).
+template <class T>
+bool IsComponentOf(const Component& c) {
+  return ComponentCast<const T>(const_cast<Component*>(&c)) != nullptr;
+}
+
 class GameObject : public Object {
  public:
   GameObject(Scene* scene, std::string name);
@@ -238,21 +245,21 @@ class GameObject : public Object {
   // it, active or not, is of some kind. The answers are kept until a component
   // or a child is added beneath, so that walks over the scene skip, at the
   // price of one look, the subtrees that cannot hold what they look for (a
-  // course's content tree, with its thousands of cases). At most sixteen
-  // questions a process; each is added once. Added at namespace scope, a
-  // question exists before any scene is loaded, so that Scene::Prepare()
-  // answers it ahead of the first frame:
-  //   const int kCanvas = GameObject::AddSubtreeQuestion(
-  //       [](const Component& c) { return dynamic_cast<const Canvas*>(&c) != nullptr; });
+  // course's content tree, with its thousands of cases). A question is about
+  // a component's class: its answer is kept per registered class. At most
+  // sixteen questions a process; each is added once. Added at namespace
+  // scope, a question exists before any scene is loaded, so that
+  // Scene::Prepare() answers it ahead of the first frame:
+  //   const int kCanvas = GameObject::AddSubtreeQuestion(IsComponentOf<Canvas>);
   using SubtreeQuestion = bool (*)(const Component&);
   static int AddSubtreeQuestion(SubtreeQuestion matches);
   bool SubtreeHas(int question) const;
   // The same about the descendants only, so that a walk need not look at the
   // children of an object (the texts of a case) to learn that none holds one.
   bool BeneathHas(int question) const;
-  // Works out the answer to every question added so far, here and beneath:
-  // done once off the frame (after a load), the first walks of a big
-  // subtree on a frame then ask nothing.
+  // Works out the answer to every question added so far, here and beneath,
+  // in one walk: done once off the frame (after a load), the first walks of
+  // a big subtree on a frame then ask nothing.
   void LearnSubtreeAnswers() const;
   // The scene's own questions: a frame update (MayUpdate()), lifecycle
   // steps (MayHaveSteps()).

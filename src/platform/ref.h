@@ -9,17 +9,28 @@
 
 namespace cp {
 
+// Whether an object still exists, for the Refs that watch it. The token is
+// made when the first Ref watches: most objects are never referenced, and a
+// course makes tens of thousands. Refs are taken on the thread that has the
+// scene at the time (the loader's, then the frame's), so this needs no lock.
 class Lifetime {
  public:
-  Lifetime() : token_(std::make_shared<char>(0)) {}
+  Lifetime() = default;
   Lifetime(const Lifetime&) = delete;
   Lifetime& operator=(const Lifetime&) = delete;
-  std::weak_ptr<char> Watch() const { return token_; }
-  void End() { token_.reset(); }
-  bool Alive() const { return token_ != nullptr; }
+  std::weak_ptr<char> Watch() const {
+    if (!token_ && !ended_) token_ = std::make_shared<char>(0);
+    return token_;
+  }
+  void End() {
+    ended_ = true;
+    token_.reset();
+  }
+  bool Alive() const { return !ended_; }
 
  private:
-  std::shared_ptr<char> token_;
+  mutable std::shared_ptr<char> token_;
+  bool ended_ = false;
 };
 
 // Base of everything a Ref can point at.

@@ -1,5 +1,6 @@
 #include "platform/reflection.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/log.h"
@@ -149,6 +150,7 @@ const TypeInfo* ComponentRegistry::Find(std::type_index type) const {
 std::vector<std::string> ComponentRegistry::Names() const {
   std::vector<std::string> out;
   for (auto& [name, info] : byName_) out.push_back(name);
+  std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -39,6 +39,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -187,6 +188,10 @@ struct TypeInfo {
   // result + 2 (fixed for one class). Set from any thread; a slot is only
   // ever given one value.
   mutable std::array<std::atomic<int32_t>, 128> casts{};
+  // Components: the class's answers to the subtree questions
+  // (GameObject::AddSubtreeQuestion), once worked out: the questions asked
+  // in the high 16 bits, the "yes" answers in the low. Set from any thread.
+  mutable std::atomic<uint32_t> subtreeAnswers{0};
 
   // Looks up a field or an operation here or in a base class.
   const FieldDesc* FindField(std::string_view fieldName) const;
@@ -297,8 +302,14 @@ class ComponentRegistry {
   // Component classes that were described inline as a base of a registered
   // class because they were not registered yet: the class that did it.
   std::map<std::type_index, std::string> inlineBases_;
-  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
-  std::map<std::type_index, const TypeInfo*> byType_;
+  // Looked up by a string_view without making a string: a course names a
+  // component class for every case it builds.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<TypeInfo>, NameHash, std::equal_to<>> byName_;
+  std::unordered_map<std::type_index, const TypeInfo*> byType_;  // asked for every component made
 };
 
 // The process's registry; each subsystem's registration function fills it.

@@ -60,20 +60,16 @@ GameObject* Scene::CreateDetached(std::string objectName) {
 void Scene::Prepare() {
   preparedSteps_.clear();
   for (auto& root : roots_) {
-    root->Visit(IncludeInactive::Yes, [](const GameObject& o) {
-      for (auto& c : o.components()) c->OnPrepare();
-      return true;
-    });
+    // The answers first: the components' OnPrepare() walks ask them, and
+    // find and keep only, so nothing they do changes an answer.
+    root->LearnSubtreeAnswers();
     PreparedSteps& prepared = preparedSteps_.emplace_back();
     prepared.root = root.get();
     root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
-      for (auto& c : o.components())
+      for (auto& c : o.components()) {
+        c->OnPrepare();
         if (c->HasSteps()) prepared.steps.emplace_back(c.get());
-      return true;
-    });
-    // After the components: nothing they do may leave a stale answer.
-    root->LearnSubtreeAnswers();
-    root->Visit(IncludeInactive::Yes, [](const GameObject& o) {
+      }
       o.prepared_ = true;
       return true;
     });

@@ -118,7 +118,6 @@ void Animator::OnUpdate() {
 
 // Added before any scene is loaded, so that a loaded scene knows the answers
 // before its first frame.
-const int Animator::kInSubtree = GameObject::AddSubtreeQuestion(
-    [](const Component& c) { return dynamic_cast<const Animator*>(&c) != nullptr; });
+const int Animator::kInSubtree = GameObject::AddSubtreeQuestion(IsComponentOf<Animator>);
 
 }  // namespace cp

@@ -330,8 +330,7 @@ void NotifyPointer(GameObject& object, void (PointerHandler::*call)()) {
 
 // Added before any scene is loaded, so that a loaded scene knows the answers
 // before its first frame.
-const int Canvas::kInSubtree = GameObject::AddSubtreeQuestion(
-    [](const Component& c) { return dynamic_cast<const Canvas*>(&c) != nullptr; });
+const int Canvas::kInSubtree = GameObject::AddSubtreeQuestion(IsComponentOf<Canvas>);
 
 }  // namespace cp
 

@@ -28,7 +28,8 @@ std::unique_ptr<Scene> LoadSceneAndCourse(const std::string& scenePath,
   }
 #ifdef __GLIBC__
   // The load has freed a great many small blocks (the parsed files, kept
-  // until the loader above is gone). The C library merges them the next time
+  // until the loader above is gone). The C library's allocator (the player
+  // links jemalloc where it is installed) merges them the next time
   // a large block is freed, which would be on a frame: the first switch-on
   // of a big content tree paid 10 to 200 ms for it. Merged now, off the frame.
   malloc_trim(0);

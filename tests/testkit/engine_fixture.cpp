@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/preferences.h"
 #include "platform/ui/elements.h"
 
 namespace cp::test {
@@ -24,11 +25,15 @@ TempDir::~TempDir() {
 void EngineTest::SetUp() {
   Engine::Get().Reset();
   DataFolder::SetPath(dataDir.str());
+  // The preferences store opens again on first use, in this test's folder
+  // (not in an earlier test's, removed since, when a binary runs whole).
+  SetPrefs(nullptr);
   Engine::Get().SetScene(std::make_unique<Scene>("test"));
 }
 
 void EngineTest::TearDown() {
   Engine::Get().Reset();
+  SetPrefs(nullptr);  // closed before the folder goes
 }
 
 GameObject* Box(Scene& scene, const char* name, Rect r, GameObject* parent) {

@@ -118,6 +118,28 @@ struct Hasher {
   void Add(const Rect& r) { Add(r.x), Add(r.y), Add(r.w), Add(r.h); }
 };
 
+// How far a run's glyphs reach above and below its baseline, at least the
+// font's ascent and the rest of its line. SDL_ttf lowers a run's baseline
+// inside what it renders by as much as a glyph reaches above the font's
+// ascent (an Arabic letter with a hamza), and lengthens it for one reaching
+// below: a line is made as tall as its runs reach, and each run is placed by
+// its own baseline.
+struct RunExtent {
+  int above = 0, below = 0;
+};
+RunExtent ExtentOf(TTF_Font* font, std::string_view text) {
+  RunExtent e{TTF_FontAscent(font), TTF_FontLineSkip(font) - TTF_FontAscent(font)};
+  for (char32_t cp : DecodeUtf8(text)) {
+    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font, static_cast<Uint32>(cp), &minX, &maxX, &minY, &maxY, &advance) ==
+        0) {
+      e.above = std::max(e.above, maxY);
+      e.below = std::max(e.below, -minY);
+    }
+  }
+  return e;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1031,15 +1053,18 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   std::vector<LineMetrics> metrics;
   int y = 0, width = 0;
   for (const LaidLine& line : lines) {
-    int height = 0, ascent = 0;
-    auto account = [&](const TextStyle& s) {
-      if (TTF_Font* f = FontFor(fontPath, s)) {
-        height = std::max(height, TTF_FontLineSkip(f));
-        ascent = std::max(ascent, TTF_FontAscent(f));
-      }
+    int above = 0, below = 0;
+    auto account = [&](TTF_Font* f, std::string_view text) {
+      if (!f) return;
+      const RunExtent e = ExtentOf(f, text);
+      above = std::max(above, e.above);
+      below = std::max(below, e.below);
     };
-    if (line.pieces.empty()) account(line.firstStyle);
-    for (const LaidPiece& p : line.pieces) account(p.style);
+    if (line.pieces.empty()) account(FontFor(fontPath, line.firstStyle), {});
+    for (const LaidPiece& p : line.pieces)
+      for (const ScriptRun& run : SplitScriptRuns(p.text))
+        account(FontFor(fontPath, p.style, run.arabic), run.text);
+    const int height = above + below, ascent = above;
     metrics.push_back({y, height, ascent});
     y += height;
     width = std::max(width, static_cast<int>(std::ceil(line.width)));
@@ -1086,8 +1111,8 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
           // The glyphs come out opaque; the colour's alpha fades them.
           SDL_SetSurfaceAlphaMod(glyphs, fg.a);
           SDL_Rect dst{static_cast<int>(std::lround(runX)),
-                       metrics[i].top + metrics[i].ascent - TTF_FontAscent(runFont), glyphs->w,
-                       glyphs->h};
+                       metrics[i].top + metrics[i].ascent - ExtentOf(runFont, run.text).above,
+                       glyphs->w, glyphs->h};
           SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
           SDL_FreeSurface(glyphs);
         }

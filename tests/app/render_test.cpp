@@ -309,6 +309,39 @@ TEST_F(RenderTest, ALongArabicTextAsWrittenIsShapedTopLineFirstInsideItsBox) {
   EXPECT_EQ(DarkPixels({520, 0, 120, 360}), 0);
 }
 
+// SDL_ttf lowers the baseline of a run with a glyph reaching above the
+// font's ascent (an alef with a hamza): drawn at the font's ascent, such a run
+// sat lower than its neighbours and lost the bottom of its descenders (the
+// dots under a yeh, the tail of a qaf), which a typed answer showed.
+TEST_F(RenderTest, AnArabicRunWithAHamzaKeepsItsBaselineAndItsDescenders) {
+  Open(1920, 1080);  // one canvas unit a pixel
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  const std::string common = "في فريق";
+  auto text = [&](const char* name, float y, const std::string& s) {
+    auto* t = Box(name, {100, y, 1600, 200})->AddComponent<Text>();
+    t->size = 44;
+    t->color = {0, 0, 0, 1};
+    t->align = TextAlign::Left;
+    t->valign = TextVAlign::Bottom;  // the baseline stands where the descenders leave it
+    t->text = s;
+  };
+  text("Plain", 100, common);
+  text("Hamza", 400, "أن " + common);  // read first: shown right of the common words
+  scene().Start();
+  ASSERT_TRUE(renderer->Draw(scene()));
+  // The common words take the same rows in both: row by row, the same ink.
+  const int width = 150;  // within the common words, left-aligned at x = 100
+  int lowest = 0;
+  for (int row = 0; row < 200; ++row) {
+    const int plain = DarkPixels({100, 100 + row, width, 1});
+    EXPECT_NEAR(DarkPixels({100, 400 + row, width, 1}), plain, 2) << "row " << row;
+    if (plain > 0) lowest = row;
+  }
+  // The descenders are drawn whole: ink well below the baseline's row band.
+  EXPECT_GT(lowest, 190) << "the qaf's tail reaches the bottom of the box";
+}
+
 TEST_F(RenderTest, PicturesAreScaledAndTintedAndAMissingOneShowsItsColour) {
   GameObject* white = Box("White", {0, 0, 960, 540});
   auto* tinted = white->AddComponent<Image>();

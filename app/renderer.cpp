@@ -1061,9 +1061,11 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
       below = std::max(below, e.below);
     };
     if (line.pieces.empty()) account(FontFor(fontPath, line.firstStyle), {});
-    for (const LaidPiece& p : line.pieces)
+    for (const LaidPiece& p : line.pieces) {
+      account(FontFor(fontPath, p.style), {});  // a piece of spaces is a line's height too
       for (const ScriptRun& run : SplitScriptRuns(p.text))
         account(FontFor(fontPath, p.style, run.arabic), run.text);
+    }
     const int height = above + below, ascent = above;
     metrics.push_back({y, height, ascent});
     y += height;

@@ -1051,20 +1051,34 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
     int top, height, ascent;
   };
   std::vector<LineMetrics> metrics;
+  // Each piece's script runs with their fonts and how far they reach above
+  // the baseline, pieces in order: measured once, then drawn.
+  struct PlacedRun {
+    ScriptRun run;
+    TTF_Font* font;
+    int above;
+  };
+  std::vector<std::vector<PlacedRun>> pieceRuns;
   int y = 0, width = 0;
   for (const LaidLine& line : lines) {
     int above = 0, below = 0;
-    auto account = [&](TTF_Font* f, std::string_view text) {
-      if (!f) return;
-      const RunExtent e = ExtentOf(f, text);
+    auto account = [&](const RunExtent& e) {
       above = std::max(above, e.above);
       below = std::max(below, e.below);
     };
-    if (line.pieces.empty()) account(FontFor(fontPath, line.firstStyle), {});
+    if (line.pieces.empty())
+      if (TTF_Font* f = FontFor(fontPath, line.firstStyle)) account(ExtentOf(f, {}));
     for (const LaidPiece& p : line.pieces) {
-      account(FontFor(fontPath, p.style), {});  // a piece of spaces is a line's height too
-      for (const ScriptRun& run : SplitScriptRuns(p.text))
-        account(FontFor(fontPath, p.style, run.arabic), run.text);
+      // A piece of spaces is a line's height too.
+      if (TTF_Font* f = FontFor(fontPath, p.style)) account(ExtentOf(f, {}));
+      std::vector<PlacedRun>& placed = pieceRuns.emplace_back();
+      for (ScriptRun& run : SplitScriptRuns(p.text)) {
+        TTF_Font* f = FontFor(fontPath, p.style, run.arabic);
+        if (!f) continue;
+        const RunExtent e = ExtentOf(f, run.text);
+        account(e);
+        placed.push_back({std::move(run), f, e.above});
+      }
     }
     const int height = above + below, ascent = above;
     metrics.push_back({y, height, ascent});
@@ -1094,27 +1108,30 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
   const Color& base = params.base.color;
   SDL_FillRect(canvas, nullptr,
                SDL_MapRGBA(canvas->format, Channel(base.r), Channel(base.g), Channel(base.b), 0));
+  size_t pieceIndex = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const LaidLine& line = lines[i];
     float left = (width - line.width) * alignX;
     for (const LaidPiece& piece : line.pieces) {
+      const std::vector<PlacedRun>& placed = pieceRuns[pieceIndex++];
       TTF_Font* font = FontFor(fontPath, piece.style);
       if (!font || piece.text.find_first_not_of(' ') == std::string::npos) continue;
       if (piece.style.color.a <= 0) continue;
       SDL_Color fg{Channel(piece.style.color.r), Channel(piece.style.color.g),
                    Channel(piece.style.color.b), Channel(piece.style.color.a)};
       float runX = left + piece.x;
-      for (const ScriptRun& run : SplitScriptRuns(piece.text)) {
-        TTF_Font* runFont = FontFor(fontPath, piece.style, run.arabic);
-        if (!runFont || run.text.empty()) continue;
+      for (const PlacedRun& placedRun : placed) {
+        const ScriptRun& run = placedRun.run;
+        TTF_Font* runFont = placedRun.font;
+        if (run.text.empty()) continue;
         const int runW = TextWidth(runFont, run.text);
         if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(runFont, run.text.c_str(), fg)) {
           SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_BLEND);
           // The glyphs come out opaque; the colour's alpha fades them.
           SDL_SetSurfaceAlphaMod(glyphs, fg.a);
           SDL_Rect dst{static_cast<int>(std::lround(runX)),
-                       metrics[i].top + metrics[i].ascent - ExtentOf(runFont, run.text).above,
-                       glyphs->w, glyphs->h};
+                       metrics[i].top + metrics[i].ascent - placedRun.above, glyphs->w,
+                       glyphs->h};
           SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
           SDL_FreeSurface(glyphs);
         }

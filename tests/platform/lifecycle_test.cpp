@@ -113,6 +113,23 @@ struct StillTicker : Ticker {
 // The frame loop skips subtrees known to hold nothing with an update; what
 // is added beneath one afterwards, in each way an object or a component
 // arrives, still updates from the next frame on.
+// A fresh scene with Tree/Mid/Deep, a component without steps or updates on
+// Deep: what arrives beneath Deep is what a test looks at.
+struct DeepTree {
+  Scene& scene;
+  GameObject* tree;
+  GameObject* deep;
+};
+DeepTree FreshDeepTree() {
+  Engine::Get().Reset();
+  Engine::Get().SetScene(std::make_unique<Scene>());
+  Scene& s = *Engine::Get().scene();
+  GameObject* tree = s.CreateObject("Tree");
+  GameObject* deep = s.CreateObject("Deep", s.CreateObject("Mid", tree));
+  deep->AddComponent<Still>();
+  return {s, tree, deep};
+}
+
 TEST_F(LifecycleTest, WhatArrivesBeneathASubtreeWithoutUpdatesIsUpdated) {
   Registry().Add<Still>();
   Registry().Add<Ticker>();
@@ -148,12 +165,7 @@ TEST_F(LifecycleTest, WhatArrivesBeneathASubtreeWithoutUpdatesIsUpdated) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    Engine::Get().Reset();
-    Engine::Get().SetScene(std::make_unique<Scene>());
-    Scene& s = scene();
-    GameObject* tree = s.CreateObject("Tree");
-    GameObject* deep = s.CreateObject("Deep", s.CreateObject("Mid", tree));
-    deep->AddComponent<Still>();
+    auto [s, tree, deep] = FreshDeepTree();
     s.Start();
     Frames(1);
     EXPECT_FALSE(tree->MayUpdate());
@@ -391,12 +403,7 @@ TEST_F(LifecycleTest, StepsArrivingBeneathAPreparedSubtreeWithoutStepsRun) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    Engine::Get().Reset();
-    Engine::Get().SetScene(std::make_unique<Scene>());
-    Scene& s = scene();
-    GameObject* tree = s.CreateObject("Tree");
-    GameObject* deep = s.CreateObject("Deep", s.CreateObject("Mid", tree));
-    deep->AddComponent<Still>();
+    auto [s, tree, deep] = FreshDeepTree();
     s.CreateObject("Side", tree)->AddComponent<Still>();
     tree->SetActive(false);
     s.Prepare();

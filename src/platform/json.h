@@ -5,7 +5,8 @@
 // non-ASCII written as UTF-8 (invalid UTF-8 replaced by U+FFFD); absent
 // optional values as null; ints as numbers, bools as true/false, lists as arrays.
 // Reading: undeclared members are ignored, missing ones keep their defaults; a
-// text that is not the record's shape is reported as unreadable.
+// text that is not the record's shape, or that nests arrays and objects
+// deeper than any record does (in ignored members too), is reported as unreadable.
 //
 // A record rewritten whole after every small change keeps the text of its
 // big list element by element (JsonListCache): only the elements that changed

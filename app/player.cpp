@@ -17,6 +17,7 @@
 #include "file_watcher.h"
 #include "image_library.h"
 #include "platform/app.h"
+#include "platform/credentials.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -231,6 +232,18 @@ bool Player::Start() {
   } else {
     Worker::Get().Start();
   }
+  // Said once at the start, off the frame (a session bus may take seconds to
+  // answer): without a credential store no password outlives the run.
+  Worker::Get().Queue("", [] {
+    std::string why;
+    const bool reachable = CredentialStoreReachable(why);
+    return [reachable, why] {
+      if (!reachable)
+        Log::Warning("credentials: no credential store can be reached (" + why +
+                     "): passwords are not kept on this device; answers waiting for one are "
+                     "sent after the learner's next login");
+    };
+  });
   // Scripted frames run back to back, faster than real time: each lasts until
   // the next one starts, and before each the files read ahead in the frames
   // before are let finish, as a learner's pace would let them (a wait that
@@ -453,13 +466,14 @@ void Player::WaitForWorkAtQuit() {
 
 void Player::ShowSaveProblem() {
   if (!renderer_) return;
-  // The notice band: the content's load problems (--watch), and a data
-  // folder that cannot be written.
+  // The notice band: the content's load problems (--watch), a data folder
+  // that cannot be written, and a password that no credential store keeps.
   std::string notice;
   for (const std::string& e : loadProblems_) notice += FormatProblem(e, true) + "\n";
   const std::string& problem = DataFolder::WriteProblem();
   if (!problem.empty())
-    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem;
+    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem + "\n";
+  if (!CredentialNotice().empty()) notice += CredentialNotice() + "\n";
   while (!notice.empty() && notice.back() == '\n') notice.pop_back();
   renderer_->SetNotice(std::move(notice));
 }

@@ -276,6 +276,26 @@ std::optional<std::string> LoadSecret(const std::string& key) {
   return secret;
 }
 
+bool CredentialStoreReachable(std::string& why) {
+  why.clear();
+  return ServiceReachable(why);
+}
+
+namespace {
+std::string& Notice() {
+  static std::string notice;
+  return notice;
+}
+}  // namespace
+
+const std::string& CredentialNotice() {
+  return Notice();
+}
+
+void SetCredentialNotice(std::string text) {
+  Notice() = std::move(text);
+}
+
 void DeleteSecret(const std::string& key) {
   std::string why;
   if (!ServiceReachable(why)) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <yaml-cpp/yaml.h>
+
 #include "fuzz_support.h"
 #include "loader/course_loader.h"
 #include "loader/scene_loader.h"
@@ -26,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)linked;
+  // The default scene is parsed once: parsing it took most of each input's time.
+  static const YAML::Node sceneFile = YAML::LoadFile(CP_SOURCE_DIR "/content/scene.yaml");
   const std::string coursePath = cp::fuzz::WriteInput("demo/course.yaml", data, size);
   cp::fuzz::LoadAndPlay([&](cp::SceneLoader& loader) {
-    if (!loader.LoadFile(CP_SOURCE_DIR "/content/scene.yaml")) {
+    if (!loader.LoadParsed(sceneFile, CP_SOURCE_DIR "/content/scene.yaml", CP_SOURCE_DIR "/content")) {
       std::fprintf(stderr, "content/scene.yaml does not load\n");
       std::abort();
     }

@@ -101,8 +101,10 @@ if [ "${CP_SANITIZERS:-1}" != 0 ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   cmake --build build-asan -j "$jobs" --target platform_tests loader_tests server_tests app_tests
+  # Only these programs are built there: the other programs' placeholders, and
+  # the checks of the installed or windowed player, are left out.
   UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-    --timeout 600 -R '^(Platform|Files|Preferences|RecordFile|ReadAhead|Json|Outbox|Worker|Http|Credentials|Engine|Lifecycle|Sequence|Template|Reflection|Utf8|Hierarchy|UiElements|Loader|Scene|Course|Server|Db|Render)' 
+    --timeout 600 -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
 
   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCP_BUILD_FUZZERS=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

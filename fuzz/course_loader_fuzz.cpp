@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const YAML::Node sceneFile = YAML::LoadFile(CP_SOURCE_DIR "/content/scene.yaml");
   const std::string coursePath = cp::fuzz::WriteInput("demo/course.yaml", data, size);
   cp::fuzz::LoadAndPlay([&](cp::SceneLoader& loader) {
-    if (!loader.LoadParsed(sceneFile, CP_SOURCE_DIR "/content/scene.yaml", CP_SOURCE_DIR "/content")) {
+    if (!loader.LoadParsed(sceneFile, CP_SOURCE_DIR "/content/scene.yaml",
+                           CP_SOURCE_DIR "/content")) {
       std::fprintf(stderr, "content/scene.yaml does not load\n");
       std::abort();
     }

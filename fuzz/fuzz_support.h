@@ -4,11 +4,11 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <cstddef>
 #include <type_traits>
 
 #include "loader/scene_loader.h"

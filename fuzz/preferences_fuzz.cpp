@@ -45,9 +45,9 @@ objects:
 )";
 
 // The keys the game writes and reads, and a tutorial case's name.
-constexpr const char* kKeys[] = {"LEFT_CASES", "TELEPORT_INDEX", "FIRST_LOGIN_DATE_SAVED",
-                                 "LOGGED",     "USER_NAME",      "USER_ID",
-                                 "SURVEY_PASSED", "CASE_SAVED",  "Un"};
+constexpr const char* kKeys[] = {"LEFT_CASES",    "TELEPORT_INDEX", "FIRST_LOGIN_DATE_SAVED",
+                                 "LOGGED",        "USER_NAME",      "USER_ID",
+                                 "SURVEY_PASSED", "CASE_SAVED",     "Un"};
 
 }  // namespace
 
@@ -73,19 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       prefs.SetString(key, std::string(piece));
     }
   }
-  cp::fuzz::LoadAndPlay([](cp::SceneLoader& loader) {
-    if (!loader.LoadText(kScene, "preferences_fuzz.yaml", CP_SOURCE_DIR)) {
-      std::fprintf(stderr, "the fuzz target's scene does not load\n");
-      std::abort();
-    }
-  }, [](cp::Scene& scene) {
-    if (auto* camera = scene.FindPath("/Camera")->GetComponent<cp::CameraTeleportation>())
-      camera->LoadTeleportData();
-    if (cp::GameManager* manager = cp::GameManager::Instance()) manager->SetTotalNoOfChapters();
-    if (auto* login = scene.FindPath("/Canvas/Login")->GetComponent<cp::LoginPanel>())
-      login->LoadLoginData();
-    if (cp::SetContentForDatabase* exporter = cp::SetContentForDatabase::Instance())
-      exporter->SetStartDataForUserProgress();
-  });
+  cp::fuzz::LoadAndPlay(
+      [](cp::SceneLoader& loader) {
+        if (!loader.LoadText(kScene, "preferences_fuzz.yaml", CP_SOURCE_DIR)) {
+          std::fprintf(stderr, "the fuzz target's scene does not load\n");
+          std::abort();
+        }
+      },
+      [](cp::Scene& scene) {
+        if (auto* camera = scene.FindPath("/Camera")->GetComponent<cp::CameraTeleportation>())
+          camera->LoadTeleportData();
+        if (cp::GameManager* manager = cp::GameManager::Instance()) manager->SetTotalNoOfChapters();
+        if (auto* login = scene.FindPath("/Canvas/Login")->GetComponent<cp::LoginPanel>())
+          login->LoadLoginData();
+        if (cp::SetContentForDatabase* exporter = cp::SetContentForDatabase::Instance())
+          exporter->SetStartDataForUserProgress();
+      });
   return 0;
 }

@@ -105,7 +105,8 @@ size_t StoredBytes(const StoredEntry& entry) {
                  JsonStringBytes(entry.replaces);
   for (const StoredField& f : entry.fields)
     bytes += kFieldNames + JsonStringBytes(f.name) + (f.value ? JsonStringBytes(*f.value) : 4) +
-             (f.secret ? JsonStringBytes(*f.secret) : 4) + (f.awaits ? JsonStringBytes(*f.awaits) : 4);
+             (f.secret ? JsonStringBytes(*f.secret) : 4) +
+             (f.awaits ? JsonStringBytes(*f.awaits) : 4);
   return bytes;
 }
 
@@ -160,15 +161,15 @@ void Complete(HttpRequest& request, long status, std::string body, size_t bodySi
 
 struct Outbox::Entry {
   StoredEntry stored;
-  std::string origin;         // OriginOf(stored.url)
-  FormFields fields;          // what is sent; secrets filled in when known
+  std::string origin;           // OriginOf(stored.url)
+  FormFields fields;            // what is sent; secrets filled in when known
   std::vector<size_t> missing;  // fields whose secret is not known yet (a loaded entry)
-  bool awaitsOwner = false;   // a missing secret only SupplySecret can give back
-  bool secretNotKept = false; // posted in this run; the credential store did not keep its secret
-  bool persisted = true;      // within the bounds: kept in the file
-  bool superseded = false;    // a newer snapshot replaced it while it was in flight
-  bool secretsAsked = false;  // the worker was asked to read its secrets
-  bool warnedSecret = false;  // its missing secret was logged; it waits for the next start
+  bool awaitsOwner = false;     // a missing secret only SupplySecret can give back
+  bool secretNotKept = false;   // posted in this run; the credential store did not keep its secret
+  bool persisted = true;        // within the bounds: kept in the file
+  bool superseded = false;      // a newer snapshot replaced it while it was in flight
+  bool secretsAsked = false;    // the worker was asked to read its secrets
+  bool warnedSecret = false;    // its missing secret was logged; it waits for the next start
   size_t bytes = 0;
   uint64_t durableAt = 0;  // the worker's number of the first write of the file that holds it
   std::shared_ptr<HttpRequest> first;     // completes with the first attempt
@@ -389,9 +390,9 @@ void Outbox::SecretsRead(const std::string& id,
       std::erase(entry.missing, keys[k].first);
     }
   if (entry.missing.empty()) return;
-  const bool ownerCanGiveThem = std::all_of(entry.missing.begin(), entry.missing.end(), [&](size_t i) {
-    return entry.stored.fields[i].awaits.has_value();
-  });
+  const bool ownerCanGiveThem =
+      std::all_of(entry.missing.begin(), entry.missing.end(),
+                  [&](size_t i) { return entry.stored.fields[i].awaits.has_value(); });
   if (ownerCanGiveThem) {
     // No credential store kept the password: the post is kept, and goes once
     // the learner logs in again (SupplySecret); later posts go on.

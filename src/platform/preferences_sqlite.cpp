@@ -200,8 +200,9 @@ sqlite3* OpenDatabase(const std::string& path, bool& corrupt) {
   corrupt = false;
   sqlite3* db = nullptr;
   // Never through a symbolic link, even one planted after SetAsideLinks looked.
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     corrupt = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
     if (!corrupt)

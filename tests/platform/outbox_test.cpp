@@ -460,8 +460,8 @@ TEST_F(OutboxTest, APostWithASecretForAPlainHttpServerOffTheLoopbackIsKeptAsideU
   auto first = Outbox::Get().Post(std::move(p));
   ASSERT_TRUE(first->IsDone());
   EXPECT_EQ(first->status, 0);
-  EXPECT_TRUE(first->error.starts_with(
-      "refused: the server http://training.example.org is not HTTPS"))
+  EXPECT_TRUE(
+      first->error.starts_with("refused: the server http://training.example.org is not HTTPS"))
       << first->error;
   EXPECT_EQ(Outbox::Get().Pending(), 0u);
   EXPECT_TRUE(log.ContainsPrefix("outbox: a post to " + url + " is refused, never sent: "));

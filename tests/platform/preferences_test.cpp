@@ -190,7 +190,8 @@ TEST_F(PreferencesTest, AStoreThatIsASymbolicLinkIsMovedAsideAndNeverWrittenThro
   EXPECT_TRUE(log.Contains("preferences: " + DbPath() +
                            " is a symbolic link; it is not followed but moved aside to " +
                            DbPath() + ".link, and a fresh store is started"));
-  EXPECT_TRUE(log.Contains("preferences: " + DbPath() + "-journal was a symbolic link; it is removed"));
+  EXPECT_TRUE(
+      log.Contains("preferences: " + DbPath() + "-journal was a symbolic link; it is removed"));
   // The store is a file of its own now, and it lasts.
   EXPECT_FALSE(std::filesystem::is_symlink(DbPath()));
   EXPECT_EQ(Open()->GetString("USER_ID"), "42");

@@ -177,8 +177,8 @@ TEST_F(SurveyWithoutKeyringTest, APlainHttpTrainingServerOffTheLoopbackNeverSees
   log.Clear();
   Answer();
   ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("Error : "); }));
-  EXPECT_TRUE(log.ContainsPrefix(
-      "Error : refused: the server http://training.example.org is not HTTPS"));
+  EXPECT_TRUE(
+      log.ContainsPrefix("Error : refused: the server http://training.example.org is not HTTPS"));
   EXPECT_EQ(Outbox::Get().Pending(), 0u);
   const std::string refused = FileText("OutboxRefused.json");
   EXPECT_NE(refused.find(LoginPanel::EncryptData("Oui, beaucoup")), std::string::npos) << refused;

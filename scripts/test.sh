@@ -102,8 +102,10 @@ if [ "${CP_SANITIZERS:-1}" != 0 ]; then
     -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   cmake --build build-asan -j "$jobs" --target platform_tests loader_tests server_tests app_tests
   # Only these programs are built there: the other programs' placeholders, and
-  # the checks of the installed or windowed player, are left out.
-  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+  # the checks of the installed or windowed player, are left out. No display
+  # either: a real window's start leaves blocks in the system's X and D-Bus
+  # libraries, which are not ours to free (the window tests then skip).
+  env -u DISPLAY UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
     --timeout 600 -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
 
   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCP_BUILD_FUZZERS=ON \

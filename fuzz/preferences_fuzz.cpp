@@ -1,12 +1,12 @@
 // The preferences store's values as the game reads them back. The input,
 // split at NUL bytes, gives each of the system's keys its value in turn: an
-// empty piece leaves the key absent, a piece of 5 bytes or more starting
-// with 'i' is an int (the next 4 bytes), anything else is a string. The
+// empty piece leaves the key absent, 'i' and a decimal number is an int,
+// anything else is a string. The
 // components that read the keys then do.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -49,6 +49,26 @@ constexpr const char* kKeys[] = {"LEFT_CASES",    "TELEPORT_INDEX", "FIRST_LOGIN
                                  "LOGGED",        "USER_NAME",      "USER_ID",
                                  "SURVEY_PASSED", "CASE_SAVED",     "Un"};
 
+// Gives each key its value from the input, in turn.
+void PutValues(std::string_view rest) {
+  cp::Preferences& prefs = cp::Prefs();
+  prefs.DeleteAll();
+  for (const char* key : kKeys) {
+    const size_t end = rest.find('\0');
+    const std::string_view piece = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (piece.empty()) continue;
+    long long number = 0;
+    const auto [end_, error] =
+        std::from_chars(piece.data() + 1, piece.data() + piece.size(), number);
+    if (piece[0] == 'i' && error == std::errc() && end_ == piece.data() + piece.size()) {
+      prefs.SetInt(key, static_cast<int32_t>(number));  // wraps, as a C int would
+    } else {
+      prefs.SetString(key, std::string(piece));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,22 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // No session bus: the login's credential store answers at once that it is not there.
   static const bool quiet = [] { return ::unsetenv("DBUS_SESSION_BUS_ADDRESS") == 0; }();
   (void)quiet;
-  cp::Preferences& prefs = cp::Prefs();
-  prefs.DeleteAll();
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  for (const char* key : kKeys) {
-    const size_t end = rest.find('\0');
-    const std::string_view piece = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (piece.empty()) continue;
-    if (piece[0] == 'i' && piece.size() >= 5) {
-      int32_t value;
-      std::memcpy(&value, piece.data() + 1, sizeof value);
-      prefs.SetInt(key, value);
-    } else {
-      prefs.SetString(key, std::string(piece));
-    }
-  }
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // Before the start (what the components read as they start) and again
+  // after it (the start resets some keys).
+  PutValues(input);
   cp::fuzz::LoadAndPlay(
       [](cp::SceneLoader& loader) {
         if (!loader.LoadText(kScene, "preferences_fuzz.yaml", CP_SOURCE_DIR)) {
@@ -80,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           std::abort();
         }
       },
-      [](cp::Scene& scene) {
+      [&](cp::Scene& scene) {
+        PutValues(input);
         if (auto* camera = scene.FindPath("/Camera")->GetComponent<cp::CameraTeleportation>())
           camera->LoadTeleportData();
         if (cp::GameManager* manager = cp::GameManager::Instance()) manager->SetTotalNoOfChapters();

@@ -244,8 +244,10 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
   entry->fields = post.fields;
   for (const auto& [name, value] : post.fields) {
     StoredField field{name, value, std::nullopt, std::nullopt};
-    if (std::find(post.secretFields.begin(), post.secretFields.end(), name) !=
-        post.secretFields.end()) {
+    // An empty secret (no login yet) hides nothing: it is kept as it is, so
+    // that the post never waits for it.
+    if (!value.empty() && std::find(post.secretFields.begin(), post.secretFields.end(), name) !=
+                              post.secretFields.end()) {
       // Kept for this run in memory; across a restart where a keyring holds
       // it (credentials logs when none does), or else handed again by its
       // owner (SupplySecret).

@@ -446,6 +446,28 @@ TEST_F(OutboxTest, WithoutACredentialStoreAPostWaitsForItsOwnerAndGoesOnceTheSec
   for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find("cHc="), std::string::npos);
 }
 
+// Before any login the password is empty: nothing to keep, and nothing for
+// the post to wait for after a restart, with or without a credential store.
+TEST_F(OutboxTest, AnEmptyPasswordIsNoSecretToWaitFor) {
+  test::BusAddress nowhere("unix:path=" + dataDir.str() + "/no-bus-here");
+  StoringServer content;
+  content.SetDown(true);
+  OutboxPost p;
+  p.url = content.Url();
+  p.fields = {{"login", ""}, {"password", ""}, {"response", "b3Vp"}};
+  p.secretFields = {"password"};
+  p.secretOwner = "";
+  auto first = Outbox::Get().Post(std::move(p));
+  ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }, 0.01f));
+  EXPECT_EQ(OutboxText().find("\"secret\":\""), std::string::npos) << OutboxText();
+  EXPECT_TRUE(CredentialNotice().empty());
+  Restart();
+  content.SetDown(false);
+  ASSERT_TRUE(RunUntil([&] { return Outbox::Get().Pending() == 0; }));
+  EXPECT_EQ(content.server.Requests().back().form,
+            (FormFields{{"login", ""}, {"password", ""}, {"response", "b3Vp"}}));
+}
+
 // A password goes only to HTTPS, or to plain HTTP on the loopback address:
 // a post carrying one elsewhere is never sent and never reaches the
 // credential store; the rest of it is kept aside. The same holds for a post

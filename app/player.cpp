@@ -441,6 +441,8 @@ constexpr int kExitNotSaved = 3;
 // and then for posts in flight.
 constexpr double kQuitWaitForWrites = 10.0;
 constexpr double kQuitWaitForPosts = 2.0;
+// How long the notice of a password no credential store keeps stays up.
+constexpr double kCredentialNoticeSeconds = 8.0;
 
 // The run's exit status once it ends as `code`: a run that could not save
 // the learner's progress does not end as a success.
@@ -473,7 +475,15 @@ void Player::ShowSaveProblem() {
   const std::string& problem = DataFolder::WriteProblem();
   if (!problem.empty())
     notice += "Attention : votre progression n'est pas enregistrée.\n" + problem + "\n";
-  if (!CredentialNotice().empty()) notice += CredentialNotice() + "\n";
+  // A password that is not kept is said for a while, not for the whole run:
+  // the band covers the top of the screen.
+  const double now = Engine::Get().clock().Time();
+  if (CredentialNoticeNumber() != credentialNoticeSeen_) {
+    credentialNoticeSeen_ = CredentialNoticeNumber();
+    credentialNoticeUntil_ = now + kCredentialNoticeSeconds;
+  }
+  if (!CredentialNotice().empty() && now < credentialNoticeUntil_)
+    notice += CredentialNotice() + "\n";
   while (!notice.empty() && notice.back() == '\n') notice.pop_back();
   renderer_->SetNotice(std::move(notice));
 }

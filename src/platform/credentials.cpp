@@ -286,6 +286,7 @@ std::string& Notice() {
   static std::string notice;
   return notice;
 }
+uint64_t noticeNumber = 0;
 }  // namespace
 
 const std::string& CredentialNotice() {
@@ -293,7 +294,12 @@ const std::string& CredentialNotice() {
 }
 
 void SetCredentialNotice(std::string text) {
+  if (!text.empty()) ++noticeNumber;
   Notice() = std::move(text);
+}
+
+uint64_t CredentialNoticeNumber() {
+  return noticeNumber;
 }
 
 void DeleteSecret(const std::string& key) {

@@ -4,6 +4,7 @@
 // session bus that is not there.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,5 +29,7 @@ void DeleteSecret(const std::string& key);
 // it, empty otherwise. Frame loop only.
 const std::string& CredentialNotice();
 void SetCredentialNotice(std::string text);
+// Counts the notices set (not cleared): the player shows each for a while.
+uint64_t CredentialNoticeNumber();
 
 }  // namespace cp

@@ -166,6 +166,12 @@ bool Player::Start() {
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
+  // The command line refuses such addresses; the build's settings are said
+  // at the start, and the login and the survey's posts then refuse them.
+  for (const auto& [role, address] : {std::pair{"the account server", Servers::Account()},
+                                      std::pair{"the training server", Servers::Training()}})
+    if (std::string why; !Servers::MayReceiveCredentials(role, address, why))
+      Log::Error("settings: " + why + "; nothing that carries the password is sent there");
   if (options_.seed) Random::Seed(*options_.seed);
   RegisterAllComponents();
 

@@ -18,6 +18,7 @@ struct Visual {
   float alpha = 1;  // product of the fades of the views above and on it
   Rect clip;        // drawing and hits are limited to this rectangle
   int depth = 0;    // 0 for roots
+  bool mirrored = false;  // shows mirrored (GameObject::IsMirrored)
 };
 
 // Fills `out` (cleared first) with the active objects beneath a Canvas, in hierarchy order:

@@ -78,7 +78,8 @@ const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons"
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
 const std::vector<std::string> kLanguageKeys = {
-    "alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
+    "alias", "label", "changeLanguageText", "arabic", "direction", "digits", "labels", "chapters",
+    "surveys"};
 const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
                                                "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
@@ -307,6 +308,7 @@ class CourseReader {
     std::string alias;
     MaybeNode label, changeLanguageText;
     bool arabic = false;
+    std::string direction, digits;  // as written; empty: the language's own
     GameObject* root = nullptr;
   };
 
@@ -322,6 +324,9 @@ class CourseReader {
                   const std::vector<std::string>& allowed, Fn&& fn);
   bool ReadText(const YAML::Node& node, std::string& out);
   bool ReadBool(const YAML::Node& node, bool& out);
+  // One of `choices`, as written.
+  bool ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                  std::string& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner, kept as written (in logical order): the
@@ -446,6 +451,21 @@ bool CourseReader::ReadBool(const YAML::Node& node, bool& out) {
     Error(node, "expected true or false, got " + Shown(node));
     return false;
   }
+  return true;
+}
+
+bool CourseReader::ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                              std::string& out) {
+  std::string value;
+  if (node.IsScalar()) value = node.Scalar();
+  if (!node.IsScalar() || std::find(choices.begin(), choices.end(), value) == choices.end()) {
+    std::string names;
+    for (size_t i = 0; i < choices.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    Error(node, "expected " + names + ", got " + Shown(node));
+    return false;
+  }
+  out = value;
   return true;
 }
 
@@ -648,6 +668,10 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                            lang.changeLanguageText.emplace(value);
                          } else if (key == "arabic") {
                            ReadBool(value, lang.arabic);
+                         } else if (key == "direction") {
+                           ReadChoice(value, {"ltr", "rtl"}, lang.direction);
+                         } else if (key == "digits") {
+                           ReadChoice(value, {"arabic-indic", "latin"}, lang.digits);
                          } else if (key == "labels") {
                            labels.emplace(value);
                          } else if (key == "surveys") {
@@ -1126,6 +1150,8 @@ void CourseReader::AddLanguageButtons() {
     if (!lb) continue;
     Set(lb, "languageAlias", YAML::Node(lang.alias));
     Set(lb, "isArabic", YAML::Node(lang.arabic));
+    if (!lang.direction.empty()) Set(lb, "direction", YAML::Node(lang.direction));
+    if (!lang.digits.empty()) Set(lb, "digits", YAML::Node(lang.digits));
     if (lang.changeLanguageText)
       Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));

@@ -125,6 +125,7 @@ void DumpInto(const GameObject& object, int depth, std::string& out) {
   out += indent + object.name;
   if (!object.tag.empty()) out += " [tag " + object.tag + "]";
   if (!object.activeSelf()) out += " (inactive)";
+  if (!object.mirror) out += " (not mirrored)";
   out += "\n";
   const RectTransform defaults;
   const RectTransform& r = object.rect;

@@ -38,6 +38,12 @@ void Image::Describe(TypeBuilder& t) {
   t.Field("preserveAspect", &Image::preserveAspect);
   t.Field("raycastTarget", &Image::raycastTarget);
   t.Field("hitShape", &Image::hitShape);
+  t.Field("directional", &Image::directional);
+}
+
+TextAlign ShownAlignment(TextAlign align, bool mirrored) {
+  if (!mirrored || align == TextAlign::Center) return align;
+  return align == TextAlign::Left ? TextAlign::Right : TextAlign::Left;
 }
 
 void ColorBlock::Describe(TypeBuilder& t) {

@@ -70,6 +70,10 @@ constexpr auto EnumNames(HitShape) {
       {{HitShape::Rect, "rect"}, {HitShape::Ellipse, "ellipse"}});
 }
 
+// The alignment a text is drawn with: on a mirrored object left and right
+// swap, so that a text set at its start side stays there.
+[[nodiscard]] TextAlign ShownAlignment(TextAlign align, bool mirrored);
+
 class Text : public Component {
  public:
   std::string text;
@@ -108,6 +112,10 @@ class Image : public Component {
   bool preserveAspect = false;
   bool raycastTarget = true;
   HitShape hitShape = HitShape::Rect;
+  // A directional icon (back, next, an arrow, a chevron, a bubble's tail):
+  // drawn flipped where its object shows mirrored. Other pictures
+  // (illustrations, characters, logos) are never flipped.
+  bool directional = false;
   static void Describe(TypeBuilder& t);
 };
 

@@ -76,9 +76,6 @@ const std::string& ArabicWarmLetters() {
   return letters;
 }
 
-// A text that cannot fit its rectangle is drawn down to this share of its size.
-constexpr float kShrinkFloor = 0.7f;
-
 // How long a frame that must show its pictures (the first, a forced one)
 // waits for one before it shows its colour instead.
 constexpr double kPictureWaitSeconds = 5.0;
@@ -651,8 +648,14 @@ void Renderer::DrawVisual(const Visual& v) {
       const std::string* shown = &text->text;
       bool wrap = text->wrap;
       int size = text->size;
+      float lineWidth = v.rect.w;
       if (!IsFieldText(text)) {
-        const ShownText& fitted = ShownFor(*text, {v.rect.w, v.rect.h});
+        // The text's own box, where it is given, within the rectangle.
+        Vec2 box{v.rect.w, v.rect.h};
+        if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x);
+        if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y);
+        lineWidth = box.x;
+        const ShownText& fitted = ShownFor(*text, box);
         shown = &fitted.shown;
         size = fitted.shownSize;
         // Lines broken already must not be broken again.
@@ -663,7 +666,7 @@ void Renderer::DrawVisual(const Visual& v) {
                    TextStyle{text->bold, text->italic, text->color, static_cast<float>(size)},
                    text->richText,
                    wrap,
-                   v.rect.w,
+                   lineWidth,
                    ShownAlignment(text->align, v.mirrored),
                    text->valign};
       const InputField* field = nullptr;
@@ -1270,7 +1273,7 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   int lines = CountLines(c.shown, text.font.path, text.bold, text.richText, text.size, wrapWidth,
                          &widest);
   if (room(text.size, lines, widest, nullptr)) return c;
-  const int floor = std::max(1, static_cast<int>(std::ceil(text.size * kShrinkFloor)));
+  const int floor = std::max(1, static_cast<int>(std::ceil(text.size * kSmallestTextScale)));
   for (int size = text.size - 1; size >= floor; --size) {
     std::string shown = prepare(size);
     lines = CountLines(shown, text.font.path, text.bold, text.richText, size, wrapWidth, &widest);

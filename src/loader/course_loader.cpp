@@ -45,6 +45,7 @@
 #include "loader/yaml_values.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "loader/direction_check.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
 #include "platform/ui/elements.h"
@@ -166,15 +167,40 @@ int LinesInBox(const Text& ui, float width) {
   return lines;
 }
 
+// Lines of `size` that a box `height` high holds, as the renderer lays them out.
+int LinesThatFit(float height, int size) {
+  // DejaVu's line spacing, as the renderer lays lines out.
+  const float lineHeight = 1.17f * static_cast<float>(size);
+  return std::max(1, static_cast<int>(height / lineHeight + 0.02f));
+}
+
+// The player draws a text that does not fit smaller, down to a floor, and
+// cuts what still does not fit with an ellipsis: which of the two it does.
+std::string WhatThePlayerDraws(Text& ui, Vec2 box) {
+  const int own = ui.size;
+  const int floor = std::max(1, static_cast<int>(std::ceil(own * kSmallestTextScale)));
+  std::string said;
+  for (int size = own - 1; size >= floor && said.empty(); --size) {
+    ui.size = size;
+    if (LinesInBox(ui, box.x) <= LinesThatFit(box.y, size))
+      said = "the player draws it smaller, at size " + std::to_string(size);
+  }
+  if (said.empty()) {
+    ui.size = floor;
+    said = "even at size " + std::to_string(floor) + ", the smallest the player draws it at, it needs " +
+           std::to_string(LinesInBox(ui, box.x)) + " lines, so its end is cut with an ellipsis";
+  }
+  ui.size = own;
+  return said;
+}
+
 // A text that needs more lines than its box holds is cut off on screen.
 void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
-                   const Text& ui) {
+                   Text& ui) {
   if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
   if (box.x <= 0 || box.y <= 0) return;
-  // DejaVu's line spacing, as the renderer lays lines out.
-  const float lineHeight = 1.17f * static_cast<float>(ui.size);
-  const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
+  const int fit = LinesThatFit(box.y, ui.size);
   const int lines = LinesInBox(ui, box.x);
   if (lines <= fit) return;
   loader.AddWarning(file, p.line,
@@ -182,7 +208,8 @@ void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLa
                         std::to_string(static_cast<int>(box.x)) + "x" +
                         std::to_string(static_cast<int>(box.y)) + " at size " +
                         std::to_string(ui.size) + ", where " + std::to_string(fit) +
-                        " fit: shorten it, or give the box more room under textBoxes");
+                        " fit: " + WhatThePlayerDraws(ui, box) +
+                        "; shorten it, or give the box more room under textBoxes");
 }
 
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
@@ -265,7 +292,11 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, Sc
       // No panel text to follow: no box, and an Arabic text is not broken into lines.
       ui->gameObject()->rect.sizeDelta = {0, 0};
     }
-    if (p.override.size) ui->gameObject()->SetSize(*p.override.size);
+    if (p.override.size) {
+      ui->gameObject()->SetSize(*p.override.size);
+      // The panel's text shows this box's texts in the box, not in its own rectangle.
+      if (Text* panel = const_cast<Text*>(at->second.text)) panel->textBox = *p.override.size;
+    }
     if (p.override.fontSize) ui->size = *p.override.fontSize;
     if (p.override.font) ui->font = *p.override.font;
     if (p.override.bold) ui->bold = *p.override.bold;
@@ -387,6 +418,7 @@ class CourseReader {
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
   std::vector<PendingLayout> layouts_;
   std::vector<Language> languages_;
+  std::vector<DirectionCheckLanguage> directions_;  // for CheckRightToLeftScreens
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
   MaybeNode buttonsNode_;  // where the language buttons were configured (messages)
@@ -554,6 +586,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
   for (const YAML::Node& lang : *languages) ReadLanguage(lang, aliases);
   // Trees with errors in them differ for those errors' sake: no second report.
   if (loader_.Errors().size() == errorsBefore) CompareLanguageShapes();
+  CheckRightToLeftScreens(loader_, file_, directions_, buttonsParent_);
   AddLanguageButtons();
 }
 
@@ -708,6 +741,13 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
     }
   }
   if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
+  DirectionCheckLanguage& direction = directions_.emplace_back();
+  direction.alias = lang.alias;
+  direction.line = yamlv::LineOf(node);
+  direction.rightToLeft = lang.arabic || lang.direction == "rtl";
+  if (labels && labels->IsMap())
+    for (const auto& entry : *labels)
+      if (entry.first.IsScalar()) direction.translated.insert(entry.first.Scalar());
   languages_.push_back(std::move(lang));
 }
 

@@ -312,6 +312,12 @@ GameObject* SceneLoader::FindTemplate(std::string_view name) const {
   return it == impl_->templates.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> SceneLoader::TemplateNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, object] : impl_->templates) names.push_back(name);
+  return names;
+}
+
 bool SceneLoader::Finish() {
   try {
     impl_->ResolveAll();

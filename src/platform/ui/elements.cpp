@@ -20,6 +20,7 @@ void Text::Describe(TypeBuilder& t) {
   t.Field("italic", &Text::italic);
   t.Field("richText", &Text::richText);
   t.Field("raycastTarget", &Text::raycastTarget);
+  t.Field("textBox", &Text::textBox);
 }
 
 void RichText::Describe(TypeBuilder& t) {

@@ -383,7 +383,8 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
         int direction = key == Key::Left || key == Key::Down ? -1 : 1;
         // The arrows move the handle the way they point: a mirrored slider
         // grows to the left.
-        if ((key == Key::Left || key == Key::Right) && focused->IsMirrored()) direction = -direction;
+        if ((key == Key::Left || key == Key::Right) && focused->IsMirrored())
+          direction = -direction;
         if (key == Key::Home)
           slider->SetValue(slider->minValue);
         else if (key == Key::End)

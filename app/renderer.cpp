@@ -1154,8 +1154,7 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
           // The glyphs come out opaque; the colour's alpha fades them.
           SDL_SetSurfaceAlphaMod(glyphs, fg.a);
           SDL_Rect dst{static_cast<int>(std::lround(runX)),
-                       metrics[i].top + metrics[i].ascent - placedRun.above, glyphs->w,
-                       glyphs->h};
+                       metrics[i].top + metrics[i].ascent - placedRun.above, glyphs->w, glyphs->h};
           SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
           SDL_FreeSurface(glyphs);
         }
@@ -1243,8 +1242,8 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
       c.size == text.size && c.bold == text.bold && c.wrap == text.wrap &&
       c.numerals == numerals_ && c.scale == view_.scale())
     return c;
-  c = ShownText{text.text, text.font.path, box,  text.size, text.bold, text.wrap,
-                numerals_, view_.scale(),      {},   0,         false};
+  c = ShownText{text.text, text.font.path, box, text.size, text.bold, text.wrap,
+                numerals_, view_.scale(),  {},  0,         false};
   const bool arabic = HasUnshapedArabic(text.text);
   auto prepare = [&](int size) {
     return arabic ? CorrectArabicWrapped(text.text, numerals_, text.wrap ? box.x : 0,
@@ -1260,8 +1259,8 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   // what still does not fit is cut at a line's end with an ellipsis. One line
   // may reach a little above and below (the scene's boxes are tight).
   const auto room = [&](int size, int lines, float widest, int* fitLines) {
-    TTF_Font* f = FontFor(text.font.path, TextStyle{text.bold, false, {1, 1, 1, 1},
-                                                    static_cast<float>(size)});
+    TTF_Font* f = FontFor(text.font.path,
+                          TextStyle{text.bold, false, {1, 1, 1, 1}, static_cast<float>(size)});
     const float skip = f ? static_cast<float>(TTF_FontLineSkip(f)) : 1.17f * size * scale;
     const float height = box.y * scale + skip * 0.25f;
     if (fitLines) *fitLines = std::max(1, static_cast<int>(height / skip));
@@ -1270,8 +1269,8 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   };
   const float wrapWidth = text.wrap && !arabic ? box.x : 0;
   float widest = 0;
-  int lines = CountLines(c.shown, text.font.path, text.bold, text.richText, text.size, wrapWidth,
-                         &widest);
+  int lines =
+      CountLines(c.shown, text.font.path, text.bold, text.richText, text.size, wrapWidth, &widest);
   if (room(text.size, lines, widest, nullptr)) return c;
   const int floor = std::max(1, static_cast<int>(std::ceil(text.size * kSmallestTextScale)));
   for (int size = text.size - 1; size >= floor; --size) {
@@ -1291,9 +1290,9 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
     for (std::string line; std::getline(in, line);) kept.push_back(line);
   } else {
     const TextStyle style{text.bold, false, {1, 1, 1, 1}, static_cast<float>(c.shownSize)};
-    for (const LaidLine& line : LayoutText(ParseRichText(c.shown, style, false),
-                                           wrapWidth > 0 ? wrapWidth * scale + 0.5f : 0,
-                                           MeasureIn(text.font.path))) {
+    for (const LaidLine& line :
+         LayoutText(ParseRichText(c.shown, style, false),
+                    wrapWidth > 0 ? wrapWidth * scale + 0.5f : 0, MeasureIn(text.font.path))) {
       std::string joined;
       for (const LaidPiece& piece : line.pieces) joined += piece.text;
       kept.push_back(joined);
@@ -1302,9 +1301,9 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   const bool linesCut = kept.size() > static_cast<size_t>(fitLines);
   if (linesCut) kept.resize(static_cast<size_t>(fitLines));
   if (!kept.empty() &&
-      (linesCut || MeasureIn(text.font.path)(TextStyle{text.bold, false, {1, 1, 1, 1},
-                                                       static_cast<float>(c.shownSize)},
-                                             kept.back()) > box.x * scale)) {
+      (linesCut || MeasureIn(text.font.path)(
+                       TextStyle{text.bold, false, {1, 1, 1, 1}, static_cast<float>(c.shownSize)},
+                       kept.back()) > box.x * scale)) {
     // An Arabic line in display order ends at its left.
     std::string& last = kept.back();
     const MeasureFn measure = MeasureIn(text.font.path);

@@ -85,7 +85,8 @@ void ExpandPictureCase(CaseForm& form, const YAML::Node& value, bool link) {
   // The caption is also laid out in the link button's label, after the case's
   // text (the setter takes the first), so that the course checker measures
   // whether it fits there.
-  if (captionNode) form.AddText(form.object(), "Link caption", *captionNode, "pictureLinkCaption", false);
+  if (captionNode)
+    form.AddText(form.object(), "Link caption", *captionNode, "pictureLinkCaption", false);
 }
 
 void ExpandPicture(CaseForm& form, const YAML::Node& value) {

@@ -42,10 +42,10 @@
 #include <vector>
 
 #include "loader/case_kind.h"
+#include "loader/direction_check.h"
 #include "loader/yaml_values.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "loader/direction_check.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
 #include "platform/ui/elements.h"
@@ -78,9 +78,9 @@ const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons"
                                               "languages"};
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
-const std::vector<std::string> kLanguageKeys = {
-    "alias", "label", "changeLanguageText", "arabic", "direction", "digits", "labels", "chapters",
-    "surveys"};
+const std::vector<std::string> kLanguageKeys = {"alias",  "label",     "changeLanguageText",
+                                                "arabic", "direction", "digits",
+                                                "labels", "chapters",  "surveys"};
 const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
                                                "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
@@ -187,7 +187,8 @@ std::string WhatThePlayerDraws(Text& ui, Vec2 box) {
   }
   if (said.empty()) {
     ui.size = floor;
-    said = "even at size " + std::to_string(floor) + ", the smallest the player draws it at, it needs " +
+    said = "even at size " + std::to_string(floor) +
+           ", the smallest the player draws it at, it needs " +
            std::to_string(LinesInBox(ui, box.x)) + " lines, so its end is cut with an ellipsis";
   }
   ui.size = own;
@@ -195,21 +196,19 @@ std::string WhatThePlayerDraws(Text& ui, Vec2 box) {
 }
 
 // A text that needs more lines than its box holds is cut off on screen.
-void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
-                   Text& ui) {
+void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p, Text& ui) {
   if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
   if (box.x <= 0 || box.y <= 0) return;
   const int fit = LinesThatFit(box.y, ui.size);
   const int lines = LinesInBox(ui, box.x);
   if (lines <= fit) return;
-  loader.AddWarning(file, p.line,
-                    "the text needs " + std::to_string(lines) + " lines in its box of " +
-                        std::to_string(static_cast<int>(box.x)) + "x" +
-                        std::to_string(static_cast<int>(box.y)) + " at size " +
-                        std::to_string(ui.size) + ", where " + std::to_string(fit) +
-                        " fit: " + WhatThePlayerDraws(ui, box) +
-                        "; shorten it, or give the box more room under textBoxes");
+  loader.AddWarning(
+      file, p.line,
+      "the text needs " + std::to_string(lines) + " lines in its box of " +
+          std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)) +
+          " at size " + std::to_string(ui.size) + ", where " + std::to_string(fit) + " fit: " +
+          WhatThePlayerDraws(ui, box) + "; shorten it, or give the box more room under textBoxes");
 }
 
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
@@ -745,7 +744,8 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   direction.alias = lang.alias;
   direction.line = yamlv::LineOf(node);
   direction.rightToLeft = lang.arabic || lang.direction == "rtl";
-  if (labels && labels->IsMap())
+  direction.hasLabels = labels && labels->IsMap();
+  if (direction.hasLabels)
     for (const auto& entry : *labels)
       if (entry.first.IsScalar()) direction.translated.insert(entry.first.Scalar());
   languages_.push_back(std::move(lang));

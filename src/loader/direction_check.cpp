@@ -37,7 +37,8 @@ void CollectScreenTexts(const GameObject& o, bool underCanvas, const GameObject*
 }
 
 // Each object marked mirror: false with the first text it holds.
-void CollectOptedOut(const GameObject& o, std::vector<std::pair<const GameObject*, const Text*>>& out) {
+void CollectOptedOut(const GameObject& o,
+                     std::vector<std::pair<const GameObject*, const Text*>>& out) {
   if (!o.mirror) {
     for (const Text* t : o.GetComponentsInChildren<Text>(IncludeInactive::Yes))
       if (!t->text.empty()) {
@@ -70,14 +71,13 @@ void CheckRightToLeftScreens(SceneLoader& loader, const std::string& file,
     if (IsWording(t->text) && std::find(wording.begin(), wording.end(), t->text) == wording.end())
       wording.push_back(t->text);
   for (const DirectionCheckLanguage& lang : languages) {
-    if (!lang.rightToLeft) continue;
+    if (!lang.rightToLeft || !lang.hasLabels) continue;
     std::vector<std::string> left;
     for (const std::string& w : wording)
       if (!lang.translated.count(w)) left.push_back(w);
     if (left.empty()) continue;
     std::string listed;
-    for (size_t i = 0; i < left.size() && i < 5; ++i)
-      listed += (i ? ", " : "") + Quoted(left[i]);
+    for (size_t i = 0; i < left.size() && i < 5; ++i) listed += (i ? ", " : "") + Quoted(left[i]);
     if (left.size() > 5) listed += ", ...";
     loader.AddWarning(file, lang.line,
                       "language '" + lang.alias + "' reads right to left, but its labels leave " +
@@ -98,7 +98,8 @@ void CheckRightToLeftScreens(SceneLoader& loader, const std::string& file,
                           " is not mirrored (mirror: false) but holds the text " +
                           Quoted(text->text) + " (" + text->gameObject()->Path() +
                           "), which keeps its left-to-right place and alignment on the "
-                          "right-to-left screens of language '" + first->alias + "'");
+                          "right-to-left screens of language '" +
+                          first->alias + "'");
 }
 
 }  // namespace cp

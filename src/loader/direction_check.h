@@ -4,7 +4,9 @@
 // Two things then show wrong there without being errors: a text of the
 // screens that the language's labels leave in the scene's language (a French
 // label on a mirrored screen), and a text held by an object that opts out of
-// mirroring (mirror: false), which keeps its left-to-right alignment.
+// mirroring (mirror: false), which keeps its left-to-right alignment. A
+// language without labels keeps every text of the scene on purpose (the
+// format says so): only a table that leaves some out is warned about.
 #pragma once
 
 #include <set>
@@ -20,6 +22,7 @@ struct DirectionCheckLanguage {
   std::string alias;
   int line = 0;  // of the language in the course file
   bool rightToLeft = false;
+  bool hasLabels = false;             // it gives the screens' labels (labels:)
   std::set<std::string> translated;  // the scene's texts its labels replace
 };
 

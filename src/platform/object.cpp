@@ -142,7 +142,8 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
     SetWorldPosition(world);
     // Into or out of a part that is not mirrored, the pivot shows on the
     // other side of the rectangle: the rectangle stays where it shows.
-    if (wasMirrored != IsMirrored()) SetWorldPosition(WorldPosition() + Vec2{shownX - WorldRect().x, 0});
+    if (wasMirrored != IsMirrored())
+      SetWorldPosition(WorldPosition() + Vec2{shownX - WorldRect().x, 0});
   }
   bool now = activeInHierarchy();
   if (was != now) scene_->OnHierarchyActiveChanged(this, now);

@@ -244,10 +244,9 @@ TEST_F(RightToLeftTest, TheScoreLineReadsLabelThenNumberInFriBidisOrder) {
   const std::string logical = "\u0627\u0644\u0646\u0642\u0627\u0637: 2";
   std::u32string in = DecodeUtf8(logical), visual(in.size(), 0);
   FriBidiParType dir = FRIBIDI_PAR_RTL;
-  ASSERT_TRUE(fribidi_log2vis(reinterpret_cast<const FriBidiChar*>(in.data()),
-                              static_cast<FriBidiStrIndex>(in.size()), &dir,
-                              reinterpret_cast<FriBidiChar*>(visual.data()), nullptr, nullptr,
-                              nullptr));
+  ASSERT_TRUE(fribidi_log2vis(
+      reinterpret_cast<const FriBidiChar*>(in.data()), static_cast<FriBidiStrIndex>(in.size()),
+      &dir, reinterpret_cast<FriBidiChar*>(visual.data()), nullptr, nullptr, nullptr));
   const size_t digit = visual.find(U'2'), colon = visual.find(U':');
   const size_t firstLetter = visual.find_first_of(U"\u0627\u0644\u0646\u0642\u0637");
   ASSERT_NE(digit, std::u32string::npos);
@@ -262,8 +261,9 @@ TEST_F(RightToLeftTest, TheScoreLineReadsLabelThenNumberInFriBidisOrder) {
   EXPECT_LT(number.maxX, label.minX);
   EXPECT_LT(label.minX - number.maxX, 40);  // one line, not two columns apart
   // The label is shown in display order: its colon is its leftmost character.
-  const std::string shown =
-      HasUnshapedArabic(caption->text) ? CorrectArabic(caption->text, kArabicDigits) : caption->text;
+  const std::string shown = HasUnshapedArabic(caption->text)
+                                ? CorrectArabic(caption->text, kArabicDigits)
+                                : caption->text;
   EXPECT_EQ(DecodeUtf8(shown).front(), U':') << shown;
 }
 
@@ -359,11 +359,10 @@ TEST_F(RightToLeftTest, ChoosingALeftToRightLanguageUnmirrorsAtOnce) {
   EXPECT_GT(next->WorldRect().x, 960);
 }
 
-
 TEST_F(RightToLeftTest, TheWordPuzzleKeepsItsOwnRightToLeftOrderUnmirrored) {
   ASSERT_NO_FATAL_FAILURE(Choose("ar"));
-  auto* puzzle = scene().FindPath("/Course ar")->GetComponentInChildren<ScrabbleSetter>(
-      IncludeInactive::Yes);
+  auto* puzzle =
+      scene().FindPath("/Course ar")->GetComponentInChildren<ScrabbleSetter>(IncludeInactive::Yes);
   ASSERT_NE(puzzle, nullptr);
   puzzle->SetContent();
   Run(1);

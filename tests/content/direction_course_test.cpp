@@ -58,8 +58,8 @@ TEST_F(DirectionCourseTest, ALanguageGivesItsScreensADirectionAndDigits) {
        LayoutDirection::RightToLeft, DigitStyle::Latin},
       {"another right-to-left script", "    direction: rtl\n", LayoutDirection::RightToLeft,
        DigitStyle::Latin},
-      {"Latin with Arabic-Indic digits", "    digits: arabic-indic\n",
-       LayoutDirection::LeftToRight, DigitStyle::ArabicIndic},
+      {"Latin with Arabic-Indic digits", "    digits: arabic-indic\n", LayoutDirection::LeftToRight,
+       DigitStyle::ArabicIndic},
   };
   for (const Case& c : cases) {
     Engine::Get().SetScene(std::make_unique<Scene>());
@@ -140,6 +140,13 @@ TEST_F(DirectionCourseTest, NoWarningWithoutARightToLeftLanguageOrOnceEveryTextI
   auto errors = Load(kHead + Language("fr", ""), kScreens);
   ASSERT_TRUE(errors.empty()) << errors.front();
   EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+
+  // A language without labels keeps the scene's texts on purpose.
+  Engine::Get().SetScene(std::make_unique<Scene>());
+  errors = Load(kHead + Language("ar", "    arabic: true\n"), kScreens);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_FALSE(Warned("reads right to left")) << ::testing::PrintToString(warnings);
+  EXPECT_TRUE(Warned("not mirrored")) << ::testing::PrintToString(warnings);
 
   Engine::Get().SetScene(std::make_unique<Scene>());
   errors = Load(kHead + Language("he", "    direction: rtl\n    labels: {Continuer: המשך}\n"),

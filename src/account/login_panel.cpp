@@ -202,9 +202,31 @@ void LoginPanel::SaveLoginData() {
 
 Task LoginPanel::SwitchPanels() {
   co_await Wait(kSwitchDelay);
+  GameObject* next = nextPanel_ ? nextPanel_.get() : panelToActivate.get();
+  nextPanel_ = {};
   UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
   if (GameObject* panel = registry->GetLoginPanel()) panel->SetActive(false);
-  if (panelToActivate) panelToActivate->SetActive(true);
+  if (next) next->SetActive(true);
+}
+
+void LoginPanel::OpenFor(GameObject* next) {
+  nextPanel_ = Ref<GameObject>(next);
+  gameObject()->SetActive(true);
+}
+
+bool LoginPanel::RunLogin(std::string& email, SecretText& password) const {
+  if (UserId.empty()) return false;
+  if (!Email.empty()) {
+    email = Email;
+    password = Password;
+    return true;
+  }
+  Preferences& prefs = Prefs();
+  email = prefs.HasKey("USER_NAME") ? prefs.GetString("USER_NAME") : std::string();
+  std::optional<std::string> stored = LoadSecret("PASS");
+  password = SecretText(stored ? *stored : std::string());
+  if (stored) WipeString(*stored);
+  return !email.empty();
 }
 
 void LoginPanel::LoadLoginData() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "account/login_panel.h"
 #include "answers/five_stars.h"
 #include "flow/content_tree.h"
 #include "flow/go_manager.h"
@@ -103,7 +104,29 @@ void SurveyManager::AdvanceSurvey(bool isLast) {
   }
 }
 
+void SurveyManager::OpenSurvey() {
+  UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
+  if (!registry) return;
+  answersNotSent_ = false;
+  GameObject* loginObject = registry->GetLoginPanel();
+  auto* login = loginObject ? loginObject->GetComponent<LoginPanel>() : nullptr;
+  if (LoginPanel::UserId.empty() && login) {
+    Log::Info("survey: a login first");
+    login->OpenFor(registry->GetStartSurveyPanel());
+    return;
+  }
+  registry->ActivateStartSurveyPanel(true);
+}
+
+void SurveyManager::AnswerNotSent() {
+  answersNotSent_ = true;
+  UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
+  GameObject* end = registry ? registry->GetEndSurveyPanel() : nullptr;
+  if (auto* panel = end ? end->GetComponent<SurveyEndPanel>() : nullptr) panel->ShowOutcome();
+}
+
 void SurveyManager::Describe(TypeBuilder& t) {
+  t.Method("OpenSurvey", &SurveyManager::OpenSurvey);
   t.Method("SetSurveyIndex", &SurveyManager::SetSurveyIndex);
   t.Method("IncreaseSurveyIndex", &SurveyManager::IncreaseSurveyIndex);
   t.Method("DecreaseSurveyIndex", &SurveyManager::DecreaseSurveyIndex);

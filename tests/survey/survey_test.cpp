@@ -107,6 +107,8 @@ class SurveyTest : public test::EngineTest {
     manager = SurveyManager::Instance();
     Servers::SetTraining(server.Url(""));
     auto* login = scene().FindPath("/Canvas/Login")->GetComponent<LoginPanel>();
+    // A login that succeeded in this run.
+    LoginPanel::UserId = "42";
     login->Email = "anna@example.org";
     login->Password = SecretText("pw");
   }

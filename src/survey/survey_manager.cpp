@@ -97,7 +97,9 @@ void SurveyManager::AdvanceSurvey(bool isLast) {
   if (isLast) {
     UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
     registry->ActivateEndSurveyPanel(true);
-    Prefs().SetInt("SURVEY_PASSED", 1);
+    // A survey whose answers did not reach the server is not passed: the
+    // end-of-game screen offers it again.
+    if (!answersNotSent_) Prefs().SetInt("SURVEY_PASSED", 1);
   } else {
     IncreaseSurveyContentIndex(1);
     ActivateSurveyPanels();
@@ -108,6 +110,8 @@ void SurveyManager::OpenSurvey() {
   UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
   if (!registry) return;
   answersNotSent_ = false;
+  // Opened again (after answers that could not be sent), it starts over.
+  surveyContentIndex = 0;
   GameObject* loginObject = registry->GetLoginPanel();
   auto* login = loginObject ? loginObject->GetComponent<LoginPanel>() : nullptr;
   if (LoginPanel::UserId.empty() && login) {
@@ -120,6 +124,7 @@ void SurveyManager::OpenSurvey() {
 
 void SurveyManager::AnswerNotSent() {
   answersNotSent_ = true;
+  Prefs().DeleteKey("SURVEY_PASSED");
   UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
   GameObject* end = registry ? registry->GetEndSurveyPanel() : nullptr;
   if (auto* panel = end ? end->GetComponent<SurveyEndPanel>() : nullptr) panel->ShowOutcome();

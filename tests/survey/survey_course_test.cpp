@@ -185,6 +185,13 @@ TEST_F(DemoSurveyTest, AnswersRefusedForGoodAreNeverReportedAsSent) {
   Run(0.1f);
   EXPECT_TRUE(test::IsOn(scene(), "/Canvas/SurveyEnd/NotSent"));
   EXPECT_FALSE(test::IsOn(scene(), "/Canvas/SurveyEnd/Heading"));
+  // Not passed: offered again, from its first entry.
+  EXPECT_FALSE(Prefs().HasKey("SURVEY_PASSED"));
+  test::Tap(scene(), "/Canvas/SurveyEnd/Continue");
+  test::Tap(scene(), "/Canvas/StartPanel/SurveyButton");
+  test::Tap(scene(), "/Canvas/SurveyStart/Card/Begin");
+  Run(1.05f);
+  EXPECT_TRUE(test::IsOn(scene(), "/Canvas/SurveyQuestionnaire"));
 }
 
 // The survey over the end-game screen, which stays beneath it.

@@ -214,18 +214,19 @@ void LoginPanel::OpenFor(GameObject* next) {
   gameObject()->SetActive(true);
 }
 
-bool LoginPanel::RunLogin(std::string& email, SecretText& password) const {
+bool LoginPanel::RunLogin(std::string& email, SecretText& password) {
   if (UserId.empty()) return false;
-  if (!Email.empty()) {
-    email = Email;
-    password = Password;
-    return true;
+  if (Email.empty()) {
+    Preferences& prefs = Prefs();
+    if (prefs.HasKey("USER_NAME")) Email = prefs.GetString("USER_NAME");
+    std::optional<std::string> stored = LoadSecret("PASS");
+    if (stored) {
+      Password = SecretText(*stored);
+      WipeString(*stored);
+    }
   }
-  Preferences& prefs = Prefs();
-  email = prefs.HasKey("USER_NAME") ? prefs.GetString("USER_NAME") : std::string();
-  std::optional<std::string> stored = LoadSecret("PASS");
-  password = SecretText(stored ? *stored : std::string());
-  if (stored) WipeString(*stored);
+  email = Email;
+  password = Password;
   return !email.empty();
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "browser.h"
+#include "platform/credentials.h"
 #include "platform/settings.h"
 #include "results_fixture.h"
 
@@ -453,7 +454,12 @@ class JourneyTest : public LoopTest {
   }
 };
 
+// After the login, two language changes: the answers still go with the login,
+// which the new scenes read back from the credential store.
 TEST_P(JourneyTest, TheFrenchJourneyReachesTheResultsPage) {
+  if (!StoreSecret("journey-probe", "-"))
+    GTEST_SKIP() << "no credential store: a login outlives a language change only in one";
+  DeleteSecret("journey-probe");
   PlayTheJourney(kJourneys[0]);
 }
 TEST_P(JourneyTest, TheEnglishJourneyReachesTheResultsPage) {

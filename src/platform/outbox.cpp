@@ -20,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <string_view>
 
 #include "platform/app.h"
 #include "platform/credentials.h"
@@ -126,6 +127,9 @@ bool MaySend(const StoredEntry& entry, std::string& why) {
                                   [](const StoredField& f) { return f.secret || f.awaits; });
   return !secret || Servers::MayReceiveCredentials("the server", OriginOf(entry.url), why);
 }
+
+// How the first request of a post the credential rule keeps back begins its error.
+constexpr std::string_view kRefusedForItsAddress = "refused: ";
 
 // The learner's notice while answers wait for a password the credential store
 // could not keep (French, like every text the learner reads).
@@ -237,7 +241,7 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
           post.secretFields.end())
         f.awaits = "";  // a secret: KeepRefusedForItsAddress drops its value
     KeepRefusedForItsAddress(entry->stored, why);
-    Complete(*entry->first, 0, {}, 0, "refused: " + why);
+    Complete(*entry->first, 0, {}, 0, std::string(kRefusedForItsAddress) + why);
     return entry->first;
   }
 
@@ -444,14 +448,15 @@ void Outbox::ClearNoticeWhenNothingWaits() {
     SetCredentialNotice("");
 }
 
-namespace {
 // A 4xx says the form itself is wrong for the server; a timeout (408), "too
 // early" (425) and a rate limit (429) are worth waiting out like a 5xx.
-bool RefusedForGood(long status) {
+bool Outbox::RefusedForGood(long status) {
   return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
 }
 
-}  // namespace
+bool Outbox::NeverSent(const HttpRequest& first) {
+  return RefusedForGood(first.status) || first.error.starts_with(kRefusedForItsAddress);
+}
 
 void Outbox::Start(Entry& entry, Server& server) {
   entry.inFlight =

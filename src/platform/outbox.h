@@ -84,6 +84,12 @@ class Outbox {
   // Posts a server refused for good (a 4xx other than 408, 425, 429): kept
   // here, never sent again, so they hold no later post back.
   static constexpr const char* kRefusedFileName = "/OutboxRefused.json";
+  // Whether a reply's status refuses the post for good (kept aside, never sent again).
+  [[nodiscard]] static bool RefusedForGood(long status);
+  // Whether a post's first request says it will never be sent: its server
+  // refused it for good, or it carries a password for an address that may
+  // not receive one (kept aside without it).
+  [[nodiscard]] static bool NeverSent(const HttpRequest& first);
 
   // The data folder's outbox: loaded from its file on first use, and again
   // when the data folder changes. Its sending runs in a frame hook.

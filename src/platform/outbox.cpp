@@ -5,6 +5,7 @@
 //   NewRequestId, OriginOf     request ids; one queue per scheme://host:port
 //   Outbox::Entry, Server      an entry in memory; a server's queue state
 //   Outbox::Get                the data folder's outbox, pumped by a frame hook
+//   AddTarget, Targets         destinations that take batches of items
 //   Post, Pump, Finished       appending, sending in order, taking in replies
 //   Load, Save, Drain
 //
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -52,11 +54,17 @@ struct StoredEntry {
   std::string url;
   std::vector<StoredField> fields;
   std::string replaces;
+  // A target's name: the first field's value is the item it sends.
+  std::optional<std::string> target;
+  // In the file of refused posts: what the server said.
+  std::optional<std::string> reason;
   static void Describe(TypeBuilder& t) {
     t.Field("id", &StoredEntry::id);
     t.Field("url", &StoredEntry::url);
     t.Field("fields", &StoredEntry::fields);
     t.Field("replaces", &StoredEntry::replaces);
+    t.Field("target", &StoredEntry::target, JsonForm::OmitAbsent);
+    t.Field("reason", &StoredEntry::reason, JsonForm::OmitAbsent);
   }
 };
 
@@ -97,7 +105,8 @@ size_t StoredBytes(const StoredEntry& entry) {
   constexpr size_t kMemberNames = 64;  // {"id":,"url":,"fields":[],"replaces":}
   constexpr size_t kFieldNames = 40;   // {"name":,"value":,"secret":}
   size_t bytes = kMemberNames + JsonStringBytes(entry.id) + JsonStringBytes(entry.url) +
-                 JsonStringBytes(entry.replaces);
+                 JsonStringBytes(entry.replaces) +
+                 (entry.target ? 10 + JsonStringBytes(*entry.target) : 0);
   for (const StoredField& f : entry.fields)
     bytes += kFieldNames + JsonStringBytes(f.name) + (f.value ? JsonStringBytes(*f.value) : 4) +
              (f.secret ? JsonStringBytes(*f.secret) : 4);
@@ -124,6 +133,7 @@ struct Outbox::Entry {
   bool superseded = false;    // a newer snapshot replaced it while it was in flight
   bool secretsAsked = false;  // the worker was asked to read its secrets
   bool warnedSecret = false;  // its missing secret was logged
+  bool warnedTarget = false;  // its unknown target was logged
   size_t bytes = 0;
   uint64_t durableAt = 0;  // the worker's number of the first write of the file that holds it
   std::shared_ptr<HttpRequest> first;     // completes with the first attempt
@@ -135,10 +145,28 @@ struct Outbox::Server {
   Entry* inFlight = nullptr;
   double delay = 0;        // the last delay between attempts; 0 after a success
   double nextAttempt = 0;  // engine time from which the head may be sent
+  std::vector<Entry*> batch;  // a target's request in flight: the entries it carries
+  size_t oneByOne = 0;        // the next entries go in requests of their own
 };
 
 // ---------------------------------------------------------------------------
-// Get
+// Get, AddTarget
+
+namespace {
+std::map<std::string, std::shared_ptr<OutboxTarget>>& Targets() {
+  static std::map<std::string, std::shared_ptr<OutboxTarget>> targets;
+  return targets;
+}
+
+OutboxTarget* FindTarget(const std::string& name) {
+  auto it = Targets().find(name);
+  return it == Targets().end() ? nullptr : it->second.get();
+}
+}  // namespace
+
+void Outbox::AddTarget(const std::string& name, std::shared_ptr<OutboxTarget> target) {
+  Targets()[name] = std::move(target);
+}
 
 namespace {
 // The data folder's outbox, or null before the first use.
@@ -176,6 +204,7 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
   entry->stored.id = NewRequestId();
   entry->stored.url = post.url;
   entry->stored.replaces = post.replaces;
+  if (!post.target.empty()) entry->stored.target = post.target;
   entry->origin = OriginOf(post.url);
   entry->fields = post.fields;
   for (const auto& [name, value] : post.fields) {
@@ -276,6 +305,18 @@ void Outbox::Pump() {
         if (entry->warnedSecret) continue;  // kept for the next start; later posts go on
         if (!entry->secretsKnown) break;    // the worker is reading them
       }
+      if (entry->stored.target) {
+        if (!FindTarget(*entry->stored.target)) {
+          // Left over from a run that sent to a destination this one does not know.
+          if (!entry->warnedTarget)
+            Log::Warning("outbox: a post to " + entry->stored.url + " waits for its destination (" +
+                         *entry->stored.target + "), which this run does not send to");
+          entry->warnedTarget = true;
+          continue;
+        }
+        StartBatch(*entry, *server, written);
+        break;
+      }
       Start(*entry, *server);
       break;
     }
@@ -337,11 +378,19 @@ bool RefusedForGood(long status) {
   return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
 }
 
-void KeepRefused(const StoredEntry& entry) {
+// The reply's first line, at most 500 bytes: why the server refused a post.
+std::string ReasonOf(const HttpRequest& reply) {
+  std::string reason = reply.body.substr(0, reply.body.find('\n'));
+  if (reason.size() > 500) reason.resize(500);
+  return SanitizeUtf8(reason);
+}
+
+void KeepRefused(const StoredEntry& entry, const std::string& reason) {
   std::vector<StoredEntry> refused =
       LoadRecordFile<std::vector<StoredEntry>>(Outbox::kRefusedFileName)
           .value_or(std::vector<StoredEntry>{});
   refused.push_back(entry);
+  if (!reason.empty()) refused.back().reason = reason;
   (void)DataFolder::WriteAllText(Outbox::kRefusedFileName, ToJson(refused), FileAccess::OwnerOnly);
 }
 
@@ -353,9 +402,72 @@ void Outbox::Start(Entry& entry, Server& server) {
   server.inFlight = &entry;
 }
 
+// A target's request: the head and the entries right behind it in its
+// server's line that go to the same url, up to the target's batch size.
+void Outbox::StartBatch(Entry& head, Server& server, uint64_t written) {
+  OutboxTarget& target = *FindTarget(*head.stored.target);
+  const size_t most = server.oneByOne > 0 ? 1 : std::max<size_t>(1, target.BatchSize());
+  server.batch.clear();
+  std::vector<std::string_view> items;
+  bool behind = false;
+  for (auto& e : entries_) {
+    if (e.get() == &head) behind = true;
+    if (!behind || e->origin != server.origin) continue;
+    if (e.get() != &head &&
+        (e->stored.target != head.stored.target || e->stored.url != head.stored.url ||
+         (e->persisted && e->durableAt > written)))
+      break;
+    server.batch.push_back(e.get());
+    items.push_back(e->fields.empty() ? std::string_view() : std::string_view(e->fields[0].second));
+    if (server.batch.size() == most) break;
+  }
+  head.inFlight = target.Send(head.stored.url, items);
+  server.inFlight = &head;
+}
+
+void Outbox::FinishedBatch(Entry& head, Server& server, const HttpRequest& reply) {
+  std::vector<Entry*> batch = std::move(server.batch);
+  server.batch.clear();
+  for (Entry* e : batch)
+    if (e->first && !e->first->done)
+      Complete(*e->first, reply.status, reply.body, reply.bodySize, reply.error);
+  OutboxTarget* target = FindTarget(*head.stored.target);
+  const OutboxTarget::Outcome outcome =
+      target ? target->Judge(reply, batch.size()) : OutboxTarget::Outcome::Retry;
+  if (outcome == OutboxTarget::Outcome::Retry) {
+    RestAfterFailure(head, server, reply);
+    return;
+  }
+  if (outcome == OutboxTarget::Outcome::OneByOne) {
+    // The server took none of them; each one alone tells which it refuses.
+    server.oneByOne = batch.size();
+    server.nextAttempt = Now();
+    return;
+  }
+  if (server.oneByOne > 0) server.oneByOne -= std::min(server.oneByOne, batch.size());
+  const bool refused = outcome == OutboxTarget::Outcome::Refused;
+  if (refused) {
+    const std::string reason = ReasonOf(reply);
+    for (Entry* e : batch) KeepRefused(e->stored, reason);
+    Log::Error("outbox: " + head.stored.url + " refused " + std::to_string(batch.size()) +
+               " item(s) (status " + std::to_string(reply.status) + ": " + reason +
+               "); kept in " + DataFolder::Path() + kRefusedFileName + " and the next posts go on");
+  }
+  server.delay = 0;
+  server.nextAttempt = Now();
+  std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
+    return std::find(batch.begin(), batch.end(), e.get()) != batch.end();
+  });
+  Save();
+}
+
 void Outbox::Finished(Entry& entry, Server& server) {
   std::shared_ptr<HttpRequest> reply = std::move(entry.inFlight);
   server.inFlight = nullptr;
+  if (entry.stored.target) {
+    FinishedBatch(entry, server, *reply);
+    return;
+  }
   if (entry.first && !entry.first->done)
     Complete(*entry.first, reply->status, reply->body, reply->bodySize, reply->error);
 
@@ -372,7 +484,7 @@ void Outbox::Finished(Entry& entry, Server& server) {
   if (RefusedForGood(reply->status)) {
     // The server will never take this form: sent again, it would hold every
     // later post to that server. It is kept aside, never thrown away.
-    KeepRefused(entry.stored);
+    KeepRefused(entry.stored, ReasonOf(*reply));
     Log::Error("outbox: " + entry.stored.url + " refused a post (status " +
                std::to_string(reply->status) + "); it is kept in " + DataFolder::Path() +
                kRefusedFileName + " and the next posts go on");
@@ -384,7 +496,13 @@ void Outbox::Finished(Entry& entry, Server& server) {
     Save();
     return;
   }
+  RestAfterFailure(entry, server, *reply);
+}
 
+// The server did not take the post: it rests, growing its delay, and the
+// posts behind it hear that they were not sent this time.
+void Outbox::RestAfterFailure(Entry& entry, Server& server, const HttpRequest& failed) {
+  const HttpRequest* reply = &failed;
   server.delay = server.delay <= 0 ? kFirstRetryDelay : std::min(server.delay * 2, kMaxRetryDelay);
   server.nextAttempt = Now() + server.delay;
   size_t waiting = 0;

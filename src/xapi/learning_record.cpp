@@ -69,6 +69,7 @@ struct LanguageTree {
 };
 struct CourseTrees {
   const Scene* scene = nullptr;
+  Ref<GameObject> anchor;  // the scene's first root: gone with the scene (a new one may reuse its address)
   Ref<XapiCourse> course;
   std::vector<LanguageTree> languages;
 };
@@ -79,10 +80,11 @@ struct CourseTrees {
 const CourseTrees& Trees() {
   static CourseTrees trees;
   Scene* scene = Engine::Get().scene();
-  if (trees.scene == scene && scene) return trees;
+  if (scene && trees.scene == scene && trees.anchor) return trees;
   trees = CourseTrees{};
   trees.scene = scene;
-  if (!scene) return trees;
+  if (!scene || scene->roots().empty()) return trees;
+  trees.anchor = Ref<GameObject>(scene->roots().front().get());
   for (auto& root : scene->roots()) {
     if (!trees.course)
       if (auto courses = root->GetComponentsInChildren<XapiCourse>(IncludeInactive::Yes);

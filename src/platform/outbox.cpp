@@ -458,7 +458,7 @@ void Outbox::FinishedBatch(Entry& head, Server& server, const HttpRequest& reply
   std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
     return std::find(batch.begin(), batch.end(), e.get()) != batch.end();
   });
-  Save();
+  SaveAfterReply(server);
 }
 
 void Outbox::Finished(Entry& entry, Server& server) {
@@ -477,7 +477,7 @@ void Outbox::Finished(Entry& entry, Server& server) {
     for (const StoredField& f : entry.stored.fields)
       if (f.secret) DeleteSecret(*f.secret);
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
-    Save();
+    SaveAfterReply(server);
     return;
   }
 
@@ -493,7 +493,7 @@ void Outbox::Finished(Entry& entry, Server& server) {
     server.delay = 0;
     server.nextAttempt = Now();
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
-    Save();
+    SaveAfterReply(server);
     return;
   }
   RestAfterFailure(entry, server, *reply);
@@ -553,6 +553,15 @@ void Outbox::Load() {
   }
   if (!entries_.empty())
     Log::Info("outbox: " + std::to_string(entries_.size()) + " posts to send again");
+}
+
+// After a server took or refused posts: the file, and a line once nothing
+// waits for that server any more (scripts and tests wait for it).
+void Outbox::SaveAfterReply(const Server& server) {
+  Save();
+  if (std::none_of(entries_.begin(), entries_.end(),
+                   [&](const auto& e) { return e->origin == server.origin; }))
+    Log::Info("outbox: every post to " + server.origin + " has been taken");
 }
 
 uint64_t Outbox::Save() {

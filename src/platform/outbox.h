@@ -138,6 +138,7 @@ class Outbox {
   struct Server;
   void Load();
   uint64_t Save();  // hands the list to the worker; returns the write's number
+  void SaveAfterReply(const Server& server);
   void Start(Entry& entry, Server& server);
   void Finished(Entry& entry, Server& server);
   void StartBatch(Entry& head, Server& server, uint64_t written);

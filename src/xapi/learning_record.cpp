@@ -9,6 +9,7 @@
 //   xapi::...            the calls of the other subsystems
 #include "xapi/learning_record.h"
 
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "progress/save_game_progress.h"
+#include "rewards/chapter_badge_setter.h"
+#include "screens/subchapter_button.h"
 #include "xapi/lrs.h"
 #include "xapi/statement.h"
 
@@ -121,10 +124,22 @@ const T* At(const std::vector<T>& list, int index) {
                                                              : nullptr;
 }
 
-// The case's own text: its first non-empty UI text (a question, a picture's
-// text, a title, a dialog's first line), as written.
+// The case's own text, as written: a text field of its setter named for it
+// (questionText, UpperText), else its first non-empty UI text (a question,
+// a picture's text, a title, a dialog's first line).
 std::string CaseText(const ContentSetter* setter) {
   if (!setter || !setter->gameObject()) return {};
+  if (const TypeInfo* info = Registry().Find(typeid(*setter)))
+    for (const FieldDesc* f : info->AllFields()) {
+      std::string name = f->name;
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (f->type->kind != Kind::String ||
+          (name.find("question") == std::string::npos && name.find("text") == std::string::npos))
+        continue;
+      const auto* text = static_cast<const std::string*>(
+          f->access(const_cast<Component*>(static_cast<const Component*>(setter))));
+      if (!text->empty()) return *text;
+    }
   for (const Text* text : setter->gameObject()->GetComponentsInChildren<Text>(IncludeInactive::Yes))
     if (!text->text.empty()) return text->text;
   return {};
@@ -354,6 +369,13 @@ void SubChapterCompleted(int chapter, int subChapter, int badgeLevel) {
       if (entry.index == chapter)
         for (const auto& sub : entry.subChapters)
           if (sub.index == subChapter) played = sub.playedScore, total = sub.totalScore;
+  // The level of this score on the subchapter's badge: the level the flow
+  // controller was given is the last one computed, which the first chapter
+  // (whose subchapters are not marked complete) never updates.
+  if (SubChapterButton* button = SubChapterButton::ClickedSubChapter.get())
+    if (auto* badge =
+            button->gameObject()->GetComponentInChildren<SubChapterBadge>(IncludeInactive::Yes))
+      if (const int level = badge->LevelFor(played, total); level >= 0) badgeLevel = level;
   Finished(chapter, subChapter, "lesson", played, total, badgeLevel);
 }
 

@@ -385,13 +385,16 @@ Outcome Store(Context& ctx, const FormRequest& req, Document& doc, const std::st
                                         objectType == "StatementRef"
                                     ? Lower(Text(Member(object, "id")))
                                     : std::string();
+      const Value* result = Member(s, "result");
+      const Value* success = result ? Member(*result, "success") : nullptr;
       r = c.Run(
           "INSERT INTO xapi_statements (statement_id, statement, received, actor_key, verb_id, "
-          "activity_id, registration, voids, stored_ms, key_id) "
-          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+          "activity_id, registration, success, voids, stored_ms, key_id) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
           {id, Write(whole), received, ActorKey(*Member(s, "actor")), verb,
            activity ? SqlValue(Text(Member(object, "id"))) : SqlValue(),
            registration.empty() ? SqlValue() : SqlValue(registration),
+           success ? SqlValue(int64_t{success->GetBool() ? 1 : 0}) : SqlValue(),
            voids.empty() ? SqlValue() : SqlValue(voids), now, key});
       if (!r) return fail(r);
       if (!voids.empty()) {

@@ -165,6 +165,7 @@ CREATE TABLE xapi_statements (
   verb_id TEXT NOT NULL,
   activity_id TEXT,
   registration TEXT,
+  success {{bigint}},
   voided {{bigint}} NOT NULL DEFAULT 0,
   voids TEXT,
   stored_ms {{bigint}} NOT NULL,

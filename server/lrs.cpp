@@ -560,6 +560,13 @@ int AddLrsKey(Database& db, const std::string& app, const std::string& key, std:
     *message = "lrs-keys add: expected the secret on standard input";
     return 1;
   }
+  SqlResult known = db.With([&](SqlConnection& c) {
+    return c.Run("SELECT 1 FROM applications WHERE name = $1", {app});
+  });
+  if (known && known.rows.empty()) {
+    *message = "lrs-keys add: unknown application '" + app + "' (add it with apps add)";
+    return 1;
+  }
   SqlResult r = db.With([&](SqlConnection& c) {
     return c.Run(
         "INSERT INTO lrs_keys (key_id, app_name, secret_hash, created_at) VALUES ($1, $2, $3, $4) "

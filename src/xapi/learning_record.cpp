@@ -327,7 +327,7 @@ std::string ActivityId(int chapter, int subChapter, int casePanel) {
 }
 
 void RegisterXapiValues() {
-  ProcessWideValues().Add("xapi run (registration, language)", ValueLifetime::Run,
+  ProcessWideValues().Add("xapi.Run", ValueLifetime::Run,
                           [] { Run() = RunState{}; });
 }
 

@@ -4,7 +4,10 @@
 // registered key, and bad statements refused with their reason.
 #include <rapidjson/document.h>
 
+#include <sstream>
+
 #include "crypto.h"
+#include "lrs.h"
 #include "server_fixture.h"
 #include "service.h"
 
@@ -228,6 +231,19 @@ TEST_P(LrsTest, ABadStatementIsRefusedWithItsReasonAndItsBatchIsNotStored) {
     EXPECT_NE(res->body.find(c.reason), std::string::npos) << c.body << " -> " << res->body;
   }
   EXPECT_EQ(Count("xapi_statements"), 0);
+}
+
+TEST_P(LrsTest, AKeyIsForARegisteredApplicationAndItsSecretIsReplacedByTheNextOne) {
+  std::string message;
+  std::istringstream in("secret\n");
+  EXPECT_EQ(AddLrsKey(db(), "no_such_course", "k2", in, &message), 1);
+  EXPECT_NE(message.find("unknown application"), std::string::npos) << message;
+  std::istringstream none("");
+  EXPECT_EQ(AddLrsKey(db(), kApp, "k2", none, &message), 1);
+  EXPECT_NE(message.find("secret on standard input"), std::string::npos) << message;
+  Admin({"lrs-keys", "add"}, {{"app", kApp}, {"key", kKey}}, "the new one\n");
+  EXPECT_EQ(Post(Statement(Uuid(60)))->status, 401);
+  EXPECT_EQ(Post(Statement(Uuid(60)), Auth("the new one"))->status, 200);
 }
 
 TEST_P(LrsTest, AVoidedStatementIsFoundOnlyAsVoided) {

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "crypto.h"
+#include "platform/settings.h"
 #include "server_fixture.h"
 #include "testkit/http_server.h"
 
@@ -80,15 +81,21 @@ class XapiLoopTest : public ServerTest {
     chmod(keyFile.c_str(), 0600);
   }
 
-  // Starts courseplay on `script` with the LRS at `lrsPort`; its log goes to `log`.
-  pid_t Spawn(const std::string& script, int lrsPort, const std::string& log) {
+  // Starts courseplay on `script` with the LRS at `lrsPort`; its log goes to
+  // `log`. The other servers are the LRS's server with `allServers`, else
+  // none (the content posts find no server, as when a tour is played alone).
+  pid_t Spawn(const std::string& script, int lrsPort, const std::string& log,
+              bool allServers = false) {
     const std::string source = cp::test::SourceDir();
-    const std::string lrs = "http://127.0.0.1:" + std::to_string(lrsPort) + "/xapi";
+    const std::string server = "http://127.0.0.1:" + std::to_string(lrsPort);
+    const std::string content =
+        allServers ? server : "http://127.0.0.1:" + std::to_string(contentPort);
     std::vector<std::string> args = {COURSEPLAY_PATH, "--offscreen", "--scene",
                                      source + "/content/scene.yaml", "--course",
                                      source + "/content/demo/course.yaml", "--data-dir",
-                                     dir.str() + "/player", "--content-server", "http://127.0.0.1:" + std::to_string(contentPort),
-                                     "--lrs", lrs, "--lrs-auth", keyFile, "--log", log,
+                                     dir.str() + "/player", "--content-server", content,
+                                     "--account-server", content, "--training-server", content,
+                                     "--lrs", server + "/xapi", "--lrs-auth", keyFile, "--log", log,
                                      "--script", script};
     const pid_t pid = fork();
     if (pid == 0) {
@@ -298,6 +305,41 @@ TEST_P(XapiLoopTest, TheJourneyInFrenchAndArabicGivesTheExpectedValidStatements)
     }
   }
 
+  bool skipped = false;
+  const std::string problems = Validate(all, &skipped);
+  if (skipped) GTEST_SKIP() << "the xAPI validator is not installed: " << problems;
+  EXPECT_EQ(problems, "");
+}
+
+TEST_P(XapiLoopTest, TheArabicJourneyNamesTheLearnerByTheLoginsMailboxOnceLoggedIn) {
+  // The demo's panels send the secrets compiled into the player.
+  Admin({"apps", "add"}, {{"name", kApp}, {"id", std::to_string(kAppId)}},
+        std::string(kSecret) + "\n" + CP_SETTING_RESPONSE_QUIZ_SECRET + "\n" +
+            CP_SETTING_FREE_TEXT_SECRET + "\n" + CP_SETTING_RATING_SECRET + "\n");
+  Start();
+  const std::string log = dir.str() + "/journey-ar.log";
+  ASSERT_EQ(Wait(Spawn(cp::test::SourceDir() + "/content/scripts/journey-ar.txt", port, log,
+                       /*allServers=*/true)),
+            0)
+      << ReadFile(log + ".out");
+  const std::vector<Made> made = MadeStatements(ReadFile(log));
+  ASSERT_TRUE(WaitUntil(30, [&] { return Count("xapi_statements") >= int64_t(made.size()); }));
+  rapidjson::Document all;
+  const std::vector<std::string> ids = Stored(all);
+  ASSERT_EQ(ids.size(), made.size());
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(ids[i], made[i].id) << i;
+  // Before the login an anonymous account; from the login on, the learner's mailbox.
+  ASSERT_GT(all.Size(), 10u);
+  EXPECT_EQ(Str(all[0], "verb", "display", "en-US"), "initialized");
+  EXPECT_EQ(Str(all[0], "actor", "mbox"), "");
+  EXPECT_EQ(Str(all[0], "actor", "account", "name").size(), 36u);
+  int answered = 0;
+  for (rapidjson::SizeType i = 1; i < all.Size(); ++i) {
+    EXPECT_EQ(Str(all[i], "actor", "mbox"), std::string("mailto:") + kEmail) << i;
+    EXPECT_EQ(Str(all[i], "context", "language"), "ar");
+    if (Str(all[i], "verb", "display", "en-US") == "answered") ++answered;
+  }
+  EXPECT_EQ(answered, 13);  // every case with an answer: 11 questions, the free text, the rating
   bool skipped = false;
   const std::string problems = Validate(all, &skipped);
   if (skipped) GTEST_SKIP() << "the xAPI validator is not installed: " << problems;

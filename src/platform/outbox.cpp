@@ -84,6 +84,14 @@ std::string OriginOf(const std::string& url) {
   return path == std::string::npos ? url : url.substr(0, path);
 }
 
+// The queue a post waits in: its server's, or for a target's items a queue
+// of their own at that server, so that a backlog of them never holds the
+// learner's forms back (and the other way round).
+std::string QueueOf(const StoredEntry& entry) {
+  const std::string origin = OriginOf(entry.url);
+  return entry.target ? origin + " (" + *entry.target + ")" : origin;
+}
+
 double Now() {
   return Engine::Get().clock().Time();
 }
@@ -126,7 +134,7 @@ void Complete(HttpRequest& request, long status, std::string body, size_t bodySi
 
 struct Outbox::Entry {
   StoredEntry stored;
-  std::string origin;         // OriginOf(stored.url)
+  std::string origin;         // its queue: QueueOf(stored)
   FormFields fields;          // what is sent; secrets filled in when known
   bool secretsKnown = true;   // false for a loaded entry until its secrets are read
   bool persisted = true;      // within the bounds: kept in the file
@@ -205,7 +213,7 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
   entry->stored.url = post.url;
   entry->stored.replaces = post.replaces;
   if (!post.target.empty()) entry->stored.target = post.target;
-  entry->origin = OriginOf(post.url);
+  entry->origin = QueueOf(entry->stored);
   entry->fields = post.fields;
   for (const auto& [name, value] : post.fields) {
     StoredField field{name, value, std::nullopt};
@@ -543,7 +551,7 @@ void Outbox::Load() {
     }
     entry->stored = std::move(s);
     entry->bytes = StoredBytes(entry->stored);
-    entry->origin = OriginOf(entry->stored.url);
+    entry->origin = QueueOf(entry->stored);
     const std::string& origin = entry->origin;
     if (std::none_of(servers_.begin(), servers_.end(),
                      [&](const auto& server) { return server->origin == origin; })) {

@@ -74,6 +74,7 @@ struct CourseTrees {
   const Scene* scene = nullptr;
   Ref<GameObject> anchor;  // the scene's first root: gone with the scene (a new one may reuse its address)
   Ref<XapiCourse> course;
+  Ref<LoginPanel> login;
   std::vector<LanguageTree> languages;
 };
 
@@ -93,6 +94,10 @@ const CourseTrees& Trees() {
       if (auto courses = root->GetComponentsInChildren<XapiCourse>(IncludeInactive::Yes);
           !courses.empty())
         trees.course = Ref<XapiCourse>(courses.front());
+    if (!trees.login)
+      if (auto logins = root->GetComponentsInChildren<LoginPanel>(IncludeInactive::Yes);
+          !logins.empty())
+        trees.login = Ref<LoginPanel>(logins.front());
     for (LanguageButton* button :
          root->GetComponentsInChildren<LanguageButton>(IncludeInactive::Yes)) {
       MainSetter* tree = button->newMainSetter.get();
@@ -196,11 +201,8 @@ XapiAgent Actor() {
   const std::string& home = Servers::Account();
   if (!LoginPanel::UserId.empty()) {
     std::string email;
-    if (Scene* scene = Engine::Get().scene())
-      for (auto& root : scene->roots())
-        for (LoginPanel* login : root->GetComponentsInChildren<LoginPanel>(IncludeInactive::Yes))
-          if (email.empty() && !login->Email.empty())
-            email = login->useEncryption ? LoginPanel::DecryptData(login->Email) : login->Email;
+    if (const LoginPanel* login = Trees().login.get())
+      email = login->useEncryption ? LoginPanel::DecryptData(login->Email) : login->Email;
     if (email.find('@') != std::string::npos && email.find_first_of(" \t\n:") == std::string::npos) {
       agent.mbox = "mailto:" + email;
       return agent;

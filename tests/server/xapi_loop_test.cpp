@@ -358,7 +358,7 @@ TEST_P(XapiLoopTest, NothingIsLostWithTheLrsDownAndThePlayerKilledMidRun) {
                        << "wait-for-log 300 never written\n";
   std::ofstream(second) << "wait 0.5\ntap /Canvas/LanguageSelect/Buttons/fr\nwait 1\n"
                         << "wait-for-log 60 outbox: every post to http://127.0.0.1:" << lrsPort
-                        << " has been taken\n";
+                        << " (xapi) has been taken\n";
   const std::string log1 = dir.str() + "/run1.log", log2 = dir.str() + "/run2.log";
   const pid_t player = Spawn(first, lrsPort, log1);
   // The LRS comes up once 20 statements were made.

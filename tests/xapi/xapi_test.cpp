@@ -243,8 +243,9 @@ TEST_F(LrsSendingTest, StatementsGoInOrderAsJsonArraysWithTheVersionAndBasicAuth
     EXPECT_EQ(r.Header("X-Experience-API-Version"), "1.0.3");
     EXPECT_EQ(r.Header("Authorization"), "Basic " + LoginPanel::EncryptData("player-1:the secret"));
   }
+  // The statements wait in a queue of their own at their server.
   EXPECT_TRUE(log.Contains("outbox: every post to http://127.0.0.1:" + std::to_string(lrs.port()) +
-                           " has been taken"));
+                           " (xapi) has been taken"));
 }
 
 TEST_F(LrsSendingTest, AnLrsThatIsDownOrRefusesTheKeyGetsThemLaterAndTheFileHoldsNoSecret) {

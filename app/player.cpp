@@ -40,6 +40,8 @@
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
 #include "registration.h"
+#include "xapi/learning_record.h"
+#include "xapi/lrs.h"
 
 namespace cp::player {
 
@@ -172,6 +174,8 @@ bool Player::Start() {
                                       std::pair{"the training server", Servers::Training()}})
     if (std::string why; !Servers::MayReceiveCredentials(role, address, why))
       Log::Error("settings: " + why + "; nothing that carries the password is sent there");
+  if (!options_.lrs.empty())
+    if (std::string why; !ConfigureLrs(options_.lrs, options_.lrsAuth, why)) return fail(why);
   if (options_.seed) Random::Seed(*options_.seed);
   RegisterAllComponents();
 
@@ -458,6 +462,7 @@ int WithSaveProblem(int code) {
 }  // namespace
 
 void Player::WaitForWorkAtQuit() {
+  xapi::Terminated();
   // The files first: every save handed over is written, unless the disk
   // hangs beyond the bound (each file then keeps its old or its new content).
   if (!Worker::Get().Stop(kQuitWaitForWrites))

@@ -163,12 +163,13 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 }
 }  // namespace
 
-bool MayReceiveCredentials(const std::string& role, const std::string& base, std::string& why) {
+bool MayReceiveCredentials(const std::string& role, const std::string& base, std::string& why,
+                           const std::string& credential) {
   if (StartsWithNoCase(base, "https://")) return true;
   if (StartsWithNoCase(base, "http://")) {
     if (IsLoopback(HostOf(base, 7))) return true;
-    why = role + " " + base +
-          " is not HTTPS: the learner's password would cross the network in the clear "
+    why = role + " " + base + " is not HTTPS: " + credential +
+          " would cross the network in the clear "
           "(plain HTTP is allowed only on the loopback address)";
     return false;
   }

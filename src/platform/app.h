@@ -58,9 +58,10 @@ void SetTraining(std::string url);
 // the build, the command line or the scene): HTTPS, or plain HTTP to the
 // loopback address only (a server on the same machine). Otherwise returns
 // false with the reason in `why`, which names the server as `role` ("the
-// account server") and its address.
+// account server"), its address and what it would receive (`credential`).
 [[nodiscard]] bool MayReceiveCredentials(const std::string& role, const std::string& base,
-                                         std::string& why);
+                                         std::string& why,
+                                         const std::string& credential = "the learner's password");
 }  // namespace Servers
 
 }  // namespace cp

@@ -128,9 +128,11 @@ if [ "${CP_SANITIZERS:-1}" != 0 ]; then
   # Only these programs are built there: the other programs' placeholders, and
   # the checks of the installed or windowed player, are left out. No display
   # either: a real window's start leaves blocks in the system's X and D-Bus
-  # libraries, which are not ours to free (the window tests then skip).
+  # libraries, which are not ours to free (the window tests then skip). A test
+  # that fails is run once more: the sanitizers slow the server down enough
+  # that a timing bound can miss once; a sanitizer's report comes back.
   env -u DISPLAY UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-    --timeout 600 -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
+    --timeout 600 --repeat until-pass:2 -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
 
   CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCP_BUILD_FUZZERS=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

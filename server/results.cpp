@@ -47,9 +47,17 @@ std::string Html(std::string_view text) {
   return out;
 }
 
+// A cell that a spreadsheet would read as a formula (or whose leading tab or
+// carriage return hides one) starts with an apostrophe and is quoted, so that
+// a learner's answer "=HYPERLINK(...)" opens as the text it is.
+bool LooksLikeFormula(const std::string& text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos;
+}
+
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
+  const bool formula = LooksLikeFormula(text);
+  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = formula ? "\"'" : "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;

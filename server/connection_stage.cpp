@@ -568,6 +568,16 @@ struct ConnectionStage::Impl {
     for (uint64_t id : idle) Close(id);
   }
 
+  // Whether every connection left has had its last reply and has been
+  // dropping what the client sends for a moment (not the whole linger: the
+  // replies are out, and the process is leaving).
+  bool OnlyLingering(TimePoint now) const {
+    for (const auto& [id, c] : conns)
+      if (c.phase != Conn::Phase::Lingering || c.lingerDeadline - kLinger + kTick * 4 > now)
+        return false;
+    return true;
+  }
+
   void Loop() {
     epoll_event events[256];
     lastTick = SteadyClock::now();
@@ -593,7 +603,7 @@ struct ConnectionStage::Impl {
         lastTick = now;
         CheckDeadlines(now);
       }
-      if (draining && ((conns.empty() && busy == 0) || now >= drainDeadline)) break;
+      if (draining && (now >= drainDeadline || (busy == 0 && OnlyLingering(now)))) break;
     }
   }
 

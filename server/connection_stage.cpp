@@ -380,7 +380,8 @@ struct ConnectionStage::Impl {
     auto it = conns.find(id);
     if (it == conns.end()) return;
     // A client that stopped sending mid-request gets nothing more.
-    if (it->second.peerDone && it->second.phase == Conn::Phase::Reading) Close(id);
+    if (it->second.peerDone && it->second.phase == Conn::Phase::Reading) return Close(id);
+    UpdateEvents(it->second);  // a TLS handshake may wait to write
   }
 
   void OnEvent(uint64_t id, uint32_t events) {

@@ -222,9 +222,11 @@ std::string ScrubCredentials(std::string_view body) {
     const size_t eq = p.raw.find('=');
     p.hasValue = eq != std::string_view::npos;
     p.rawName = p.raw.substr(0, eq);
-    p.credential = p.hasValue && IsCredentialName(LenientUnescape(p.rawName));
+    // A part without '=' that names a password is a field name with the
+    // value inside it (an escaped '='): it goes whole.
+    p.credential = IsCredentialName(LenientUnescape(p.rawName));
     p.value = LenientUnescape(p.hasValue ? p.raw.substr(eq + 1) : p.raw);
-    if (p.credential) secrets.push_back(p.value);
+    if (p.credential && p.hasValue) secrets.push_back(p.value);
     parts.push_back(std::move(p));
     start = end + 1;
   }
@@ -240,7 +242,8 @@ std::string ScrubCredentials(std::string_view body) {
     Part& p = parts[i];
     if (i) out.push_back('&');
     if (p.credential) {
-      out.append(p.rawName).append("=").append(kRemovedMarker);
+      if (p.hasValue) out.append(p.rawName).append("=");
+      out.append(kRemovedMarker);
       continue;
     }
     for (const std::string& e : encodings) changed[i] = ReplaceAll(p.value, e) || changed[i];

@@ -13,7 +13,8 @@ inline constexpr std::string_view kRemovedMarker = "*removed*";
 
 // The URL-encoded body with every credential replaced by the marker:
 //  - the value of every field whose name contains "password" (any case),
-//    whatever encoding the value has (typed, Base64 once or twice);
+//    whatever encoding the value has (typed, Base64 once or twice), or the
+//    whole part when it has no '=' (an escaped one would hide the value);
 //  - in any field's text, the value of a JSON member named "secret" or
 //    containing "password" (a record's content secret);
 //  - anywhere else in the body, the passwords above in the encodings the

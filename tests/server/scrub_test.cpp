@@ -33,6 +33,7 @@ TEST(ScrubTest, CredentialsAreReplacedAndTheRestKeptAsSent) {
       {"the name escaped, any case", "pass%77ord=zz&PASSWORD=yy",
        "pass%77ord=*removed*&PASSWORD=*removed*"},
       {"an empty password", "password=&x=1", "password=*removed*&x=1"},
+      {"a value behind an escaped '='", "x=1&password%3Dmot+de+passe", "x=1&*removed*"},
       {"a malformed escape elsewhere", "jsonContent=%7Bnope%&password=%zz",
        "jsonContent=%7Bnope%&password=*removed*"},
       {"the password echoed in another field",

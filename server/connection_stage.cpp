@@ -84,6 +84,9 @@ struct Conn {
   bool peerDone = false;  // the client will send nothing more
   int served = 0;
   bool headStarted = false, headDone = false, sentContinue = false, post = false;
+  // How far the head has been looked at for a line end, and the size the
+  // request will have once known: no framing again before either moves.
+  size_t scanned = 0, needed = 0;
   TimePoint started, headDeadline, bodyDeadline, lastByte, writeDeadline, lingerDeadline;
   bool tlsWantsRead = false, tlsWantsWrite = false;
   uint32_t events = 0;  // registered with epoll
@@ -311,7 +314,15 @@ struct ConnectionStage::Impl {
   // is refused by its framing, or waits for more.
   void TryFrame(Conn& c) {
     if (c.phase != Conn::Phase::Reading || c.in.empty()) return;
+    if (!c.headDone && c.in.size() <= s.maxHead &&
+        c.in.find('\n', c.scanned) == std::string::npos) {
+      c.scanned = c.in.size();
+      return;
+    }
+    if (c.needed > c.in.size()) return;
     RequestFrame f = FrameRequest(c.in, s.maxHead, s.maxBody);
+    c.scanned = c.in.size();
+    c.needed = f.needed;
     if (f.headComplete && !c.headDone) {
       c.headDone = true;
       c.bodyDeadline = SteadyClock::now() + seconds(s.bodyTimeoutS);
@@ -337,6 +348,7 @@ struct ConnectionStage::Impl {
     job.request.bytes = c.in.substr(0, f.size);
     if (f.expectSize) job.request.bytes.erase(f.expectAt, f.expectSize);
     c.in.erase(0, f.size);
+    c.scanned = c.needed = 0;
     job.request.remoteIp = c.ip;
     job.request.remotePort = c.port;
     job.request.close = draining || c.peerDone || c.served + 1 >= s.keepAliveMax;

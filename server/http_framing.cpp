@@ -154,7 +154,10 @@ RequestFrame FrameRequest(std::string_view data, size_t maxHead, size_t maxBody)
     const size_t body = length ? std::stoull(std::string(*length)) : 0;
     if (body > maxBody)
       return Refuse(413, "refused: the body is larger than " + std::to_string(maxBody) + " bytes");
-    if (data.size() < at + body) return f;
+    if (data.size() < at + body) {
+      f.needed = at + body;
+      return f;
+    }
     f.size = at + body;
   }
   f.state = RequestFrame::State::Complete;

@@ -25,6 +25,7 @@ struct RequestFrame {
   bool headComplete = false;
   size_t headSize = 0;  // through the blank line, once the head is complete
   size_t size = 0;      // head and body, once Complete
+  size_t needed = 0;    // NeedMore with the head read: the whole request's size (0: chunked)
   bool post = false;    // the method is POST (once the head is complete)
   // "Expect: 100-continue" with the body still to come: the stage answers it.
   bool expectContinue = false;

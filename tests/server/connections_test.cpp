@@ -66,6 +66,11 @@ TEST(FramingTest, ARequestEndsWhereItsHeadAndBodySay) {
     if (c.state == State::Complete) EXPECT_EQ(f.size, c.size);
     if (c.state == State::Refused) EXPECT_EQ(static_cast<size_t>(f.status), c.size);
   }
+  // Once the head is read, the size the request will have is known.
+  EXPECT_EQ(FrameRequest("POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", 512, 1000).needed, 43u);
+  EXPECT_EQ(FrameRequest("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", 512, 1000)
+                .needed,
+            0u);
   // An Expect line is found, to be answered once and taken out.
   const std::string head = "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n";
   RequestFrame f = FrameRequest(head, 512, 1000);

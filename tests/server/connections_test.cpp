@@ -260,6 +260,34 @@ TEST_P(ConnectionTest, AmbiguousFramingIsRefusedAndNothingIsKept) {
   EXPECT_EQ(Client()->Get("/healthz")->status, 200);
 }
 
+TEST_P(ConnectionTest, OverTlsSilentAndHalfHandshakenClientsHoldNoWorkerEither) {
+  ServerConfig c;
+  if (!MakeTestCertificate(dir.str(), &c.tlsCert, &c.tlsKey))
+    GTEST_SKIP() << "the openssl command cannot make a certificate";
+  c.headTimeoutS = 2;
+  Start(c);
+  // Half send nothing, half the first bytes of a handshake and no more.
+  std::vector<std::unique_ptr<RawSocket>> stuck;
+  for (int i = 0; i < 40; ++i) {
+    stuck.push_back(std::make_unique<RawSocket>(port));
+    ASSERT_TRUE(stuck.back()->connected());
+    if (i % 2) stuck.back()->Send(std::string("\x16\x03\x01\x02\x00\x01", 6));
+  }
+  httplib::SSLClient client("127.0.0.1", port);
+  client.set_ca_cert_path(c.tlsCert.c_str());
+  client.enable_server_certificate_verification(true);
+  for (int i = 0; i < 3; ++i) {
+    const auto start = steady_clock::now();
+    auto health = client.Get("/healthz");
+    ASSERT_TRUE(health) << httplib::to_string(health.error());
+    EXPECT_EQ(health->body, "ok");
+    EXPECT_LT(MsSince(start), 1000);
+  }
+  const auto cutStart = steady_clock::now();
+  for (auto& s : stuck) EXPECT_TRUE(s->ReadUntilClosed(15).has_value());
+  EXPECT_LT(MsSince(cutStart), 10000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ConnectionTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 

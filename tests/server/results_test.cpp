@@ -249,12 +249,8 @@ TEST_P(ResultsTest, LearnersTextIsEscapedOnThePage) {
 class TlsTest : public ServerTest {};
 
 TEST_P(TlsTest, TheServerSpeaksHttpsAndItsCookiesAreSecure) {
-  const std::string cert = dir.str() + "/cert.pem", key = dir.str() + "/key.pem";
-  const std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
-      key + " -out " + cert + " >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0)
+  std::string cert, key;
+  if (!MakeTestCertificate(dir.str(), &cert, &key))
     GTEST_SKIP() << "the openssl command cannot make a certificate";
   ServerConfig c;
   c.tlsCert = cert;

@@ -149,6 +149,16 @@ void ServerTest::Admin(const std::vector<std::string>& words,
   ASSERT_EQ(RunAdminCommand(*db_, words, options, in, &message), 0) << message;
 }
 
+bool MakeTestCertificate(const std::string& folder, std::string* cert, std::string* key) {
+  *cert = folder + "/cert.pem";
+  *key = folder + "/key.pem";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
+      *key + " -out " + *cert + " >/dev/null 2>&1";
+  return std::system(make.c_str()) == 0;
+}
+
 RawSocket::RawSocket(int port, const char* sourceIp) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (sourceIp) {

@@ -86,6 +86,10 @@ class ServerTest : public ::testing::TestWithParam<Backend> {
   int port = -1;
 };
 
+// A self-signed certificate for 127.0.0.1 and its key in `folder` (through
+// the openssl command); false when it cannot be made.
+bool MakeTestCertificate(const std::string& folder, std::string* cert, std::string* key);
+
 // A raw connection to the server, for clients that misbehave; from
 // `sourceIp` (another loopback address) when given.
 class RawSocket {

@@ -1,6 +1,7 @@
 // Shared set-up of the server's fuzz targets: one courseserver over an
 // in-memory SQLite database with a registered application, an enrolled
-// learner and a results-page session, answering without a socket.
+// learner, a results-page session and a learning-record-store key
+// ("fuzzkey", secret "fuzz-lrs-secret"), answering without a socket.
 //
 // The learner's password hash is made with the smallest Argon2 cost, so that
 // an input that finds the login costs microseconds, not a tenth of a second.
@@ -10,12 +11,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "config.h"
 #include "course_server.h"
 #include "crypto.h"
 #include "db.h"
+#include "lrs.h"
 #include "platform/log.h"
 #include "schema.h"
 #include "service.h"
@@ -80,6 +83,9 @@ struct FuzzServer {
       }
       return true;
     });
+    std::istringstream lrsSecret("fuzz-lrs-secret\n");
+    std::string message;
+    if (server::AddLrsKey(*db, kServerApp, "fuzzkey", lrsSecret, &message) != 0) std::abort();
     const auto clock = [] { return int64_t{1'800'000'000'000}; };
     server = std::make_unique<server::CourseServer>(config, *db, clock);
     ctx = std::make_unique<server::Context>(server::Context{*db, config, clock});

@@ -1,7 +1,7 @@
 // HTTP requests as a client sends them: the bytes are framed as the
 // connection stage frames them, and each request that arrives whole goes
 // through the server's own routes and handlers (forms, jsonContent records,
-// Base64 logins, the results page). Every whole request gets a reply that
+// Base64 logins, the results page, xAPI statements). Every whole request gets a reply that
 // starts with a status line.
 #include <cstdint>
 #include <cstdio>

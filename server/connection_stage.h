@@ -71,7 +71,7 @@ class ConnectionStage {
   // Starts the drain; callable from any thread (and before Run()).
   void Stop();
   bool running() const;
-  // POST requests whose head has arrived and whose reply has not yet gone.
+  // POST and PUT requests whose head has arrived and whose reply has not yet gone.
   int postsInFlight() const;
 
  private:

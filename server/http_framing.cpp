@@ -104,7 +104,7 @@ RequestFrame FrameRequest(std::string_view data, size_t maxHead, size_t maxBody)
     return f;
   }
   const std::string_view requestLine = data.substr(0, at);
-  f.post = requestLine.starts_with("POST ");
+  f.post = requestLine.starts_with("POST ") || requestLine.starts_with("PUT ");
   ++at;
   std::optional<std::string_view> length;
   bool chunked = false, transferCoding = false;

@@ -26,7 +26,7 @@ struct RequestFrame {
   size_t headSize = 0;  // through the blank line, once the head is complete
   size_t size = 0;      // head and body, once Complete
   size_t needed = 0;    // NeedMore with the head read: the whole request's size (0: chunked)
-  bool post = false;    // the method is POST (once the head is complete)
+  bool post = false;    // the method is POST or PUT: it brings something to store
   // "Expect: 100-continue" with the body still to come: the stage answers it.
   bool expectContinue = false;
   // That header line's place in the head (size 0: none), so that it is taken

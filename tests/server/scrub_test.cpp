@@ -151,7 +151,7 @@ TEST_P(QuarantineScrubTest, TheMigrationScrubsRowsKeptBefore) {
     }));
   }
   ASSERT_TRUE(db().With(
-      [](SqlConnection& c) { return c.Run("DELETE FROM schema_migrations WHERE version >= 4"); }));
+      [](SqlConnection& c) { return c.Run("DELETE FROM schema_migrations WHERE version = 25"); }));
   std::string error;
   ASSERT_TRUE(Migrate(db(), &error)) << error;
   EXPECT_EQ(One("SELECT MAX(version) FROM schema_migrations"), std::to_string(SchemaVersion()));

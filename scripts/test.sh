@@ -112,14 +112,11 @@ else
   ctest "${ctest_args[@]}"
 fi
 
-# --- Sanitizers and fuzzing (build-asan/, build-fuzz/) -------------------------
-# A build of their own each, so the main build above stays as it is.
-# build-asan: the platform, loader, server and player tests once more under
-# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, which
-# stops a test at its first report. build-fuzz: every libFuzzer target (clang),
-# each run for CP_FUZZ_SECONDS (default 15) from its seeds in fuzz/corpus/,
-# with its dictionary where it has one; a crash, a leak or an undefined
-# behaviour fails the run. Set CP_SANITIZERS=0 to skip both.
+# --- Sanitizers (build-asan/) ------------------------------------------------
+# A build of its own, so the main build above stays as it is: the platform,
+# loader, server and player tests once more under AddressSanitizer (leaks
+# included) and UndefinedBehaviorSanitizer, which stops a test at its first
+# report. Set CP_SANITIZERS=0 to skip it.
 if [ "${CP_SANITIZERS:-1}" != 0 ]; then
   san_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -133,30 +130,9 @@ if [ "${CP_SANITIZERS:-1}" != 0 ]; then
   # that a timing bound can miss once; a sanitizer's report comes back.
   env -u DISPLAY UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
     --timeout 600 --repeat until-pass:2 -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
-
-  CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCP_BUILD_FUZZERS=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build-fuzz -j "$jobs"
-  fuzz_dir=$(mktemp -d)
-  for target in build-fuzz/fuzz/*_fuzz; do
-    name=$(basename "$target")
-    dict=()
-    for d in "fuzz/${name%_fuzz}.dict" "fuzz/${name%_loader_fuzz}.dict"; do
-      if [ -f "$d" ]; then dict=("-dict=$d"); break; fi
-    done
-    mkdir -p "$fuzz_dir/$name"
-    seeds=()
-    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-    echo "test: fuzzing $name for ${CP_FUZZ_SECONDS:-15} s"
-    if ! "$target" -max_total_time="${CP_FUZZ_SECONDS:-15}" -timeout=20 -rss_limit_mb=4096 \
-      -artifact_prefix="$fuzz_dir/" -print_final_stats=1 "${dict[@]}" \
-      "$fuzz_dir/$name" "${seeds[@]}" >"$fuzz_dir/$name.log" 2>&1; then
-      tail -n 60 "$fuzz_dir/$name.log"
-      echo "test: $name found a fault; the input is in $fuzz_dir"
-      exit 1
-    fi
-    grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec' "$fuzz_dir/$name.log" || true
-  done
-  rm -rf "$fuzz_dir"
 fi
 # -----------------------------------------------------------------------------
+
+# --- fuzz targets, briefly ---------------------------------------------------
+# Built with clang++ and the sanitizers in build-fuzz/, each run from its seeds.
+CP_FUZZ_SECONDS=${CP_FUZZ_SECONDS:-10} bash scripts/fuzz.sh

@@ -53,6 +53,7 @@ void FreeTextPanel::OnClick() {
     Log::Info("please fill the answer");
     return;
   }
+  if (!answerLock.Take(*this)) return;
   SetSelectedAnswer(IdForDataBase);
   StartCoroutine(SendData(PostAnswerRecord(selectedAnswer, form)));
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "flow/answer_lock.h"
 #include "platform/object.h"
 #include "platform/reflection.h"
 #include "platform/task.h"
@@ -48,7 +49,12 @@ class QuizPanel : public Component {
   bool SpriteChanged = false;  // an answer's picture was replaced once; never cleared
   bool FirstQuestion = false;  // shown while the subchapter had no progress entry
 
+  // Taken by the validation of a case (a response-quiz answer, the image
+  // quiz's validate control); released when the panel shows its next case.
+  AnswerLock answerLock;
+
   void OnStart() override;
+  void OnEnable() override { answerLock.Release(); }
 
   // Hides the intermediary, good, fail and expert panels.
   virtual void DisablePanels();

@@ -135,6 +135,7 @@ void QuestionnairePanel::SendDataToDataBase() {
     Log::Error("SendDataToDataBase: no answer chosen; nothing is sent");
     return;
   }
+  if (!answerLock.Take(*this)) return;
   email = LoginPanel::EncryptData(login->Email);
   password = SecretText(LoginPanel::EncryptData(login->Password.Reveal()));
   appId = login->appId;
@@ -173,6 +174,7 @@ void InputPanel::OnCreate() {
 }
 
 void InputPanel::OnEnable() {
+  answerLock.Release();
   if (inputField) inputField->SetText("");
 }
 
@@ -204,6 +206,7 @@ void InputPanel::SendDataToDataBase() {
     Log::Error("SendDataToDataBase: the registry has no login panel; the answer is not sent");
     return;
   }
+  if (!answerLock.Take(*this)) return;
   email = LoginPanel::EncryptData(login->Email);
   password = SecretText(LoginPanel::EncryptData(login->Password.Reveal()));
   appId = login->appId;

@@ -321,6 +321,68 @@ TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
       browser.Screenshot("screenshots/results-demo-" + BackendName({GetParam(), 0}) + ".png"));
 }
 
+// Two quick taps on a validate control: the second lands while the first
+// one's post is on its way, or before the next case shows. A press and a
+// release at the control are a tap that does nothing once the control is
+// locked. Each answer is stored once and the course moves on one case.
+struct DoubleTap {
+  const char* name;
+  const char* start;  // the case, chapter/subchapter/case
+  const char* steps;
+  const char* table;  // where the answer lands, with how many rows
+  int rows;
+};
+const DoubleTap kDoubleTaps[] = {
+    {"free text", "3/2/9",
+     "tap /Canvas/FreeTextPanel/Input\n"
+     "type Une seule fois\n"
+     "tap /Canvas/FreeTextPanel/Validate\n"
+     "press /Canvas/FreeTextPanel/Validate\n"
+     "release\n"
+     "wait-for-log-prefix 60 sent data:\n"
+     "wait 0.5\n"
+     // One step: the rating, not the end of the subchapter.
+     "expect-active /Canvas/FiveStarsPanel\n"
+     "expect-inactive /Canvas/EndOfSubChapter\n",
+     "text_answers", 1},
+    {"rating", "3/2/10",
+     "tap /Canvas/FiveStarsPanel/Stars/Star3\n"
+     "tap /Canvas/FiveStarsPanel/Validate\n"
+     "press /Canvas/FiveStarsPanel/Validate\n"
+     "release\n"
+     "wait-for-log-prefix 60 sent data:\n"
+     "wait 0.5\n"
+     "expect-active /Canvas/EndOfSubChapter\n",
+     "text_answers", 1},
+    {"response quiz", "3/2/3",
+     "tap /Canvas/QuizPanelV2/Answers/A2\n"
+     "press /Canvas/QuizPanelV2/Answers/A2\n"
+     "release\n"
+     "wait 0.5\n"
+     "expect-active /Canvas/QuizSliderPanel\n",
+     "quiz_answers", 1},
+    // The image quiz posts nothing: one step, to the word puzzle, not past it.
+    {"image quiz", "3/2/7",
+     "tap /Canvas/QuizImagesPanel/Three/S2\n"
+     "tap /Canvas/QuizImagesPanel/Validate\n"
+     "press /Canvas/QuizImagesPanel/Validate\n"
+     "release\n"
+     "wait 0.5\n"
+     "expect-active /Canvas/ScrabblePanel\n"
+     "expect-inactive /Canvas/FreeTextPanel\n",
+     nullptr, 0},
+};
+
+TEST_P(LoopTest, TwoQuickTapsOnAValidateControlGiveOneRowAndOneStep) {
+  for (const DoubleTap& tap : kDoubleTaps) {
+    SCOPED_TRACE(tap.name);
+    const int64_t before = tap.table ? Count(tap.table) : 0;
+    ASSERT_EQ(Play("fr", tap.start, tap.steps), 0) << PlayerLog("fr");
+    if (tap.table) EXPECT_EQ(Count(tap.table) - before, tap.rows) << PlayerLog("fr");
+  }
+  EXPECT_EQ(Count("quarantine"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, LoopTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 

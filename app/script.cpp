@@ -355,8 +355,8 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         GameObject* target = scene->FindPath(step.path);
         if (!target) return fail("no object " + step.path);
         input.Sync(*scene);
-        // At most once around the Tab order.
-        size_t presses = input.focusOrder().size() + 1;
+        // At most once around the Tab order (and one press that only shows the ring).
+        size_t presses = input.focusOrder().size() + 2;
         while (input.focused() != target && presses-- > 0)
           input.KeyPress(*scene, step.key, step.shift);
         if (input.focused() != target)

@@ -282,6 +282,7 @@ void QuizAnswer::ButtonAppereance::Describe(TypeBuilder& t) {
 
 void QuizAnswer::OnStart() {
   if (Image* image = GetComponent<Image>()) startSprite = image->picture;
+  startSpriteTaken = true;
   saveGameProgress = GOManager::Instance()->GetSaveGameProgress();
   GameObject* object = gameObject();
   QuizPanel* panel = object->GetComponentInParent<QuizPanelSuperScore>();
@@ -352,6 +353,7 @@ void QuizAnswer::ResetMaterialColor() {
 }
 
 void QuizAnswer::ResetImageSprite() {
+  if (!startSpriteTaken) return;
   if (Image* image = GetComponent<Image>()) image->picture = startSprite;
 }
 

@@ -150,6 +150,10 @@ class QuizAnswer : public Component {
   void Select();
 
   Picture startSprite;
+  // Set when the answer starts and takes startSprite. An answer that has not
+  // started yet (hidden in every case so far) still shows its own picture,
+  // which no tap can have replaced: a reset leaves it alone.
+  bool startSpriteTaken = false;
 
  private:
   void GetFirstCommonQuestion();

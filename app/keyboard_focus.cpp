@@ -139,13 +139,23 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
       if (seen == screen) return count != screen->activations();
     return false;
   };
-  // The main control among `candidates` (reading order) of the largest
-  // screen they belong to; `onlyNew` keeps the controls that have just appeared.
+  // Where a control comes in the scene's own order (visuals are listed in
+  // hierarchy order): a group's authored first answer is its first whichever
+  // way the screen reads.
+  auto sceneOrder = [&](GameObject* o) -> size_t {
+    const Visual* v = FindVisual(visuals, o);
+    return v ? static_cast<size_t>(v - visuals.data()) : visuals.size();
+  };
+  // The main control of the largest screen among the controls on screen;
+  // `onlyNew` keeps the controls that have just appeared. It is the first
+  // control beneath a MainControl in the scene's order, or else the screen's
+  // first control in reading order.
   auto mainControl = [&](bool onlyNew) -> GameObject* {
     GameObject* bestScreen = nullptr;
     float bestArea = -1;
     GameObject* first = nullptr;
     GameObject* marked = nullptr;
+    size_t markedAt = 0;
     for (GameObject* o : order_) {
       GameObject* screen = ScreenOf(o, overlay);
       if (onlyNew && std::binary_search(previous_.begin(), previous_.end(), o) &&
@@ -156,10 +166,15 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
         if (area <= bestArea) continue;
         bestScreen = screen;
         bestArea = area;
-        first = o;
-        marked = nullptr;
+        first = marked = nullptr;
       }
-      if (!marked && UnderMainControl(o)) marked = o;
+      if (!first) first = o;
+      if (!UnderMainControl(o)) continue;
+      const size_t at = sceneOrder(o);
+      if (!marked || at < markedAt) {
+        marked = o;
+        markedAt = at;
+      }
     }
     return marked ? marked : first;
   };

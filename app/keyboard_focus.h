@@ -35,7 +35,8 @@ class KeyboardFocus {
   // Brings the focus up to date with what is on screen. While an overlay is
   // shown, only its controls take part. When a screen appears, or is shown
   // again for its next case, its main control takes the focus (the control
-  // marked MainControl, or its first in reading order); of several, the
+  // marked MainControl, the first of a marked group in the scene's order, or
+  // the screen's first in reading order); of several, the
   // overlay, or else the largest screen, and never a small control of its
   // own, such as the language control in a corner. A focused control that
   // is gone, hidden or no longer interactable loses the focus to the main

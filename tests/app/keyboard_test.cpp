@@ -107,7 +107,9 @@ TEST_F(KeyboardTest, ANewScreenTakesTheFocusOnItsFirstControl) {
 }
 
 // A case panel: a back arrow first in reading order, the answers in a group
-// marked as the main control, and a next arrow.
+// marked as the main control, and a next arrow. The group's first answer is
+// the authored one, even where it is drawn second (a screen read right to
+// left draws A1 on the right).
 TEST_F(KeyboardTest, ANewScreenFocusesItsMainControlAndAgainForItsNextCase) {
   GameObject* canvas = Box("Canvas", {0, 0, 1920, 1080});
   GameObject* panel = Box("Panel", {0, 0, 1920, 1080}, canvas);
@@ -115,14 +117,14 @@ TEST_F(KeyboardTest, ANewScreenFocusesItsMainControlAndAgainForItsNextCase) {
   MakeButton("Back", {100, 100, 130, 130}, panel);
   GameObject* answers = Box("Answers", {300, 400, 1400, 300}, panel);
   answers->AddComponent<MainControl>();
-  MakeButton("A2", {1000, 400, 600, 120}, answers);
-  MakeButton("A1", {300, 400, 600, 120}, answers);
+  MakeButton("A1", {1000, 400, 600, 120}, answers);
+  MakeButton("A2", {300, 400, 600, 120}, answers);
   MakeButton("Next", {1700, 100, 130, 130}, panel);
   scene().Start();
   EXPECT_EQ(Focused(), "A1");
-  input.KeyPress(scene(), Key::Tab);
-  input.KeyPress(scene(), Key::Tab);
-  EXPECT_EQ(Focused(), "A2");
+  input.KeyPress(scene(), Key::Tab);  // the ring on A1
+  input.KeyPress(scene(), Key::Tab);  // A1 is drawn last: around to the top row
+  EXPECT_EQ(Focused(), "Back");
   // The panel is switched off and on again between two frames, as the flow
   // controller shows the next case in the same panel: a new screen.
   panel->SetActive(false);

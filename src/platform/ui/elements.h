@@ -282,7 +282,8 @@ class KeyBinding : public Component {
 // Marks the control that takes the keyboard focus when its screen appears:
 // the first answer, Next or Continue, rather than the first control in
 // reading order (a back arrow, a menu). On a group, such as a list built at
-// run time, the group's first control in reading order is meant.
+// run time or a row of answers, the group's first control in the scene's
+// order is meant: the authored first answer, whichever way the screen reads.
 class MainControl : public Component {
  public:
   static void Describe(TypeBuilder&) {}

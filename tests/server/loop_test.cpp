@@ -28,8 +28,10 @@ class LoopTest : public ResultsTest {
   }
 
   // Plays `steps` from the case CHAPTER/SUBCHAPTER/CASE of `language`, or
-  // from the language selection when `start` is empty; returns the exit status.
-  int Play(const std::string& language, const std::string& start, const std::string& steps) {
+  // from the language selection when `start` is empty, with `extra` options;
+  // returns the exit status.
+  int Play(const std::string& language, const std::string& start, const std::string& steps,
+           const std::vector<std::string>& extra = {}) {
     const std::string script = dir.str() + "/" + language + ".txt";
     std::ofstream(script) << steps;
     const std::string server = Url("");
@@ -56,6 +58,7 @@ class LoopTest : public ResultsTest {
       for (const std::string& a :
            {std::string("--language"), language, std::string("--start"), start})
         args.push_back(a);
+    args.insert(args.end(), extra.begin(), extra.end());
     const pid_t pid = fork();
     if (pid == 0) {
       const std::string out = dir.str() + "/player-" + language + ".out";
@@ -381,6 +384,35 @@ TEST_P(LoopTest, TwoQuickTapsOnAValidateControlGiveOneRowAndOneStep) {
     if (tap.table) EXPECT_EQ(Count(tap.table) - before, tap.rows) << PlayerLog("fr");
   }
   EXPECT_EQ(Count("quarantine"), 0);
+}
+
+// The whole journey by keys alone, in French and then in Arabic, with the
+// focus checked on each new screen's main control (the script says so): the
+// login, every case kind, the end screens. Its answers reach the server once each.
+TEST_P(LoopTest, TheJourneyByKeysAlonePlaysInFrenchAndArabic) {
+  std::ifstream in(cp::test::SourceDir() + "/content/scripts/journey-keys.txt");
+  const std::string script(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(script.empty());
+  ASSERT_EQ(Play("keys", "", script, {"--seed", "1"}), 0) << PlayerLog("keys");
+  const std::string userId = One("SELECT user_id FROM learners WHERE email = $1", {kEmail});
+  EXPECT_EQ(Occurrences(PlayerLog("keys"), "UserId: " + userId + "\n"), 1);
+  EXPECT_EQ(Count("quarantine"), 0);
+  // The response quiz in each language, its second answer.
+  EXPECT_EQ(One("SELECT COUNT(*) FROM quiz_answers WHERE selected_answer_id = 1"), "2");
+  EXPECT_EQ(Count("quiz_answers"), 2);
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {std::string("Apprendre au clavier")}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {std::string("\u0623\u062A\u0639\u0644\u0645 \u0628\u0644\u0648\u062D\u0629 "
+                       "\u0627\u0644\u0645\u0641\u0627\u062A\u064A\u062D")}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'rating' AND selected_answer = '4'"),
+      "2");
+  EXPECT_EQ(Count("text_answers"), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LoopTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

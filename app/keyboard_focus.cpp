@@ -92,8 +92,14 @@ void FocusOrder(const std::vector<Visual>& visuals, bool rightToLeft,
 }
 
 Overlay* FrontOverlay(const std::vector<Visual>& visuals) {
+  // An overlay counts while it lies on the canvas: a side menu slid out of
+  // view, with only its tab showing, keeps nothing.
+  Rect canvas{};
+  for (const Visual& v : visuals)
+    if (v.depth == 0 && v.rect.w * v.rect.h > canvas.w * canvas.h) canvas = v.rect;
   for (auto it = visuals.rbegin(); it != visuals.rend(); ++it) {
     if (!Shown(*it)) continue;
+    if (Rect on = Intersect(it->rect, canvas); on.w <= 1 || on.h <= 1) continue;
     if (auto* overlay = it->object->GetComponent<Overlay>(); overlay && overlay->IsActiveAndEnabled())
       return overlay;
   }

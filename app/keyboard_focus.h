@@ -27,7 +27,7 @@ void FocusOrder(const std::vector<Visual>& visuals, bool rightToLeft,
 // than Latin ones.
 [[nodiscard]] bool IsRightToLeft(const std::vector<Visual>& visuals);
 
-// The front-most overlay on screen (an active Overlay that is drawn), or null.
+// The front-most overlay on screen (an active Overlay drawn on the canvas), or null.
 [[nodiscard]] Overlay* FrontOverlay(const std::vector<Visual>& visuals);
 
 class KeyboardFocus {

@@ -213,6 +213,26 @@ TEST_F(KeyboardTest, AnOverlayKeepsTabInsideAndEscapeClosesItBackToItsOpener) {
   EXPECT_EQ(Focused(), "B");
 }
 
+// A side menu slid out of view, only its tab showing on the canvas, keeps
+// nothing: Tab walks the screen and the tab alike.
+TEST_F(KeyboardTest, AnOverlaySlidOffTheCanvasKeepsNothing) {
+  Grid();
+  GameObject* canvas = scene().FindPath("/Canvas");
+  GameObject* menu = Box("SideMenu", {-520, 0, 520, 1080}, canvas);
+  menu->AddComponent<Image>();
+  menu->AddComponent<Overlay>();
+  MakeButton("Entry", {120, 300, 300, 100}, menu);  // rectangles within the menu
+  MakeButton("Tab", {520, 450, 80, 170}, menu);  // sticks out at its edge
+  EXPECT_EQ(Order(false), (std::vector<std::string>{"A", "B", "C", "Tab", "D", "E"}));
+  input.Sync(scene());
+  EXPECT_EQ(FrontOverlay(input.visuals()), nullptr);
+  input.KeyPress(scene(), Key::Tab);
+  input.KeyPress(scene(), Key::Tab);
+  EXPECT_EQ(Focused(), "B");
+  input.KeyPress(scene(), Key::Escape);  // no overlay to close
+  EXPECT_TRUE(menu->activeSelf());
+}
+
 TEST_F(KeyboardTest, EnterAndSpaceClickTheFocusedControlOnceThroughTheTapDispatch) {
   Grid();
   input.KeyPress(scene(), Key::Tab);  // the ring on A

@@ -427,7 +427,8 @@ TEST_P(LoopTest, TwoQuickTapsOnAValidateControlGiveOneRowAndOneStep) {
 
 // The whole journey by keys alone, in French and then in Arabic, with the
 // focus checked on each new screen's main control (the script says so): the
-// login, every case kind, the end screens. Its answers reach the server once each.
+// login, the menus, every case kind, the end screens, the survey over the end
+// of the game. Its answers reach the server once each.
 TEST_P(LoopTest, TheJourneyByKeysAlonePlaysInFrenchAndArabic) {
   std::ifstream in(cp::test::SourceDir() + "/content/scripts/journey-keys.txt");
   const std::string script(std::istreambuf_iterator<char>(in), {});
@@ -452,6 +453,14 @@ TEST_P(LoopTest, TheJourneyByKeysAlonePlaysInFrenchAndArabic) {
       One("SELECT COUNT(*) FROM text_answers WHERE kind = 'rating' AND selected_answer = '4'"),
       "2");
   EXPECT_EQ(Count("text_answers"), 4);
+  // The survey, taken once (in French), with the login: its three entries.
+  EXPECT_EQ(Count("survey_answers"), 3);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM survey_answers WHERE user_id = $1 AND response = $2",
+                {std::stoll(userId), std::string("Plus de questions au clavier")}),
+            "1");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM survey_answers WHERE user_id = $1 AND response = $2",
+                {std::stoll(userId), std::string("Un peu")}),
+            "1");
 }
 
 // The whole journey of content/scripts/journey-LANGUAGE.txt, from the first

@@ -197,12 +197,10 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
     // An overlay opens: remember where the focus was; it closes: go back there.
     if (overlay && !overlay_) beforeOverlay_ = focused_;
     GameObject* back = beforeOverlay_.get();
-    if (!overlay && back && std::binary_search(sorted_.begin(), sorted_.end(), back)) {
+    if (!overlay && back && std::binary_search(sorted_.begin(), sorted_.end(), back))
       focused_ = back;
-      focusedShown = true;
-    } else {
+    else
       focused_ = mainControl(/*onlyNew=*/false);
-    }
     if (!overlay) beforeOverlay_ = nullptr;
     overlay_ = overlay;
   } else if (GameObject* main = mainControl(/*onlyNew=*/true)) {

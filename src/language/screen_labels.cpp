@@ -23,7 +23,13 @@ void ScreenLabels::Apply(Scene& scene, bool arabic) const {
   // Copies made from the scene's templates later on (a word puzzle's, made
   // at each showing) speak the language too.
   scene.AddCopyListener([self = Ref<const ScreenLabels>(this), arabic](GameObject& copy) {
-    if (const ScreenLabels* labels = self.get()) labels->ApplyBeneath({&copy}, arabic);
+    const ScreenLabels* labels = self.get();
+    if (!labels) return;
+    for (const GameObject* o = &copy; o; o = o->parent())
+      if (o->GetComponent<Canvas>()) {
+        labels->ApplyBeneath({&copy}, arabic);
+        return;
+      }
   });
 }
 

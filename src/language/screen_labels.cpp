@@ -37,10 +37,14 @@ void ScreenLabels::ApplyBeneath(const std::vector<GameObject*>& roots, bool arab
   std::unordered_map<std::string_view, const std::string*> byScene;
   for (const ScreenLabel& l : labels) byScene.emplace(l.scene, &l.text);
   for (GameObject* root : roots) {
+    // Shaped now, so with the screen's digits.
+    const Scene* scene = root->scene();
+    const int numerals =
+        scene && scene->digits == DigitStyle::ArabicIndic ? kArabicDigits : kLatinDigits;
     for (Text* text : root->GetComponentsInChildren<Text>(IncludeInactive::Yes)) {
       auto it = byScene.find(text->text);
       if (it == byScene.end()) continue;
-      text->text = arabic ? CorrectArabicWrapped(*it->second, kArabicDigits, *text) : *it->second;
+      text->text = arabic ? CorrectArabicWrapped(*it->second, numerals, *text) : *it->second;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
+#include "xapi/learning_record.h"
 
 namespace cp {
 
@@ -55,6 +56,7 @@ void FreeTextPanel::OnClick() {
   }
   if (!answerLock.Take(*this)) return;
   SetSelectedAnswer(IdForDataBase);
+  xapi::Answered({.response = typedWord});
   StartCoroutine(SendData(PostAnswerRecord(selectedAnswer, form)));
 }
 

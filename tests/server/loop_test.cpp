@@ -19,6 +19,12 @@ namespace {
 
 class LoopTest : public ResultsTest {
  protected:
+  void TearDown() override {
+    // A player's login kept the learner's password in the desktop's store:
+    // it goes with the test, so that no later test finds it there.
+    for (int i = 0; i < 4 && LoadSecret("PASS"); ++i) DeleteSecret("PASS");
+    ResultsTest::TearDown();
+  }
   void SetUp() override {
     ResultsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;

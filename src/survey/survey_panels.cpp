@@ -168,6 +168,7 @@ void QuestionnairePanel::SendDataToDataBase() {
     return;
   }
   if (!TakeLogin(uiActivator, email, password, appId)) return;
+  if (!answerLock.Take(*this)) return;
   selectedQuestionString = LoginPanel::EncryptData(WrittenText(*answer));
   PostTrainingResponse(url, email, password, appId, questionId, selectedQuestionString);
 }
@@ -203,6 +204,7 @@ void InputPanel::OnCreate() {
 }
 
 void InputPanel::OnEnable() {
+  answerLock.Release();
   if (inputField) inputField->SetText("");
 }
 
@@ -230,6 +232,7 @@ void InputPanel::OnClick() {
 void InputPanel::SendDataToDataBase() {
   url = TrainingResponseEndpoint();
   if (!TakeLogin(uiActivator, email, password, appId)) return;
+  if (!answerLock.Take(*this)) return;
   typedString = inputField ? inputField->text : std::string();
   _typedString = LoginPanel::EncryptData(typedString);
   PostTrainingResponse(url, email, password, appId, questionId, _typedString);
@@ -259,6 +262,7 @@ void SurveyRatingPanel::SendDataToDataBase() {
     return;
   }
   if (!TakeLogin(uiActivator, email, password, appId)) return;
+  if (!answerLock.Take(*this)) return;
   PostTrainingResponse(url, email, password, appId, questionId,
                        LoginPanel::EncryptData(std::to_string(chosen)));
 }

@@ -124,6 +124,8 @@ table { border-collapse: collapse; width: 100%; font-size: 14px; }
 th, td { border-bottom: 1px solid #dde3ea; padding: 5px 8px; text-align: start; vertical-align: top; }
 th { background: #eef2f7; }
 td.free { unicode-bidi: plaintext; }
+.qid { color: #5b6776; font-size: 12px; margin-inline-end: 6px; }
+.qtext { display: block; unicode-bidi: plaintext; }
 .note, .empty { color: #5b6776; font-size: 13px; }
 a.csv { font-size: 13px; }
 form.inline { display: inline; margin: 0; }
@@ -283,6 +285,69 @@ std::string Str(const std::optional<std::string>& v) {
   return v.value_or("");
 }
 
+// The question texts of the application's course (courseserver courses add):
+// each posted or survey id in every language, and each scored quiz by its text.
+struct CourseTexts {
+  struct Text {
+    std::string language, text;
+  };
+  struct Quiz {
+    std::string language, chapter, subchapter;
+    int chapterIndex = 0, subchapterIndex = 0;
+    std::set<std::string> rightAnswers;
+  };
+  std::map<int64_t, std::vector<Text>> posted, survey;
+  std::map<std::string, Quiz> quizzes;
+  bool known = false;  // a course was added for the application
+};
+
+CourseTexts LoadCourseTexts(SqlConnection& c, int64_t app) {
+  CourseTexts t;
+  SqlResult r = c.Run(
+      "SELECT kind, question_id, language, question, chapter_name, subchapter_name, "
+      "chapter_index, subchapter_index, right_answers FROM course_questions WHERE app_id = $1 "
+      "ORDER BY position",
+      {app});
+  for (const auto& row : r.rows) {
+    t.known = true;
+    const std::string kind = Str(row[0]);
+    const int64_t id = std::atoll(Str(row[1]).c_str());
+    if (kind == "quiz") {
+      CourseTexts::Quiz& q = t.quizzes[Str(row[3])];
+      q.language = Str(row[2]);
+      q.chapter = Str(row[4]);
+      q.subchapter = Str(row[5]);
+      q.chapterIndex = std::atoi(Str(row[6]).c_str());
+      q.subchapterIndex = std::atoi(Str(row[7]).c_str());
+      const std::string rights = Str(row[8]);
+      for (size_t at = 0; at <= rights.size() && !rights.empty();) {
+        const size_t end = std::min(rights.find('\n', at), rights.size());
+        q.rightAnswers.insert(rights.substr(at, end - at));
+        at = end + 1;
+      }
+    } else {
+      (kind == "survey" ? t.survey : t.posted)[id].push_back({Str(row[2]), Str(row[3])});
+    }
+  }
+  return t;
+}
+
+// A posted question: its number and, once the course is known, its text in
+// each language, each in its own direction.
+Cell QuestionCell(const std::map<int64_t, std::vector<CourseTexts::Text>>& ids,
+                  const std::string& idText) {
+  const auto it = ids.find(std::atoll(idText.c_str()));
+  if (it == ids.end()) return Cell(idText);
+  Cell cell(idText);
+  cell.html = "<span class=\"qid\">" + Html(idText) + "</span>";
+  for (const auto& [language, text] : it->second) {
+    cell.text += "\n[" + language + "] " + text;
+    cell.html += "<span class=\"qtext\" lang=\"" + Html(language) + "\" dir=\"auto\">" +
+                 Html(text) + "</span>";
+  }
+  return cell;
+}
+
 // The latest user-data record of each learner of the course.
 const char* kLatestUserData =
     "u.app_id = $1 AND u.id = (SELECT MAX(u2.id) FROM user_data u2 WHERE u2.app_id = u.app_id "
@@ -390,7 +455,7 @@ Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf) {
   return t;
 }
 
-Table TextTable(SqlConnection& c, int64_t app, const char* kind) {
+Table TextTable(SqlConnection& c, int64_t app, const CourseTexts& course, const char* kind) {
   const bool rating = std::string(kind) == "rating";
   Table t{rating ? "ratings" : "free_text",
           rating ? "Notes (étoiles)" : "Réponses libres",
@@ -405,7 +470,8 @@ Table TextTable(SqlConnection& c, int64_t app, const char* kind) {
   std::map<std::string, std::pair<int, int>> sums;  // question -> (stars, count)
   for (const auto& row : r.rows) {
     t.rows.push_back(
-        {{Str(row[0])}, {Str(row[1]), true}, {Str(row[2]), !rating}, Time(Str(row[3]))});
+        {QuestionCell(course.posted, Str(row[0])), {Str(row[1]), true}, {Str(row[2]), !rating},
+         Time(Str(row[3]))});
     if (rating) {
       auto& s = sums[Str(row[0])];
       s.first += std::atoi(Str(row[2]).c_str());
@@ -425,7 +491,7 @@ Table TextTable(SqlConnection& c, int64_t app, const char* kind) {
   return t;
 }
 
-Table SurveyTable(SqlConnection& c, int64_t app) {
+Table SurveyTable(SqlConnection& c, int64_t app, const CourseTexts& course) {
   Table t{"survey",
           "Questionnaire",
           "",
@@ -438,13 +504,15 @@ Table SurveyTable(SqlConnection& c, int64_t app) {
       {app});
   for (const auto& row : r.rows)
     t.rows.push_back(
-        {{Str(row[0])}, {Str(row[1])}, {Str(row[2])}, {Str(row[3]), true}, Time(Str(row[4]))});
+        {QuestionCell(course.survey, Str(row[0])), {Str(row[1])}, {Str(row[2])}, {Str(row[3]), true},
+         Time(Str(row[4]))});
   return t;
 }
 
 std::vector<Table> CourseTables(SqlConnection& c, int64_t app, const std::string& csrf) {
-  return {LearnersTable(c, app), AnswersTable(c, app, csrf), TextTable(c, app, "rating"),
-          TextTable(c, app, "free_text"), SurveyTable(c, app)};
+  const CourseTexts course = LoadCourseTexts(c, app);
+  return {LearnersTable(c, app), AnswersTable(c, app, csrf), TextTable(c, app, course, "rating"),
+          TextTable(c, app, course, "free_text"), SurveyTable(c, app, course)};
 }
 
 // ---------------------------------------------------------------------------

@@ -71,7 +71,7 @@ void ReadTree(const GameObject& root, const std::string& language,
         const GameObject& o = *c->gameObject();
         const auto* authored = dynamic_cast<const AuthoredQuestion*>(c.get());
         if (const auto* v2 = o.GetComponent<QuizPanelSetter_V2>()) {
-          q.kind = "posted";
+          q.kind = "response";
           q.questionId = v2->GetId();
         } else if (const auto* text = o.GetComponent<FreeTextSetter>()) {
           q.kind = "posted";

@@ -22,7 +22,10 @@ namespace cp::server {
 
 struct CourseQuestion {
   std::string language;    // the course language's alias ("fr", "ar")
-  std::string kind;        // "posted" (sent with its id), "quiz" (by its text), "survey"
+  // "response": a response quiz, posted with its id and recorded by its text;
+  // "posted": a free text or a rating, posted with its id; "quiz": a scored
+  // quiz, recorded by its text; "survey": a survey entry, by its number.
+  std::string kind;
   int64_t questionId = 0;  // the posted or survey id; 0 for a quiz known by its text
   int chapterIndex = 0, subchapterIndex = 0;
   std::string chapterName, subchapterName;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "admin.h"
+#include "results_query.h"
 
 #include "crypto.h"
 #include "results_fixture.h"
@@ -141,18 +142,14 @@ TEST_P(ResultsTest, EachTableDownloadsAsCsvWithTheTextsAsTyped) {
               "attachment; filename=\"course_play_demo-" + table + ".csv\"");
     return res->body;
   };
+  // One row per learner, its last chapter; times in the server's zone, named.
+  const auto local = [&](int user) {
+    return IsoLocalTime(One("SELECT received_at FROM user_data WHERE user_id = $1", {int64_t{user}}));
+  };
   EXPECT_EQ(csv("learners"),
-            "user_id,email,chapter,questions_answered,last_record_at\r\n"
-            "1," +
-                std::string(kEmail) + ",Les bases,1," +
-                One("SELECT received_at FROM user_data WHERE user_id = 1") +
-                "\r\n"
-                "1," +
-                kEmail + ",Aller plus loin,0," +
-                One("SELECT received_at FROM user_data WHERE user_id = 1") +
-                "\r\n"
-                "2,karim@example.org,Les bases,1," +
-                One("SELECT received_at FROM user_data WHERE user_id = 2") + "\r\n");
+            "user_id,email,language,chapter,questions_answered,score,last_record_at (" +
+                ServerZone() + ")\r\n1," + std::string(kEmail) + ",,Aller plus loin,1,4," + local(1) +
+                "\r\n2,karim@example.org,,Les bases,1,0," + local(2) + "\r\n");
   EXPECT_EQ(csv("answers"),
             "question,answer,right,first_answers,sent,share_right_first\r\n"
             "Combien font 2 + 2 ?,4,oui,1,0,1/2 (50 %)\r\n"

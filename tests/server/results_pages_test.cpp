@@ -1,0 +1,256 @@
+// The results page for many learners: a page per learner, the URL's
+// filters, sorts and pages (checked before anything reaches SQL), and the
+// exports of the same tables.
+#include <sstream>
+
+#include "admin.h"
+#include "crypto.h"
+#include "many_learners.h"
+#include "results_fixture.h"
+#include "results_query.h"
+
+namespace cp::server::test {
+namespace {
+
+// The markup of the table section `id` of a page ("" when absent).
+std::string Section(const std::string& body, const std::string& id) {
+  const size_t at = body.find("<section id=\"" + id + "\"");
+  if (at == std::string::npos) return "";
+  return body.substr(at, body.find("</section>", at) - at);
+}
+
+int Rows(const std::string& section) {
+  int n = 0;
+  for (size_t at = section.find("<tbody>"); at != std::string::npos &&
+                                            (at = section.find("<tr>", at + 1)) != std::string::npos;)
+    ++n;
+  return n;
+}
+
+class ResultsPagesTest : public ResultsTest {
+ protected:
+  void SetUp() override {
+    ResultsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string message;
+    std::istringstream none;
+    ASSERT_EQ(RunAdminCommand(db(), {"courses", "add", cp::test::SourceDir() + "/content/demo/course.yaml"},
+                              {}, none, &message),
+              0)
+        << message;
+    client = Client();
+    client->set_url_encode(false);  // the queries are sent as a browser sends them
+    headers = {{"Cookie", "cs_session=" + LoginCookie(*client)}};
+  }
+  void Post(const std::string& json) {
+    auto res = PostForm("/admin/json.php", {{"jsonContent", json}});
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+  }
+  httplib::Result Get(const std::string& path) { return client->Get(path.c_str(), headers); }
+  // A French learner whose response-quiz answer ties it to group CM2 B, an
+  // Arabic one nothing ties to a group, and answers of two groups.
+  void SeedLearners() {
+    Admin({"users", "add"}, {{"email", "karim@example.org"}, {"app", kApp}}, "kalimat sirr");
+    const std::string s = kSecret;
+    Post(R"({"secret":")" + s +
+         R"(","groupName":"CM2 B","questionText":"Quel format vous aide le plus à apprendre ?","questionId":221,"selectedAnswer":"Les exercices","selectedAnswerId":2})");
+    Post(R"({"secret":")" + s +
+         R"(","questionId":222,"groupName":"CM2 B","selectedAnswer":"Apprendre à mon rythme"})");
+    Post(R"({"secret":")" + s + R"(","questionId":223,"groupName":"CM2 B","selectedAnswer":"5"})");
+    Post(R"({"secret":")" + s +
+         R"(","questionId":222,"groupName":"CE1","selectedAnswer":"Une autre classe"})");
+    clock.Advance(60'000);
+    Post(R"({"AppName":"course_play_demo","UserId":1,"Score":2,"UserProgress":[)"
+         R"({"ChapterName":"Introduction","ChapterId":0,"Quizes":[{"question":"Comment passe-t-on d'une étape à la suivante ?","questionId":0,"answers":[{"answerText":"Avec la flèche de droite","isCorrect":false}]}]},)"
+         R"({"ChapterName":"Les bases","ChapterId":1,"Quizes":[{"question":"Quand vos progrès sont-ils enregistrés ?","questionId":0,"answers":[{"answerText":"Jamais","isCorrect":false}]}]},)"
+         R"({"ChapterName":"Pour finir","ChapterId":2,"Quizes":[{"question":"Quel format vous aide le plus à apprendre ?","questionId":1,"answers":[{"answerText":"Les exercices","isCorrect":false}]}]}]})");
+    Post(R"({"AppName":"course_play_demo","UserId":2,"Score":2,"UserProgress":[)"
+         R"({"ChapterName":"مقدمة","ChapterId":0,"Quizes":[{"question":"كيف تنتقل من خطوة إلى التالية؟","questionId":0,"answers":[{"answerText":"بالسهم الأيمن","isCorrect":false}]}]}]})");
+    auto survey = PostForm("/app_dev.php/api/training_quiz_response",
+                           {{"login", "karim@example.org"},
+                            {"password", "kalimat sirr"},
+                            {"appId", std::to_string(kAppId)},
+                            {"quizId", "2"},
+                            {"score", "5"},
+                            {"response", Base64Encode(kArabicSurvey)}});
+    ASSERT_EQ(survey->body, "ok");
+  }
+  std::unique_ptr<httplib::Client> client;
+  httplib::Headers headers;
+  const std::string app = std::to_string(kAppId);
+};
+
+TEST_P(ResultsPagesTest, ALearnersPageShowsProgressAnswersAndWhatItsGroupSentInItsRuns) {
+  SeedLearners();
+  auto page = Get("/results/learner?app=" + app + "&user=1");
+  ASSERT_EQ(page->status, 200) << page->body;
+  const std::string progress = Section(page->body, "progress");
+  EXPECT_NE(progress.find("<td dir=\"auto\" class=\"free\">Introduction</td><td dir=\"auto\" "
+                          "class=\"free\">Bienvenue</td><td>1 / 1</td><td>1</td>"),
+            std::string::npos)
+      << progress;
+  EXPECT_NE(progress.find("Premiers pas</td><td>1 / 1</td><td>0</td>"), std::string::npos);
+  EXPECT_NE(progress.find("Les quiz</td><td>1 / 7</td>"), std::string::npos) << progress;
+  const std::string answers = Section(page->body, "learner_answers");
+  EXPECT_EQ(Rows(answers), 3);
+  EXPECT_NE(answers.find("Avec la flèche de droite</td><td><span class=\"right\">✓ oui"),
+            std::string::npos);
+  EXPECT_NE(answers.find("Jamais</td><td><span class=\"wrong\">✗ non"), std::string::npos);
+  // The response quiz has no right answer in the course, and none was marked.
+  EXPECT_NE(answers.find("Les exercices</td><td>—</td>"), std::string::npos);
+  EXPECT_NE(page->body.find("<dt>Langue</dt><dd>fr</dd>"), std::string::npos);
+  EXPECT_NE(page->body.find("<dt>Groupe</dt><dd dir=\"auto\">CM2 B</dd>"), std::string::npos);
+  const std::string texts = Section(page->body, "learner_texts");
+  EXPECT_EQ(Rows(texts), 2) << texts;
+  EXPECT_NE(texts.find("Apprendre à mon rythme"), std::string::npos);
+  EXPECT_NE(texts.find("Qu&#39;attendez-vous de ce parcours ?"), std::string::npos);
+  EXPECT_EQ(texts.find("Une autre classe"), std::string::npos);
+
+  // Nothing ties the Arabic learner to a group: the page says so.
+  auto other = Get("/results/learner?app=" + app + "&user=2");
+  ASSERT_EQ(other->status, 200);
+  EXPECT_NE(other->body.find("<dt>Langue</dt><dd>ar</dd>"), std::string::npos);
+  EXPECT_NE(Section(other->body, "learner_texts").find("les données ne permettent pas"),
+            std::string::npos);
+  EXPECT_EQ(Rows(Section(other->body, "learner_texts")), 0);
+  EXPECT_EQ(Rows(Section(other->body, "learner_survey")), 1);
+  EXPECT_NE(Section(other->body, "learner_survey").find(kArabicSurvey), std::string::npos);
+
+  // Every row naming a learner links to its page.
+  auto course = Get("/results/course?app=" + app);
+  for (const char* table : {"learners", "survey"})
+    EXPECT_NE(Section(course->body, table).find("href=\"/results/learner?app=1&amp;user=2\""),
+              std::string::npos)
+        << table;
+  EXPECT_EQ(Get("/results/learner?app=" + app + "&user=999")->status, 404);
+  EXPECT_EQ(Get("/results/learner?app=" + app + "&user=x")->status, 404);
+}
+
+// Each parameter outside what it may be is refused with its name; none of
+// them reaches SQL, and texts that look like SQL are only searched for.
+TEST_P(ResultsPagesTest, ParametersAreCheckedAndSqlInThemIsOnlyText) {
+  SeedLearners();
+  // (parameter, value): each refused under its name.
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"learners_sort", "email;DROP TABLE learners"},
+      {"learners_sort", "l.email"},
+      {"survey_sort", "-secret"},
+      {"learners_page", "0"},
+      {"learners_page", "-3"},
+      {"ratings_page", "2x"},
+      {"per", "7"},
+      {"from", "2026-13-01"},
+      {"from", "2026-02-30"},
+      {"to", "demain"},
+      {"lang", "fr'--"},
+      {"q", std::string(101, 'a')},
+      {"group", "a\nb"},
+  };
+  for (const auto& [name, value] : refused) {
+    auto res = Get("/results/course?app=" + app + "&" + EncodeForm({{name, value}}));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << name << "=" << value;
+    EXPECT_NE(res->body.find("<li>" + name + " : "), std::string::npos) << name << "=" << value;
+  }
+  auto backwards = Get("/results/course?app=" + app + "&from=2026-12-02&to=2026-12-01");
+  EXPECT_EQ(backwards->status, 400);
+  EXPECT_NE(backwards->body.find("<li>to : "), std::string::npos);
+  for (const std::string q : {"' OR '1'='1", "%", "_", "\\", "1 OR 1=1"}) {
+    auto res = Get("/results/course?app=" + app + "&" + EncodeForm({{"q", q}}));
+    ASSERT_EQ(res->status, 200) << q;
+    EXPECT_NE(Section(res->body, "learners").find("Aucune donnée"), std::string::npos) << q;
+  }
+  EXPECT_EQ(Count("learners"), 2);
+  // A search finds by part of the address, in any case, or by the number.
+  for (const std::string q : {"KARIM", "arim@", "2"}) {
+    auto res = Get("/results/course?app=" + app + "&" + EncodeForm({{"q", q}}));
+    EXPECT_EQ(Rows(Section(res->body, "learners")), 1) << q;
+    EXPECT_NE(Section(res->body, "learners").find("karim@example.org"), std::string::npos) << q;
+  }
+}
+
+TEST_P(ResultsPagesTest, FiltersByGroupLanguageAndDatesKeepTheirRowsAndStayInTheLinks) {
+  SeedLearners();
+  const auto rows = [&](const std::string& query, const char* table) {
+    auto res = Get("/results/course?app=" + app + "&" + query);
+    EXPECT_EQ(res->status, 200) << query;
+    return Rows(Section(res->body, table));
+  };
+  EXPECT_EQ(rows("", "free_text"), 2);
+  EXPECT_EQ(rows("group=CM2+B", "free_text"), 1);
+  EXPECT_EQ(rows("group=CM2+B", "ratings"), 1);
+  EXPECT_EQ(rows("group=CE1", "ratings"), 0);
+  // A learner's group: that of its response-quiz answer.
+  EXPECT_EQ(rows("group=CM2+B", "learners"), 1);
+  EXPECT_EQ(rows("group=CE1", "learners"), 0);
+  EXPECT_EQ(rows("lang=ar", "learners"), 1);
+  EXPECT_EQ(rows("lang=fr", "learners"), 1);
+  EXPECT_EQ(rows("lang=en", "learners"), 0);
+  // The fake clock's day, in the server's zone.
+  const std::string day = IsoLocalTime(TimeText(clock.ms)).substr(0, 10);
+  EXPECT_EQ(rows("from=" + day + "&to=" + day, "learners"), 2);
+  EXPECT_EQ(rows("from=" + day + "&to=" + day, "free_text"), 2);
+  EXPECT_EQ(rows("to=2020-01-01", "learners"), 0);
+  EXPECT_EQ(rows("to=2020-01-01", "survey"), 0);
+  EXPECT_EQ(rows("from=2020-01-01", "survey"), 1);
+  // The filters stay in the sort, page and export links.
+  auto res = Get("/results/course?app=" + app + "&group=CM2+B&lang=fr&free_text_sort=-received");
+  EXPECT_NE(res->body.find("href=\"/results/course?app=1&amp;group=CM2+B&amp;lang=fr&amp;"
+                           "free_text_sort=received#free_text\""),
+            std::string::npos);
+  EXPECT_NE(res->body.find("/results/export.csv?app=1&amp;group=CM2+B&amp;lang=fr&amp;"
+                           "free_text_sort=-received&amp;table=free_text"),
+            std::string::npos);
+  EXPECT_NE(res->body.find("<option value=\"CM2 B\" selected>"), std::string::npos);
+  // With a language, a posted question shows its text in that language only.
+  const std::string ratings = Section(res->body, "ratings");
+  EXPECT_NE(ratings.find("Notez ce parcours"), std::string::npos);
+  EXPECT_EQ(ratings.find("Rate this course"), std::string::npos);
+}
+
+TEST_P(ResultsPagesTest, ManyLearnersComeInPagesSortedByEachColumn) {
+  std::string error;
+  ManyLearners many;
+  many.learners = 120;
+  ASSERT_TRUE(SeedManyLearners(db(), kAppId, many, &error)) << error;
+  const auto page = [&](const std::string& query) {
+    auto res = Get("/results/course?app=" + app + "&" + query);
+    EXPECT_EQ(res->status, 200) << query;
+    return Section(res->body, "learners");
+  };
+  const std::string first = page("");
+  EXPECT_EQ(Rows(first), 50);
+  EXPECT_NE(first.find("Page 1 sur 3 (121 lignes)"), std::string::npos);  // and amina
+  EXPECT_NE(first.find("learner00049@example.org"), std::string::npos);
+  const std::string third = page("learners_page=3");
+  EXPECT_EQ(Rows(third), 21);
+  EXPECT_NE(third.find("learner00120@example.org"), std::string::npos);
+  EXPECT_NE(third.find("‹ Précédente"), std::string::npos);
+  EXPECT_EQ(third.find("Suivante ›"), std::string::npos);
+  EXPECT_EQ(Rows(page("learners_page=9")), 0);
+  EXPECT_EQ(Rows(page("per=10&learners_page=2")), 10);
+  // Each column sorts both ways; the first row of each order.
+  const std::vector<std::tuple<std::string, std::string>> orders = {
+      {"learners_sort=-learner", "learner00120@"},
+      {"learners_sort=email", kEmail},
+      {"learners_sort=-email", "learner00120@"},
+      {"learners_sort=-score", "learner00018@"},  // (17 * 7) % 40 = 39, the first of the highest
+      {"learners_sort=-last", "learner00028@"},  // day 28 at 15:27
+      {"learners_sort=last", "learner00001@"},
+  };
+  for (const auto& [query, top] : orders) {
+    const std::string rows = page(query);
+    const size_t body = rows.find("<tbody>");
+    EXPECT_EQ(rows.find("<tr>", body), rows.find("<tr><td>", body)) << query;
+    EXPECT_NE(rows.substr(body, 400).find(top), std::string::npos) << query << rows.substr(body, 400);
+  }
+  for (const char* key : {"language", "chapter", "answered"})
+    EXPECT_EQ(Rows(page(std::string("learners_sort=-") + key)), 50) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ResultsPagesTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
+}  // namespace
+}  // namespace cp::server::test

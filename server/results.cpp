@@ -199,7 +199,18 @@ td.free { unicode-bidi: plaintext; }
 .qid { color: #5b6776; font-size: 12px; margin-inline-end: 6px; }
 .qtext { display: block; unicode-bidi: plaintext; }
 .note, .empty { color: #5b6776; font-size: 13px; }
-a.csv { font-size: 13px; }
+a.csv, a.xlsx { font-size: 13px; }
+th a.sort { color: inherit; text-decoration: none; }
+th a.sort:hover { text-decoration: underline; }
+nav.pages { margin-top: 8px; font-size: 13px; color: #5b6776; }
+form#filters { display: flex; flex-wrap: wrap; gap: 10px 18px; align-items: flex-end; }
+form#filters label { display: flex; flex-direction: column; font-size: 13px; color: #5b6776; gap: 3px; }
+form#filters input, form#filters select, form#filters button { font: inherit; font-size: 14px; padding: 4px 6px; }
+section.learner dl { display: grid; grid-template-columns: max-content 1fr; gap: 4px 18px; }
+section.learner dt { color: #5b6776; }
+section.learner dd { margin: 0; }
+.wrong { color: #b3261e; }
+ul.refused { color: #b3261e; }
 form.inline { display: inline; margin: 0; }
 main form.inline button { font-size: 12px; padding: 1px 6px; }
 .right { color: #1b7a36; font-weight: bold; }
@@ -451,11 +462,6 @@ std::string Offset(const ResultsQuery& q, const TableView& v, Params& p) {
          p.Add(int64_t{v.page - 1} * q.perPage);
 }
 
-// The latest user-data record of each learner of the course.
-const char* kLatestUserData =
-    "u.app_id = $1 AND u.id = (SELECT MAX(u2.id) FROM user_data u2 WHERE u2.app_id = u.app_id "
-    "AND u2.user_id = u.user_id)";
-
 // The course language of a record: that of the first of its answers whose
 // question the course knows (`u` is the record).
 const char* kRecordLanguage =
@@ -613,9 +619,11 @@ Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf,
     std::string range;
     if (!f.fromUtc.empty()) range += " AND u.received_at >= " + p.Add(f.fromUtc);
     if (!f.toUtc.empty()) range += " AND u.received_at < " + p.Add(f.toUtc);
-    SqlResult r = c.Run(std::string("SELECT a.question, a.answer, COUNT(*) FROM user_data_answers "
-                                    "a JOIN user_data u ON u.id = a.user_data_id WHERE ") +
-                            kLatestUserData + range + " GROUP BY a.question, a.answer",
+    SqlResult r = c.Run("WITH latest AS (SELECT MAX(id) AS id FROM user_data WHERE app_id = $1 "
+                        "GROUP BY user_id) SELECT a.question, a.answer, COUNT(*) FROM latest JOIN "
+                        "user_data u ON u.id = latest.id JOIN user_data_answers a ON "
+                        "a.user_data_id = u.id WHERE 1 = 1" +
+                            range + " GROUP BY a.question, a.answer",
                         p.values);
     for (const auto& row : r.rows)
       questions[Str(row[0])][Str(row[1])].first += std::atoi(Str(row[2]).c_str());
@@ -643,23 +651,31 @@ Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf,
       const auto known = course.quizzes.find(question);
       if (known == course.quizzes.end() || known->second.language != f.language) continue;
     }
+    // Right: the teacher's mark, else the answers the course marks right.
+    const auto known = course.quizzes.find(question);
+    const bool courseMarks = known != course.quizzes.end() && !known->second.rightAnswers.empty();
+    const bool marked = key.count(question) || courseMarks;
+    const auto isRight = [&](const std::string& answer) {
+      if (key.count(question)) return key[question] == answer;
+      return courseMarks && known->second.rightAnswers.count(answer) > 0;
+    };
     int firsts = 0, rightFirsts = 0;
     bool fromRecords = false;
     for (const auto& [answer, k] : answers) fromRecords = fromRecords || k.first > 0;
     for (const auto& [answer, k] : answers) {
       const int first = fromRecords ? k.first : k.firstByGroup;
       firsts += first;
-      if (key.count(question) && key[question] == answer) rightFirsts += first;
+      if (isRight(answer)) rightFirsts += first;
     }
     std::string share = "—";
-    if (key.count(question) && firsts > 0) {
+    if (marked && firsts > 0) {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%d/%d (%d %%)", rightFirsts, firsts,
                     static_cast<int>(100.0 * rightFirsts / firsts + 0.5));
       share = buf;
     }
     for (const auto& [answer, k] : answers) {
-      const bool right = key.count(question) && key[question] == answer;
+      const bool right = isRight(answer);
       Cell mark{right ? "oui" : "non"};
       mark.html =
           right ? "<span class=\"right\">✓ juste</span>"

@@ -32,50 +32,12 @@ class ResultsPagesTest : public ResultsTest {
   void SetUp() override {
     ResultsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::string message;
-    std::istringstream none;
-    ASSERT_EQ(RunAdminCommand(db(), {"courses", "add", cp::test::SourceDir() + "/content/demo/course.yaml"},
-                              {}, none, &message),
-              0)
-        << message;
+    ASSERT_NO_FATAL_FAILURE(AddDemoCourse());
     client = Client();
     client->set_url_encode(false);  // the queries are sent as a browser sends them
     headers = {{"Cookie", "cs_session=" + LoginCookie(*client)}};
   }
-  void Post(const std::string& json) {
-    auto res = PostForm("/admin/json.php", {{"jsonContent", json}});
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 200) << res->body;
-  }
   httplib::Result Get(const std::string& path) { return client->Get(path.c_str(), headers); }
-  // A French learner whose response-quiz answer ties it to group CM2 B, an
-  // Arabic one nothing ties to a group, and answers of two groups.
-  void SeedLearners() {
-    Admin({"users", "add"}, {{"email", "karim@example.org"}, {"app", kApp}}, "kalimat sirr");
-    const std::string s = kSecret;
-    Post(R"({"secret":")" + s +
-         R"(","groupName":"CM2 B","questionText":"Quel format vous aide le plus à apprendre ?","questionId":221,"selectedAnswer":"Les exercices","selectedAnswerId":2})");
-    Post(R"({"secret":")" + s +
-         R"(","questionId":222,"groupName":"CM2 B","selectedAnswer":"Apprendre à mon rythme"})");
-    Post(R"({"secret":")" + s + R"(","questionId":223,"groupName":"CM2 B","selectedAnswer":"5"})");
-    Post(R"({"secret":")" + s +
-         R"(","questionId":222,"groupName":"CE1","selectedAnswer":"Une autre classe"})");
-    clock.Advance(60'000);
-    Post(R"({"AppName":"course_play_demo","UserId":1,"Score":2,"UserProgress":[)"
-         R"({"ChapterName":"Introduction","ChapterId":0,"Quizes":[{"question":"Comment passe-t-on d'une étape à la suivante ?","questionId":0,"answers":[{"answerText":"Avec la flèche de droite","isCorrect":false}]}]},)"
-         R"({"ChapterName":"Les bases","ChapterId":1,"Quizes":[{"question":"Quand vos progrès sont-ils enregistrés ?","questionId":0,"answers":[{"answerText":"Jamais","isCorrect":false}]}]},)"
-         R"({"ChapterName":"Pour finir","ChapterId":2,"Quizes":[{"question":"Quel format vous aide le plus à apprendre ?","questionId":1,"answers":[{"answerText":"Les exercices","isCorrect":false}]}]}]})");
-    Post(R"({"AppName":"course_play_demo","UserId":2,"Score":2,"UserProgress":[)"
-         R"({"ChapterName":"مقدمة","ChapterId":0,"Quizes":[{"question":"كيف تنتقل من خطوة إلى التالية؟","questionId":0,"answers":[{"answerText":"بالسهم الأيمن","isCorrect":false}]}]}]})");
-    auto survey = PostForm("/app_dev.php/api/training_quiz_response",
-                           {{"login", "karim@example.org"},
-                            {"password", "kalimat sirr"},
-                            {"appId", std::to_string(kAppId)},
-                            {"quizId", "2"},
-                            {"score", "5"},
-                            {"response", Base64Encode(kArabicSurvey)}});
-    ASSERT_EQ(survey->body, "ok");
-  }
   std::unique_ptr<httplib::Client> client;
   httplib::Headers headers;
   const std::string app = std::to_string(kAppId);
@@ -123,6 +85,10 @@ TEST_P(ResultsPagesTest, ALearnersPageShowsProgressAnswersAndWhatItsGroupSentInI
     EXPECT_NE(Section(course->body, table).find("href=\"/results/learner?app=1&amp;user=2\""),
               std::string::npos)
         << table;
+  // The course's right answers mark the answers table too.
+  EXPECT_NE(Section(course->body, "answers")
+                .find("Avec la flèche de droite</td><td><span class=\"right\">✓ juste</span></td><td>1</td><td>0</td><td>1/1 (100 %)"),
+            std::string::npos);
   EXPECT_EQ(Get("/results/learner?app=" + app + "&user=999")->status, 404);
   EXPECT_EQ(Get("/results/learner?app=" + app + "&user=x")->status, 404);
 }

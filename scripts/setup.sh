@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dbus-daemon
   libsodium-dev libpq-dev gnome-keyring libsecret-tools chromium
-  libharfbuzz-dev libjemalloc-dev xvfb python3-yaml python3-jsonschema
+  libharfbuzz-dev libjemalloc-dev xvfb python3-yaml python3-jsonschema libxlsxwriter-dev unzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 #include "crypto.h"
 #include "platform/log.h"
 #include "results_query.h"
+#include "results_xlsx.h"
 
 namespace cp::server {
 namespace {
@@ -170,6 +171,21 @@ std::string RenderHtml(const Table& t, const View& v) {
     out += "</nav>";
   }
   return out + "</section>";
+}
+
+std::vector<std::string> ExportHeaders(const Table& t) {
+  std::vector<std::string> out;
+  for (const Column& c : t.columns) out.push_back(ExportName(c));
+  return out;
+}
+
+std::vector<std::vector<std::string>> ExportRows(const Table& t) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& row : t.rows) {
+    out.emplace_back();
+    for (const Cell& c : row) out.back().push_back(c.text);
+  }
+  return out;
 }
 
 std::string RenderCsv(const Table& t) {
@@ -458,6 +474,7 @@ std::string OrderBy(const std::string& expression, bool descending) {
 }
 
 std::string Offset(const ResultsQuery& q, const TableView& v, Params& p) {
+  if (q.allRows) return "";
   return " LIMIT " + p.Add(int64_t{q.perPage}) + " OFFSET " +
          p.Add(int64_t{v.page - 1} * q.perPage);
 }
@@ -571,8 +588,8 @@ void SortAndPage(Table& t, std::vector<std::pair<std::vector<std::string>, std::
     });
   }
   t.total = static_cast<int64_t>(rows.size());
-  const size_t from = std::min(rows.size(), size_t(view.page - 1) * q.perPage);
-  const size_t to = std::min(rows.size(), from + q.perPage);
+  const size_t from = q.allRows ? 0 : std::min(rows.size(), size_t(view.page - 1) * q.perPage);
+  const size_t to = q.allRows ? rows.size() : std::min(rows.size(), from + q.perPage);
   for (size_t i = from; i < to; ++i) t.rows.push_back(std::move(rows[i].second));
 }
 
@@ -1169,8 +1186,9 @@ Reply TablesPage(SqlConnection& c, const Session& s, const FormRequest& req, For
   const auto app = ParseDecimal(req.Query("app"));
   const auto name = app ? AppName(c, *app) : std::nullopt;
   if (!name) return NotFound(s, "Ce cours n'existe pas.");
-  const ResultsQuery q = ParseResultsQuery(req, SortKeys());
+  ResultsQuery q = ParseResultsQuery(req, SortKeys());
   if (!q.refused.empty()) return Refused(s, q, *app);
+  q.allRows = format != Format::Page;
   PageTables page;
   if (learner) {
     auto found = LearnerPageTables(c, *app, *name, req, q);
@@ -1198,14 +1216,30 @@ Reply TablesPage(SqlConnection& c, const Session& s, const FormRequest& req, For
   return Page(200, page.title, body, HeaderControls(s));
 }
 
-Reply Export(const std::string& name, const Table& t, Format format) {
-  (void)format;
-  Reply r(200, RenderCsv(t));
-  r.contentType = "text/csv; charset=utf-8";
-  r.headers = {{"Content-Disposition", "attachment; filename=\"" + name + ".csv\""},
+Reply Download(std::string body, const char* type, const std::string& fileName) {
+  Reply r(200, std::move(body));
+  r.contentType = type;
+  r.headers = {{"Content-Disposition", "attachment; filename=\"" + fileName + "\""},
                {"Cache-Control", "no-store"},
                {"X-Content-Type-Options", "nosniff"}};
   return r;
+}
+
+// A table as a CSV file that spreadsheet programs open as UTF-8: a byte-order
+// mark first, or accents and Arabic come out garbled.
+Reply Export(const std::string& name, const Table& t, Format format) {
+  if (format == Format::Xlsx) {
+    std::string error;
+    auto book = RenderXlsx(t.id, ExportHeaders(t), ExportRows(t), &error);
+    if (!book) {
+      Log::Error("results page: " + error);
+      return Reply(503, "the workbook could not be written");
+    }
+    return Download(std::move(*book),
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                    name + ".xlsx");
+  }
+  return Download("\xEF\xBB\xBF" + RenderCsv(t), "text/csv; charset=utf-8", name + ".csv");
 }
 
 Reply MarkAnswer(SqlConnection& c, const FormRequest& req) {

@@ -44,6 +44,7 @@ struct TableView {
 struct ResultsQuery {
   ResultsFilters filters;
   int perPage = 50;  // "per": 10, 25, 50, 100 or 200
+  bool allRows = false;  // an export: every row the filters keep, in the view's order
   std::map<std::string, TableView> views;
   std::vector<std::string> refused;  // "name: why" for each parameter refused
 

@@ -1,6 +1,11 @@
 // The results page for many learners: a page per learner, the URL's
 // filters, sorts and pages (checked before anything reaches SQL), and the
 // exports of the same tables.
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include "admin.h"
@@ -214,6 +219,138 @@ TEST_P(ResultsPagesTest, ManyLearnersComeInPagesSortedByEachColumn) {
   for (const char* key : {"language", "chapter", "answered"})
     EXPECT_EQ(Rows(page(std::string("learners_sort=-") + key)), 50) << key;
 }
+
+// An export read back by parsers of its own: Python's csv module for the
+// CSV, unzip and an XML parser for the workbook's sheet.
+std::vector<std::vector<std::string>> ReadBack(const std::string& kind, const std::string& path) {
+  const std::string command = "python3 " + cp::test::SourceDir() + "/tests/server/read_export.py " +
+                              kind + " " + path;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  if (!pipe || pclose(pipe) != 0) return {{"<" + kind + " not read back: " + out + ">"}};
+  rapidjson::Document doc;
+  doc.Parse(out.c_str());
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& row : doc.GetArray()) {
+    rows.emplace_back();
+    for (const auto& cell : row.GetArray()) rows.back().push_back(cell.GetString());
+  }
+  return rows;
+}
+
+class ResultsExportTest : public ResultsPagesTest {
+ protected:
+  // The export of `table` with the query's filters, saved and read back.
+  std::vector<std::vector<std::string>> Export(const std::string& kind, const std::string& table,
+                                               const std::string& query = "") {
+    auto res = Get("/results/export." + kind + "?app=" + app + "&table=" + table + query);
+    EXPECT_EQ(res->status, 200) << table << query;
+    if (kind == "csv") {
+      EXPECT_EQ(res->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+      EXPECT_TRUE(res->body.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
+    } else {
+      EXPECT_EQ(res->get_header_value("Content-Type"),
+                "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+      EXPECT_EQ(res->get_header_value("Content-Disposition"),
+                "attachment; filename=\"course_play_demo-" + table + ".xlsx\"");
+    }
+    const std::string path = dir.str() + "/" + table + "." + kind;
+    std::ofstream(path, std::ios::binary) << res->body;
+    return ReadBack(kind, path);
+  }
+};
+
+TEST_P(ResultsExportTest, TheCsvAndTheWorkbookHoldTheSameRowsWithAccentsAndArabicIntact) {
+  SeedLearners();
+  for (const std::string table : {"learners", "answers", "ratings", "free_text", "survey"}) {
+    const auto csv = Export("csv", table), xlsx = Export("xlsx", table);
+    EXPECT_EQ(csv, xlsx) << table;
+    EXPECT_GE(csv.size(), 2u) << table;
+  }
+  const auto freeText = Export("csv", "free_text");
+  ASSERT_EQ(freeText.size(), 3u);
+  EXPECT_EQ(freeText[0], (std::vector<std::string>{"question_id", "group", "answer",
+                                                   "received_at (" + ServerZone() + ")"}));
+  EXPECT_EQ(freeText[1][0],
+            "222\n[fr] Qu'attendez-vous de ce parcours ?\n[en] What do you expect from this "
+            "course?\n[ar] \u0645\u0627\u0630\u0627 \u062A\u0646\u062A\u0638\u0631 \u0645\u0646 "
+            "\u0647\u0630\u0627 \u0627\u0644\u0645\u0633\u0627\u0631\u061F");
+  EXPECT_EQ(freeText[1][2], "Apprendre à mon rythme");
+  EXPECT_EQ(freeText[1][3], IsoLocalTime(TimeText(clock.ms - 60'000)));
+  const auto survey = Export("xlsx", "survey");
+  ASSERT_EQ(survey.size(), 2u);
+  EXPECT_EQ(survey[1][3], kArabicSurvey);
+  EXPECT_EQ(survey[1][2], "karim@example.org");
+  // A learner's tables export the same way.
+  EXPECT_EQ(Export("csv", "learner_answers", "&user=2"), Export("xlsx", "learner_answers", "&user=2"));
+  EXPECT_EQ(Export("xlsx", "learner_answers", "&user=2")[1][3],
+            "\u0628\u0627\u0644\u0633\u0647\u0645 \u0627\u0644\u0623\u064A\u0645\u0646");
+  EXPECT_EQ(Get("/results/export.csv?app=" + app + "&table=secrets")->status, 404);
+}
+
+TEST_P(ResultsExportTest, ExportsKeepThePagesFiltersAndOrderButNotItsPage) {
+  SeedLearners();
+  const auto grouped = Export("xlsx", "free_text", "&group=CM2+B");
+  ASSERT_EQ(grouped.size(), 2u);
+  EXPECT_EQ(grouped[1][1], "CM2 B");
+  EXPECT_EQ(Export("csv", "free_text", "&group=CM2+B"), grouped);
+  EXPECT_EQ(Export("csv", "learners", "&lang=ar").size(), 2u);
+  // Refused parameters refuse the export too.
+  EXPECT_EQ(Get("/results/export.csv?app=" + app + "&table=learners&learners_sort=x")->status, 400);
+  std::string error;
+  ManyLearners many;
+  many.learners = 120;
+  ASSERT_TRUE(SeedManyLearners(db(), kAppId, many, &error)) << error;
+  const auto all = Export("csv", "learners", "&per=10&learners_page=3&learners_sort=-learner");
+  ASSERT_EQ(all.size(), 1u + 122u);  // the header, amina, karim and the 120
+  EXPECT_EQ(all[1][1], "learner00120@example.org");
+  EXPECT_EQ(all[122][1], std::string(kEmail));
+  EXPECT_EQ(Export("xlsx", "learners", "&per=10&learners_page=3&learners_sort=-learner"), all);
+}
+
+// A cell that a spreadsheet would take for a formula is text in the workbook.
+TEST_P(ResultsExportTest, NoCellOfTheWorkbookIsAFormula) {
+  const std::string s = kSecret;
+  for (const char* text : {"=1+2", "+33 6 12", "-2+3", "@SUM(A1)", "=HYPERLINK(A1)"})
+    Post(R"({"secret":")" + s + R"(","questionId":222,"groupName":"=cmd|' /C calc'!A0","selectedAnswer":")" +
+         std::string(text) + R"("})");
+  const auto book = Export("xlsx", "free_text");
+  ASSERT_EQ(book.size(), 6u);
+  std::set<std::string> answers;
+  for (size_t i = 1; i < book.size(); ++i) {
+    for (const std::string& cell : book[i]) EXPECT_FALSE(cell.starts_with("FORMULA:")) << cell;
+    EXPECT_EQ(book[i][1], "=cmd|' /C calc'!A0");
+    answers.insert(book[i][2]);
+  }
+  EXPECT_EQ(answers, (std::set<std::string>{"=1+2", "+33 6 12", "-2+3", "@SUM(A1)",
+                                            "=HYPERLINK(A1)"}));
+}
+
+// Times are the server's: shown, exported and filtered in its time zone.
+TEST_P(ResultsExportTest, TimesAreShownExportedAndFilteredInTheServersZone) {
+  setenv("TZ", "Europe/Paris", 1);
+  tzset();
+  SeedLearners();  // records at 2027-01-15T08:01Z, 09:01 in Paris
+  auto page = Get("/results/course?app=" + app);
+  EXPECT_NE(page->body.find("Heures : Europe/Paris."), std::string::npos);
+  EXPECT_NE(Section(page->body, "learners").find("<td>2027-01-15 09:01</td>"), std::string::npos);
+  const auto csv = Export("csv", "learners");
+  EXPECT_EQ(csv[0].back(), "last_record_at (Europe/Paris)");
+  EXPECT_EQ(csv[1].back(), "2027-01-15T09:01:00+01:00");
+  // A day is the server's day: from 23:00 UTC the evening before.
+  EXPECT_EQ(Rows(Section(Get("/results/course?app=" + app + "&from=2027-01-15&to=2027-01-15")->body,
+                         "learners")),
+            2);
+  EXPECT_EQ(Rows(Section(Get("/results/course?app=" + app + "&to=2027-01-14")->body, "learners")),
+            0);
+  unsetenv("TZ");
+  tzset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ResultsExportTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 INSTANTIATE_TEST_SUITE_P(Db, ResultsPagesTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);

@@ -140,7 +140,9 @@ TEST_P(ResultsTest, EachTableDownloadsAsCsvWithTheTextsAsTyped) {
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/csv; charset=utf-8");
     EXPECT_EQ(res->get_header_value("Content-Disposition"),
               "attachment; filename=\"course_play_demo-" + table + ".csv\"");
-    return res->body;
+    // A UTF-8 byte-order mark first, so that spreadsheet programs read UTF-8.
+    EXPECT_TRUE(res->body.starts_with("\xEF\xBB\xBF"));
+    return res->body.substr(std::min<size_t>(3, res->body.size()));
   };
   // One row per learner, its last chapter; times in the server's zone, named.
   const auto local = [&](int user) {

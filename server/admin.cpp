@@ -5,6 +5,7 @@
 
 #include "course_questions.h"
 #include "crypto.h"
+#include "lrs.h"
 #include "service.h"
 
 namespace cp::server {
@@ -137,11 +138,14 @@ int RunAdminCommand(Database& db, const std::vector<std::string>& words, const O
     if (words[0] == "apps") return AddApp(db, options, in, message);
     if (words[0] == "users") return AddUser(db, options, in, message);
     if (words[0] == "admins") return AddAdmin(db, options, in, message);
+    if (words[0] == "lrs-keys")
+      return AddLrsKey(db, Option(options, "app"), Option(options, "key"), in, message);
   }
   std::string said;
   for (const auto& w : words) said += (said.empty() ? "" : " ") + w;
-  return Fail(message,
-              "unknown command '" + said + "' (commands: apps add, users add, admins add, courses add)");
+  return Fail(message, "unknown command '" + said +
+                           "' (commands: apps add, users add, admins add, lrs-keys add, "
+                           "courses add)");
 }
 
 }  // namespace cp::server

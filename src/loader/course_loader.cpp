@@ -26,6 +26,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,7 @@
 #include <vector>
 
 #include "loader/case_kind.h"
+#include "loader/direction_check.h"
 #include "loader/yaml_values.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -73,12 +75,14 @@ constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
 
 // The keys of each mapping of the course file, in the order messages list them.
-const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons", "textBoxes",
-                                              "languages"};
+const std::vector<std::string> kCourseKeys = {"id",        "product",   "languageButtons",
+                                              "textBoxes", "languages", "xapi"};
+const std::vector<std::string> kXapiKeys = {"activityBase"};
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
-const std::vector<std::string> kLanguageKeys = {
-    "alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
+const std::vector<std::string> kLanguageKeys = {"alias",  "label",     "changeLanguageText",
+                                                "arabic", "direction", "digits",
+                                                "labels", "chapters",  "surveys"};
 const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
                                                "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
@@ -165,23 +169,48 @@ int LinesInBox(const Text& ui, float width) {
   return lines;
 }
 
+// Lines of `size` that a box `height` high holds, as the renderer lays them out.
+int LinesThatFit(float height, int size) {
+  // DejaVu's line spacing, as the renderer lays lines out.
+  const float lineHeight = 1.17f * static_cast<float>(size);
+  return std::max(1, static_cast<int>(height / lineHeight + 0.02f));
+}
+
+// The player draws a text that does not fit smaller, down to a floor, and
+// cuts what still does not fit with an ellipsis: which of the two it does.
+std::string WhatThePlayerDraws(Text& ui, Vec2 box) {
+  const int own = ui.size;
+  const int floor = std::max(1, static_cast<int>(std::ceil(own * kSmallestTextScale)));
+  std::string said;
+  for (int size = own - 1; size >= floor && said.empty(); --size) {
+    ui.size = size;
+    if (LinesInBox(ui, box.x) <= LinesThatFit(box.y, size))
+      said = "the player draws it smaller, at size " + std::to_string(size);
+  }
+  if (said.empty()) {
+    ui.size = floor;
+    said = "even at size " + std::to_string(floor) +
+           ", the smallest the player draws it at, it needs " +
+           std::to_string(LinesInBox(ui, box.x)) + " lines, so its end is cut with an ellipsis";
+  }
+  ui.size = own;
+  return said;
+}
+
 // A text that needs more lines than its box holds is cut off on screen.
-void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
-                   const Text& ui) {
+void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p, Text& ui) {
   if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
   if (box.x <= 0 || box.y <= 0) return;
-  // DejaVu's line spacing, as the renderer lays lines out.
-  const float lineHeight = 1.17f * static_cast<float>(ui.size);
-  const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
+  const int fit = LinesThatFit(box.y, ui.size);
   const int lines = LinesInBox(ui, box.x);
   if (lines <= fit) return;
-  loader.AddWarning(file, p.line,
-                    "the text needs " + std::to_string(lines) + " lines in its box of " +
-                        std::to_string(static_cast<int>(box.x)) + "x" +
-                        std::to_string(static_cast<int>(box.y)) + " at size " +
-                        std::to_string(ui.size) + ", where " + std::to_string(fit) +
-                        " fit: shorten it, or give the box more room under textBoxes");
+  loader.AddWarning(
+      file, p.line,
+      "the text needs " + std::to_string(lines) + " lines in its box of " +
+          std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)) +
+          " at size " + std::to_string(ui.size) + ", where " + std::to_string(fit) + " fit: " +
+          WhatThePlayerDraws(ui, box) + "; shorten it, or give the box more room under textBoxes");
 }
 
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
@@ -264,7 +293,11 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, Sc
       // No panel text to follow: no box, and an Arabic text is not broken into lines.
       ui->gameObject()->rect.sizeDelta = {0, 0};
     }
-    if (p.override.size) ui->gameObject()->SetSize(*p.override.size);
+    if (p.override.size) {
+      ui->gameObject()->SetSize(*p.override.size);
+      // The panel's text shows this box's texts in the box, not in its own rectangle.
+      if (Text* panel = const_cast<Text*>(at->second.text)) panel->textBox = *p.override.size;
+    }
     if (p.override.fontSize) ui->size = *p.override.fontSize;
     if (p.override.font) ui->font = *p.override.font;
     if (p.override.bold) ui->bold = *p.override.bold;
@@ -307,6 +340,7 @@ class CourseReader {
     std::string alias;
     MaybeNode label, changeLanguageText;
     bool arabic = false;
+    std::string direction, digits;  // as written; empty: the language's own
     GameObject* root = nullptr;
   };
 
@@ -322,6 +356,9 @@ class CourseReader {
                   const std::vector<std::string>& allowed, Fn&& fn);
   bool ReadText(const YAML::Node& node, std::string& out);
   bool ReadBool(const YAML::Node& node, bool& out);
+  // One of `choices`, as written.
+  bool ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                  std::string& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner, kept as written (in logical order): the
@@ -375,6 +412,9 @@ class CourseReader {
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
                   bool arabic);
   void AddLanguageButtons();
+  void ReadXapi(const YAML::Node& node);
+  void AddXapiCourse(const YAML::Node& where);
+  GameObject* ManagerObject();
 
   SceneLoader& loader_;
   Scene& scene_;
@@ -382,9 +422,11 @@ class CourseReader {
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
   std::vector<PendingLayout> layouts_;
   std::vector<Language> languages_;
+  std::vector<DirectionCheckLanguage> directions_;  // for CheckRightToLeftScreens
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
   MaybeNode buttonsNode_;  // where the language buttons were configured (messages)
+  std::string courseId_, activityBase_;  // for the learning records
   std::unordered_map<std::string, bool> pictures_;  // by the path as written: the file exists
 };
 
@@ -449,6 +491,21 @@ bool CourseReader::ReadBool(const YAML::Node& node, bool& out) {
   return true;
 }
 
+bool CourseReader::ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                              std::string& out) {
+  std::string value;
+  if (node.IsScalar()) value = node.Scalar();
+  if (!node.IsScalar() || std::find(choices.begin(), choices.end(), value) == choices.end()) {
+    std::string names;
+    for (size_t i = 0; i < choices.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    Error(node, "expected " + names + ", got " + Shown(node));
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 bool CourseReader::ReadPicture(const YAML::Node& node, std::string& out) {
   if (!ReadText(node, out)) return false;
   if (out.empty()) return true;
@@ -499,7 +556,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "id") {
                  // Names the course's own folder beneath the data folder.
-                 std::string id;
+                 std::string& id = courseId_;
                  if (ReadText(value, id) && !IsSafeFolderName(id))
                    Error(value, "course id " + ShownName(id) +
                                     " cannot name a folder (letters, digits, '-', '_' and '.' "
@@ -512,6 +569,8 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
                  ReadLanguageButtonsKey(value);
                } else if (key == "textBoxes") {
                  ReadTextBoxes(value);
+               } else if (key == "xapi") {
+                 ReadXapi(value);
                } else {
                  languages.emplace(value);
                }
@@ -534,7 +593,49 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
   for (const YAML::Node& lang : *languages) ReadLanguage(lang, aliases);
   // Trees with errors in them differ for those errors' sake: no second report.
   if (loader_.Errors().size() == errorsBefore) CompareLanguageShapes();
+  CheckRightToLeftScreens(loader_, file_, directions_, buttonsParent_);
   AddLanguageButtons();
+  AddXapiCourse(root);
+}
+
+// xapi: {activityBase: IRI}: the IRI the course's activities are named below.
+void CourseReader::ReadXapi(const YAML::Node& node) {
+  ForEachKey(node, "the learning-record settings", kXapiKeys,
+             [&](const std::string&, const YAML::Node&, const YAML::Node& value) {
+               std::string base;
+               if (!ReadText(value, base)) return;
+               // scheme ":" rest, with no space, query or fragment (paths are added to it).
+               const size_t colon = base.find(':');
+               const bool scheme =
+                   colon != std::string::npos && colon > 0 &&
+                   std::isalpha(static_cast<unsigned char>(base[0])) &&
+                   base.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789+-.") == colon;
+               bool plain = colon + 1 < base.size();
+               for (unsigned char c : base)
+                 if (c <= ' ' || c == 0x7F || c == '?' || c == '#' || c == '"' || c == '<' ||
+                     c == '>' || c == '\\')
+                   plain = false;
+               if (!scheme || !plain)
+                 Error(value, "activityBase " + ShownName(base) +
+                                  " is not an absolute IRI without spaces, '?' or '#' (for "
+                                  "example https://school.example.org/courses/demo)");
+               else
+                 activityBase_ = base;
+             });
+}
+
+// The learning records' course settings, on the manager object, where the
+// learning-record subsystem is part of the program.
+void CourseReader::AddXapiCourse(const YAML::Node& where) {
+  if (!Registry().Find("XapiCourse")) return;
+  GameObject* manager = ManagerObject();
+  if (!manager) return;  // reported with the language buttons
+  if (Component* course = Add(*manager, "XapiCourse", where)) {
+    Set(course, "courseId",
+        YAML::Node(courseId_.empty() ? CourseFolderName(file_) : courseId_));
+    Set(course, "activityBase", YAML::Node(activityBase_));
+  }
 }
 
 void CourseReader::CompareLanguageShapes() {
@@ -648,6 +749,10 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                            lang.changeLanguageText.emplace(value);
                          } else if (key == "arabic") {
                            ReadBool(value, lang.arabic);
+                         } else if (key == "direction") {
+                           ReadChoice(value, {"ltr", "rtl"}, lang.direction);
+                         } else if (key == "digits") {
+                           ReadChoice(value, {"arabic-indic", "latin"}, lang.digits);
                          } else if (key == "labels") {
                            labels.emplace(value);
                          } else if (key == "surveys") {
@@ -684,6 +789,14 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
     }
   }
   if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
+  DirectionCheckLanguage& direction = directions_.emplace_back();
+  direction.alias = lang.alias;
+  direction.line = yamlv::LineOf(node);
+  direction.rightToLeft = lang.arabic || lang.direction == "rtl";
+  direction.hasLabels = labels && labels->IsMap();
+  if (direction.hasLabels)
+    for (const auto& entry : *labels)
+      if (entry.first.IsScalar()) direction.translated.insert(entry.first.Scalar());
   languages_.push_back(std::move(lang));
 }
 
@@ -1075,6 +1188,20 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
 // ---------------------------------------------------------------------------
 // Language buttons.
 
+// The object tagged GameManager. The scene is not started yet, so nothing is
+// active: every object is looked at.
+GameObject* CourseReader::ManagerObject() {
+  GameObject* manager = nullptr;
+  for (auto& root : scene_.roots()) {
+    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
+      if (o.tag == "GameManager") manager = const_cast<GameObject*>(&o);
+      return manager == nullptr;
+    });
+    if (manager) break;
+  }
+  return manager;
+}
+
 void CourseReader::AddLanguageButtons() {
   if (languages_.empty()) return;
   const YAML::Node where = buttonsNode_ ? *buttonsNode_ : languages_.front().node;
@@ -1084,15 +1211,7 @@ void CourseReader::AddLanguageButtons() {
                      " for the language buttons (set languageButtons: {parent: /path})");
     return;
   }
-  // The scene is not started yet, so nothing is active: look at every object.
-  GameObject* manager = nullptr;
-  for (auto& root : scene_.roots()) {
-    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
-      if (o.tag == "GameManager") manager = const_cast<GameObject*>(&o);
-      return manager == nullptr;
-    });
-    if (manager) break;
-  }
+  GameObject* manager = ManagerObject();
   if (!manager) {
     Error(where, "the scene has no object tagged GameManager for the language buttons");
     return;
@@ -1126,6 +1245,8 @@ void CourseReader::AddLanguageButtons() {
     if (!lb) continue;
     Set(lb, "languageAlias", YAML::Node(lang.alias));
     Set(lb, "isArabic", YAML::Node(lang.arabic));
+    if (!lang.direction.empty()) Set(lb, "direction", YAML::Node(lang.direction));
+    if (!lang.digits.empty()) Set(lb, "digits", YAML::Node(lang.digits));
     if (lang.changeLanguageText)
       Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));

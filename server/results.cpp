@@ -680,8 +680,9 @@ Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf,
     const auto known = course.quizzes.find(question);
     const bool courseMarks = known != course.quizzes.end() && !known->second.rightAnswers.empty();
     const bool marked = key.count(question) || courseMarks;
+    const std::string& text = question;  // named for the lambda (clang 14 captures no binding)
     const auto isRight = [&](const std::string& answer) {
-      if (key.count(question)) return key[question] == answer;
+      if (key.count(text)) return key[text] == answer;
       return courseMarks && known->second.rightAnswers.count(answer) > 0;
     };
     int firsts = 0, rightFirsts = 0;

@@ -244,7 +244,7 @@ constexpr NamedKey kKeyNames[] = {
     {"Escape", Key::Escape}, {"Tab", Key::Tab},     {"Space", Key::Space},
     {"Left", Key::Left},     {"Right", Key::Right}, {"Up", Key::Up},
     {"Down", Key::Down},     {"Home", Key::Home},   {"End", Key::End},
-    {"F11", Key::F11},
+    {"F2", Key::F2},         {"F11", Key::F11},
 };
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -335,6 +335,9 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
     case Key::F11:
       if (onToggleFullscreen) onToggleFullscreen();
       return;
+    case Key::F2:
+      if (onReadAloud) onReadAloud();
+      return;
     case Key::Tab:
       if (field) field->Unfocus();
       focus_.Move(shift);
@@ -346,6 +349,7 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
       if (field) field->Backspace();
       break;
     case Key::Escape:
+      if (onEscape && onEscape()) break;
       if (field)
         field->Unfocus();
       else

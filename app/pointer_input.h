@@ -55,6 +55,7 @@ enum class Key {
   Down,
   Home,
   End,
+  F2,
   F11,
 };
 
@@ -84,7 +85,7 @@ class PointerInput {
   // it and click it on release, through the same dispatch as a tap; Tab and
   // Shift+Tab move the focus; the arrows move a focused slider, or the caret
   // of the field being typed into; Escape ends an edit, or runs the scene's
-  // binding for it; F11 calls onToggleFullscreen.
+  // binding for it; F11 calls onToggleFullscreen, F2 onReadAloud.
   void KeyDown(Scene& scene, Key key, bool shift = false);
   void KeyUp(Scene& scene, Key key);
   // Both, as one stroke (scripts).
@@ -103,6 +104,10 @@ class PointerInput {
   [[nodiscard]] const std::vector<Visual>& visuals() const { return visuals_; }
 
   std::function<void()> onToggleFullscreen;
+  // F2: reads the screen aloud (or stops it).
+  std::function<void()> onReadAloud;
+  // Escape goes here first; true: it was used (a reading stopped).
+  std::function<bool()> onEscape;
 
   // The focused input field of the scene, or null.
   [[nodiscard]] static InputField* FocusedField(const Scene& scene);

@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "account/register.h"
+#include "aloud/register.h"
 #include "answers/register.h"
 #include "dialog/register.h"
 #include "flow/register.h"
@@ -34,6 +35,7 @@ void RegisterAllComponents() {
   RegisterLanguageComponents();
   RegisterScene3dComponents();
   RegisterTutorialComponents();
+  RegisterAloudComponents();
 }
 
 }  // namespace cp

@@ -80,7 +80,8 @@ const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
 const std::vector<std::string> kLanguageKeys = {"alias",  "label",     "changeLanguageText",
                                                 "arabic", "direction", "digits",
-                                                "labels", "chapters",  "surveys"};
+                                                "voice",  "labels",    "chapters",
+                                                "surveys"};
 const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
                                                "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
@@ -339,6 +340,7 @@ class CourseReader {
     MaybeNode label, changeLanguageText;
     bool arabic = false;
     std::string direction, digits;  // as written; empty: the language's own
+    std::string voice;              // the read-aloud voice; empty: the alias's
     GameObject* root = nullptr;
   };
 
@@ -357,6 +359,8 @@ class CourseReader {
   // One of `choices`, as written.
   bool ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
                   std::string& out);
+  // A speech voice name: letters, digits, '-', '+' and '_' (fr, en-us, ar).
+  bool ReadVoice(const YAML::Node& node, std::string& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner, kept as written (in logical order): the
@@ -494,6 +498,21 @@ bool CourseReader::ReadChoice(const YAML::Node& node, const std::vector<std::str
     for (size_t i = 0; i < choices.size(); ++i)
       names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
     Error(node, "expected " + names + ", got " + Shown(node));
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool CourseReader::ReadVoice(const YAML::Node& node, std::string& out) {
+  std::string value;
+  if (node.IsScalar()) value = node.Scalar();
+  const bool named = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '_';
+  });
+  if (!node.IsScalar() || !named) {
+    Error(node, "expected a voice name (letters, digits, '-', '+' and '_', as fr, en-us or ar), got " +
+                    Shown(node));
     return false;
   }
   out = value;
@@ -704,6 +723,8 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                            ReadChoice(value, {"ltr", "rtl"}, lang.direction);
                          } else if (key == "digits") {
                            ReadChoice(value, {"arabic-indic", "latin"}, lang.digits);
+                         } else if (key == "voice") {
+                           ReadVoice(value, lang.voice);
                          } else if (key == "labels") {
                            labels.emplace(value);
                          } else if (key == "surveys") {
@@ -1192,6 +1213,7 @@ void CourseReader::AddLanguageButtons() {
     Set(lb, "isArabic", YAML::Node(lang.arabic));
     if (!lang.direction.empty()) Set(lb, "direction", YAML::Node(lang.direction));
     if (!lang.digits.empty()) Set(lb, "digits", YAML::Node(lang.digits));
+    if (!lang.voice.empty()) Set(lb, "voice", YAML::Node(lang.voice));
     if (lang.changeLanguageText)
       Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));

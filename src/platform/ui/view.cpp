@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "platform/ui/accessibility.h"
 
 namespace cp {
 
@@ -27,12 +28,12 @@ void UIView::Show() {
     progress_ = 0;
     gameObject()->SetActive(true);
   }
-  if (showDuration <= 0) progress_ = 1;
+  if (showDuration <= 0 || Accessibility().reducedMotion) progress_ = 1;
 }
 
 void UIView::Hide() {
   target_ = 0;
-  if (hideDuration <= 0 || !gameObject()->activeInHierarchy()) {
+  if (hideDuration <= 0 || !gameObject()->activeInHierarchy() || Accessibility().reducedMotion) {
     progress_ = 0;
     if (deactivateWhenHidden) gameObject()->SetActive(false);
   }
@@ -40,7 +41,8 @@ void UIView::Hide() {
 
 void UIView::OnUpdate() {
   if (progress_ == target_) return;
-  float dt = Engine::Get().clock().DeltaTime();
+  // Calmer motion: a view already on its way goes the rest at once.
+  float dt = Accessibility().reducedMotion ? 1e9f : Engine::Get().clock().DeltaTime();
   if (target_ > progress_) {
     progress_ = showDuration > 0 ? std::min(1.0f, progress_ + dt / showDuration) : 1.0f;
   } else {

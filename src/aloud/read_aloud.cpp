@@ -11,7 +11,6 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/speech/speech.h"
-#include "screens/menus.h"
 #include "platform/ui/accessibility.h"
 
 namespace cp {
@@ -35,8 +34,7 @@ void ReadAloud::OnUpdate() {
   speech.Update();
   const AccessibilitySettings& settings = Accessibility();
   if (speaker) {
-    const bool shown = settings.readAloud && !SlidingMainMenuPanel::IsOpened &&
-                       (ShownPanel() || ShownScreen());
+    const bool shown = settings.readAloud && (ShownPanel() || ShownScreen());
     if (speaker->activeSelf() != shown) speaker->SetActive(shown);
   }
   // A new case stops the reading of the last one, and is read by itself

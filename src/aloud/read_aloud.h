@@ -6,8 +6,7 @@
 //   Escape                    Stop (the key is used only when it stopped something)
 //
 // The speaker control is one object of the screen, shown while reading aloud
-// is on, a case or one of the listed screens shows, and the side menu is
-// closed; a tap on it is F2.
+// is on and a case or one of the listed screens shows; a tap on it is F2.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "aloud/register.h"
 
 #include "aloud/read_aloud.h"
+#include "aloud/settings_panel.h"
 #include "aloud/speaker_button.h"
 #include "platform/reflection.h"
 
@@ -11,6 +12,7 @@ void RegisterAloudComponents() {
   if (r.Find("ReadAloud")) return;
   r.Add<ReadAloud>();
   r.Add<SpeakerButton>();
+  r.Add<SettingsPanel>();
 }
 
 }  // namespace cp

@@ -107,6 +107,15 @@ TEST_F(ReadAloudTest, ASecondF2EscapeAndANewCaseStopTheReading) {
               0)
         << err;
   }
+  // The speaker control reads, and stops on a second tap.
+  {
+    std::string err;
+    EXPECT_EQ(Play(picture + "tap /Canvas/Speaker\nexpect-log-prefix read aloud (fr): Bienvenue\n"
+                             "tap /Canvas/Speaker\nexpect-log read aloud: stopped\n",
+                   "SDL_AUDIODRIVER=dummy", err),
+              0)
+        << err;
+  }
   // Escape that stopped a reading does not also step back.
   std::string err;
   EXPECT_EQ(Play(picture + "key F2\nkey Escape\nwait 0.5\nexpect-active /Canvas/DessinPanel\n",
@@ -148,6 +157,69 @@ TEST_F(ReadAloudTest, F2WritesSpeechToTheAudioDevice) {
     loudest = std::max(loudest, std::abs(static_cast<int>(s)));
   }
   EXPECT_GT(loudest, 2000) << "silence";
+}
+
+constexpr const char* kOpenSettingsByKeys =
+    "key Tab until /Canvas/SideMenu/Toggle\nkey Return\nwait 0.5\n"
+    "key Tab until /Canvas/SideMenu/Settings\nkey Return\nwait 0.5\n"
+    "expect-active /Canvas/Settings\n";
+
+TEST_F(ReadAloudTest, TheSettingsAreChangedOnTheirScreenAndSurviveARestart) {
+  std::string err;
+  // By the pointer in French: each case read as it appears, 150 %, calmer motion.
+  ASSERT_EQ(Play(std::string(kFrenchStart) +
+                     "tap /Canvas/SideMenu/Toggle\nwait 0.5\ntap /Canvas/SideMenu/Settings\n"
+                     "wait 0.5\nexpect-active /Canvas/Settings/ReadEveryCase/Switch/Off\n"
+                     "tap /Canvas/Settings/ReadEveryCase/Switch\n"
+                     "expect-active /Canvas/Settings/ReadEveryCase/Switch/On\n"
+                     "tap /Canvas/Settings/TextSize/Value\ntap /Canvas/Settings/TextSize/Value\n"
+                     "tap /Canvas/Settings/ReducedMotion/Switch\n"
+                     "expect-log settings: read aloud on, every case on, text 150 %, reduced motion "
+                     "on\n",
+                 "SDL_AUDIODRIVER=dummy", err),
+            0)
+      << err;
+  // The next run, in Arabic, by the keyboard: the same settings.
+  ASSERT_EQ(Play(std::string(kArabicStart) + kOpenSettingsByKeys +
+                     "expect-active /Canvas/Settings/ReadAloud/Switch/On\n"
+                     "expect-active /Canvas/Settings/ReadEveryCase/Switch/On\n"
+                     "expect-active /Canvas/Settings/ReducedMotion/Switch/On\n"
+                     "expect-text /Canvas/Settings/TextSize/Value/Label 150 %\n"
+                     // Once more, and the size goes round to 100 %.
+                     "key Tab until /Canvas/Settings/TextSize/Value\nkey Return\n"
+                     "expect-text /Canvas/Settings/TextSize/Value/Label 100 %\n",
+                 "SDL_AUDIODRIVER=dummy", err),
+            0)
+      << err;
+}
+
+TEST_F(ReadAloudTest, WithEveryCaseAloudEachNewCaseIsReadByItself) {
+  std::string err;
+  ASSERT_EQ(Play(std::string(kFrenchStart) + kOpenSettingsByKeys +
+                     "key Tab until /Canvas/Settings/ReadEveryCase/Switch\nkey Return\n"
+                     "tap /Canvas/Settings/Close\nwait 0.5\n" + kFrenchPicture +
+                     "expect-log read aloud (fr): Bienvenue dans ce parcours ! Chaque chapitre se "
+                     "découpe en étapes courtes.\n"
+                     "tap /Canvas/DessinPanel/Next\nwait 0.5\n"
+                     "expect-log read aloud: stopped\n"
+                     "expect-log-prefix read aloud (fr): \n",
+                 "SDL_AUDIODRIVER=dummy", err),
+            0)
+      << err;
+}
+
+TEST_F(ReadAloudTest, WithReadingAloudOffTheSpeakerHidesAndF2IsQuiet) {
+  std::string err;
+  ASSERT_EQ(Play(std::string(kFrenchStart) + "expect-active /Canvas/Speaker\n" +
+                     kOpenSettingsByKeys +
+                     "key Tab until /Canvas/Settings/ReadAloud/Switch\nkey Return\n"
+                     "tap /Canvas/Settings/Close\nwait 0.5\nexpect-inactive /Canvas/Speaker\n" +
+                     kFrenchPicture + "expect-inactive /Canvas/Speaker\nkey F2\nwait 0.5\n"
+                     "key F2\nexpect-active /Canvas/DessinPanel\n",
+                 "SDL_AUDIODRIVER=dummy", err),
+            0)
+      << err;
+  EXPECT_EQ(err.find("read aloud ("), std::string::npos) << err;
 }
 
 }  // namespace

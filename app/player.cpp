@@ -699,6 +699,15 @@ bool KeyOfEvent(SDL_Keycode sym, Key& key) {
     case SDLK_F2:
       key = Key::F2;
       return true;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      key = Key::TextLarger;
+      return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      key = Key::TextSmaller;
+      return true;
     default:
       return false;
   }
@@ -759,6 +768,12 @@ void Player::HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP: {
       Key key;
       if (!KeyOfEvent(e.key.keysym.sym, key)) break;
+      // Ctrl with = (+) or -: the text size, as in browsers.
+      if ((e.key.keysym.mod & KMOD_CTRL) != 0 && (key == Key::TextLarger || key == Key::TextSmaller)) {
+        if (e.type == SDL_KEYDOWN) input_.KeyDown(*scene, key);
+        break;
+      }
+      if (key == Key::TextLarger || key == Key::TextSmaller) break;
       if (e.type == SDL_KEYUP) {
         input_.KeyUp(*scene, key);
         break;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/ui/accessibility.h"
+
 namespace cp::player {
 
 namespace {
@@ -245,6 +247,7 @@ constexpr NamedKey kKeyNames[] = {
     {"Left", Key::Left},     {"Right", Key::Right}, {"Up", Key::Up},
     {"Down", Key::Down},     {"Home", Key::Home},   {"End", Key::End},
     {"F2", Key::F2},         {"F11", Key::F11},
+    {"Ctrl+=", Key::TextLarger}, {"Ctrl+-", Key::TextSmaller},
 };
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -337,6 +340,12 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
       return;
     case Key::F2:
       if (onReadAloud) onReadAloud();
+      return;
+    case Key::TextLarger:
+      SetTextSize(Accessibility().LargerTextSize());
+      return;
+    case Key::TextSmaller:
+      SetTextSize(Accessibility().SmallerTextSize());
       return;
     case Key::Tab:
       if (field) field->Unfocus();

@@ -57,6 +57,8 @@ enum class Key {
   End,
   F2,
   F11,
+  TextLarger,   // Ctrl+= (or Ctrl++)
+  TextSmaller,  // Ctrl+-
 };
 
 // The key of a name as scripts and scene bindings write it ("Tab", "Return",

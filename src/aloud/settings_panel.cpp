@@ -16,6 +16,11 @@ void ShowSwitch(GameObject* control, bool on) {
 
 void SettingsPanel::OnEnable() { Refresh(); }
 
+void SettingsPanel::OnUpdate() {
+  // Ctrl+= and Ctrl+- change the size while the screen shows.
+  if (Accessibility().textSize != shownTextSize_) Refresh();
+}
+
 void SettingsPanel::ToggleReadAloud() {
   Accessibility().readAloud = !Accessibility().readAloud;
   Changed();
@@ -32,9 +37,9 @@ void SettingsPanel::ToggleReducedMotion() {
 }
 
 void SettingsPanel::NextTextSize() {
-  AccessibilitySettings& s = Accessibility();
+  const AccessibilitySettings& s = Accessibility();
   const int larger = s.LargerTextSize();
-  s.textSize = larger == s.textSize ? AccessibilitySettings::kTextSizes[0] : larger;
+  SetTextSize(larger == s.textSize ? AccessibilitySettings::kTextSizes[0] : larger);
   Changed();
 }
 
@@ -53,6 +58,7 @@ void SettingsPanel::Refresh() {
   ShowSwitch(readAloudSwitch.get(), s.readAloud);
   ShowSwitch(readEveryCaseSwitch.get(), s.readEveryCase);
   ShowSwitch(reducedMotionSwitch.get(), s.reducedMotion);
+  shownTextSize_ = s.textSize;
   if (textSizeValue) textSizeValue->text = std::to_string(s.textSize) + " %";
 }
 

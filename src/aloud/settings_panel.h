@@ -19,6 +19,7 @@ class SettingsPanel : public Component {
   Ref<Text> textSizeValue;
 
   void OnEnable() override;
+  void OnUpdate() override;
 
   // Bound to the screen's controls.
   void ToggleReadAloud();
@@ -32,6 +33,7 @@ class SettingsPanel : public Component {
  private:
   void Changed();
   void Refresh();
+  int shownTextSize_ = 0;
 };
 
 }  // namespace cp

@@ -48,6 +48,7 @@
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
+#include "platform/ui/accessibility.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -212,6 +213,30 @@ void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLa
           WhatThePlayerDraws(ui, box) + "; shorten it, or give the box more room under textBoxes");
 }
 
+// A text that fits its box at its own size but not at the largest text size
+// a learner may choose: there the player draws it smaller than asked.
+void CheckOverflowAtLargestTextSize(SceneLoader& loader, const std::string& file,
+                                    const PendingLayout& p, Text& ui) {
+  if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
+  const Vec2 box = ui.gameObject()->Size();
+  if (box.x <= 0 || box.y <= 0) return;
+  if (LinesInBox(ui, box.x) > LinesThatFit(box.y, ui.size)) return;  // said already
+  const int largest = AccessibilitySettings::kTextSizes[std::size(AccessibilitySettings::kTextSizes) - 1];
+  const int own = ui.size;
+  ui.size = static_cast<int>(std::lround(own * largest / 100.0));
+  const int lines = LinesInBox(ui, box.x), fit = LinesThatFit(box.y, ui.size);
+  ui.size = own;
+  if (lines <= fit) return;
+  loader.AddWarning(file, p.line,
+                    "at the text size of " + std::to_string(largest) + " % the text needs " +
+                        std::to_string(lines) + " lines in its box of " +
+                        std::to_string(static_cast<int>(box.x)) + "x" +
+                        std::to_string(static_cast<int>(box.y)) + ", where " +
+                        std::to_string(fit) +
+                        " fit: the player draws it smaller than the learner asked; shorten it, "
+                        "or give the box more room under textBoxes");
+}
+
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
 // path leads nowhere.
 Text* FollowToText(Component* panel, std::string_view path) {
@@ -302,6 +327,7 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, Sc
     if (p.override.bold) ui->bold = *p.override.bold;
     if (p.then) p.then(*ui);
     CheckOverflow(loader, file, p, *ui);
+    CheckOverflowAtLargestTextSize(loader, file, p, *ui);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/accessibility.h"
 
+#include "platform/log.h"
 #include "platform/preferences.h"
 
 namespace cp {
@@ -53,6 +54,13 @@ void SaveAccessibility() {
   prefs.SetInt(kReadEveryCaseKey, s.readEveryCase);
   prefs.SetInt(kTextSizeKey, s.textSize);
   prefs.SetInt(kReducedMotionKey, s.reducedMotion);
+}
+
+void SetTextSize(int percent) {
+  if (!IsTextSize(percent)) return;
+  Accessibility().textSize = percent;
+  SaveAccessibility();
+  Log::Info("text size: " + std::to_string(percent) + " %");
 }
 
 }  // namespace cp

@@ -28,5 +28,8 @@ AccessibilitySettings& Accessibility();
 void LoadAccessibility();
 // Writes them to the preferences store.
 void SaveAccessibility();
+// Sets the text size (one of the three, or left as it is), keeps it and logs
+// "text size: N %".
+void SetTextSize(int percent);
 
 }  // namespace cp

@@ -1,0 +1,85 @@
+// The learner's text size: Ctrl+= and Ctrl+- step it, every text is drawn
+// larger where its box has room, and it is kept for the next run.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testkit/engine_fixture.h"
+
+namespace cp::player {
+namespace {
+
+class TextSizeTest : public ::testing::Test {
+ protected:
+  int Play(const std::string& script, std::string& err) {
+    const std::string path = dir.str() + "/script.txt";
+    std::ofstream(path) << script;
+    const std::string root = std::filesystem::absolute(test::SourceDir()).string();
+    const std::string cmd = "cd '" + dir.str() + "' && SDL_AUDIODRIVER=dummy '" CP_COURSEPLAY
+                            "' --offscreen --scene '" + root + "/content/scene.yaml' --course '" +
+                            root + "/content/demo/course.yaml' --data-dir '" + dir.str() +
+                            "/data' --script '" + path + "' >'" + dir.str() + "/out.txt' 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(dir.str() + "/out.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    err = s.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The height in pixels of the dark ink in the band [top, bottom) of a screenshot.
+  int InkHeight(const std::string& png, int top, int bottom) {
+    SDL_Surface* loaded = IMG_Load((dir.str() + "/" + png).c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    int first = -1, last = -1;
+    for (int y = top; y < std::min(bottom, s->h); ++y)
+      for (int x = 0; x < s->w; ++x) {
+        const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        if (p[0] < 80 && p[1] < 80 && p[2] < 90) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    SDL_FreeSurface(s);
+    return first < 0 ? 0 : last - first + 1;
+  }
+  test::TempDir dir;
+};
+
+constexpr const char* kHome =
+    "wait 0.5\ntap /Canvas/LanguageSelect/Buttons/fr\nwait 1\ntap /Canvas/StartPanel/Continue\n"
+    "wait 0.5\n";
+
+TEST_F(TextSizeTest, CtrlPlusDrawsTheTextsLargerAndTheSizeIsKept) {
+  std::string err;
+  ASSERT_EQ(Play(std::string(kHome) + "screenshot at100.png\nkey Ctrl+=\n"
+                     "expect-log text size: 125 %\nkey Ctrl+=\nexpect-log text size: 150 %\n"
+                     "key Ctrl+=\nexpect-log text size: 150 %\nscreenshot at150.png\n",
+                 err),
+            0)
+      << err;
+  // The home screen's heading ("Mon parcours"), in the top band of the screen.
+  const int normal = InkHeight("at100.png", 0, 130), large = InkHeight("at150.png", 0, 130);
+  ASSERT_GT(normal, 10);
+  EXPECT_GT(large, normal * 1.35) << normal << " px, then " << large << " px";
+  // The next run starts at 150 %; Ctrl+- steps down.
+  ASSERT_EQ(Play(std::string(kHome) + "screenshot again.png\nkey Ctrl+-\n"
+                     "expect-log text size: 125 %\nkey Ctrl+-\nkey Ctrl+-\n"
+                     "expect-log text size: 100 %\n",
+                 err),
+            0)
+      << err;
+  EXPECT_EQ(InkHeight("again.png", 0, 130), large);
+}
+
+}  // namespace
+}  // namespace cp::player

@@ -15,6 +15,7 @@
 #include "screens/register.h"
 #include "survey/register.h"
 #include "tutorial/register.h"
+#include "xapi/register.h"
 
 namespace cp {
 
@@ -35,6 +36,7 @@ void RegisterAllComponents() {
   RegisterLanguageComponents();
   RegisterScene3dComponents();
   RegisterTutorialComponents();
+  RegisterXapiComponents();
   RegisterAloudComponents();
 }
 

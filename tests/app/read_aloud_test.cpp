@@ -3,15 +3,14 @@
 // file output.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "demo_play.h"
 #include "testkit/engine_fixture.h"
 
 namespace cp::player {
@@ -46,17 +45,7 @@ class ReadAloudTest : public ::testing::Test {
  protected:
   // Plays `script` on the demo course; the exit status, with the messages in `err`.
   int Play(const std::string& script, const std::string& env, std::string& err) {
-    const std::string path = dir.str() + "/script.txt";
-    std::ofstream(path) << script;
-    const std::string root = std::filesystem::absolute(test::SourceDir()).string();
-    const std::string cmd = "cd '" + dir.str() + "' && " + env + " '" CP_COURSEPLAY
-                            "' --offscreen --scene '" + root + "/content/scene.yaml' --course '" +
-                            root + "/content/demo/course.yaml' --data-dir '" + dir.str() +
-                            "/data' --script '" + path + "' >'" + dir.str() + "/out.txt' 2>'" +
-                            dir.str() + "/err.txt'";
-    const int status = std::system(cmd.c_str());
-    err = ReadFile(dir.str() + "/err.txt") + ReadFile(dir.str() + "/out.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test_play::PlayDemo(dir.str(), script, env, err);
   }
   test::TempDir dir;
 };

@@ -1,16 +1,16 @@
 // The learner's text size: Ctrl+= and Ctrl+- step it, every text is drawn
-// larger where its box has room, and it is kept for the next run.
+// larger where its box has room, and it is kept for the next run; and the
+// tour played with reduced motion.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "demo_play.h"
 #include "testkit/engine_fixture.h"
 
 namespace cp::player {
@@ -19,19 +19,7 @@ namespace {
 class TextSizeTest : public ::testing::Test {
  protected:
   int Play(const std::string& script, std::string& err) {
-    const std::string path = dir.str() + "/script.txt";
-    std::ofstream(path) << script;
-    const std::string root = std::filesystem::absolute(test::SourceDir()).string();
-    const std::string cmd = "cd '" + dir.str() + "' && SDL_AUDIODRIVER=dummy '" CP_COURSEPLAY
-                            "' --offscreen --scene '" + root + "/content/scene.yaml' --course '" +
-                            root + "/content/demo/course.yaml' --data-dir '" + dir.str() +
-                            "/data' --script '" + path + "' >'" + dir.str() + "/out.txt' 2>&1";
-    const int status = std::system(cmd.c_str());
-    std::ifstream in(dir.str() + "/out.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    err = s.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test_play::PlayDemo(dir.str(), script, "SDL_AUDIODRIVER=dummy", err);
   }
   // The height in pixels of the dark ink in the band [top, bottom) of a screenshot.
   int InkHeight(const std::string& png, int top, int bottom) {
@@ -79,6 +67,26 @@ TEST_F(TextSizeTest, CtrlPlusDrawsTheTextsLargerAndTheSizeIsKept) {
             0)
       << err;
   EXPECT_EQ(InkHeight("again.png", 0, 130), large);
+}
+
+TEST_F(TextSizeTest, TheTourPlaysWholeWithReducedMotionAndTheLargestText) {
+  // Every step, expectation and log line of the tour holds with the motion
+  // turned down and the text at 150 %.
+  std::ifstream in(test::SourceDir() + "/content/scripts/tour.txt");
+  std::stringstream tour;
+  tour << in.rdbuf();
+  std::string script = tour.str();
+  const std::string home = "expect-active /Canvas/Home\n";
+  const size_t at = script.find(home);
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at + home.size(),
+                "key Ctrl+=\nkey Ctrl+=\n"
+                "tap /Canvas/SideMenu/Toggle\nwait 0.5\ntap /Canvas/SideMenu/Settings\nwait 0.5\n"
+                "tap /Canvas/Settings/ReducedMotion/Switch\n"
+                "expect-log settings: read aloud on, every case off, text 150 %, reduced motion on\n"
+                "tap /Canvas/Settings/Close\nwait 0.5\n");
+  std::string err;
+  EXPECT_EQ(Play(script, err), 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
 }
 
 }  // namespace

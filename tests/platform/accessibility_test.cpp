@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine.h"
+#include "platform/task.h"
 #include "platform/preferences.h"
 #include "platform/ui/accessibility.h"
 #include "platform/ui/animator.h"
@@ -11,6 +12,18 @@
 
 namespace cp {
 namespace {
+
+// A view that hides itself and goes on with its steps while it fades.
+class HidesThenGoesOn : public Component {
+ public:
+  std::vector<std::string> steps;
+  Task HideThenLog() {
+    GetComponent<UIView>()->Hide();
+    steps.push_back("hidden");
+    co_await Wait(0.2f);
+    steps.push_back("after 0.2 s");
+  }
+};
 
 class AccessibilityTest : public test::EngineTest {
  protected:
@@ -62,6 +75,12 @@ TEST_F(AccessibilityTest, CalmerMotionMakesAFadeInstant) {
   Accessibility().reducedMotion = true;
   view->Hide();
   EXPECT_FLOAT_EQ(view->Alpha(), 0.0f);
+  // Switched off when the fade would have ended, not before: what runs on it
+  // meanwhile keeps its time.
+  EXPECT_TRUE(o->activeSelf());
+  Run(0.45f);
+  EXPECT_TRUE(o->activeSelf());
+  Run(0.1f);
   EXPECT_FALSE(o->activeSelf());
   view->Show();
   EXPECT_FLOAT_EQ(view->Alpha(), 1.0f);
@@ -74,6 +93,18 @@ TEST_F(AccessibilityTest, CalmerMotionMakesAFadeInstant) {
   Accessibility().reducedMotion = true;
   Frames(1);
   EXPECT_FALSE(o->activeSelf());
+}
+
+TEST_F(AccessibilityTest, WithCalmerMotionTheStepsOfAHidingViewStillRunInTheirTime) {
+  GameObject* o = scene().CreateObject("view");
+  o->AddComponent<UIView>()->hideDuration = 0.4f;
+  auto* steps = o->AddComponent<HidesThenGoesOn>();
+  scene().Start();
+  Accessibility().reducedMotion = true;
+  steps->StartCoroutine(steps->HideThenLog());
+  EXPECT_EQ(steps->steps, (std::vector<std::string>{"hidden"}));
+  Run(0.25f);
+  EXPECT_EQ(steps->steps, (std::vector<std::string>{"hidden", "after 0.2 s"}));
 }
 
 TEST_F(AccessibilityTest, CalmerMotionMakesASlideInstantAndKeepsItsTimedStates) {

@@ -39,11 +39,11 @@ void ReadAloud::OnUpdate() {
   }
   // A new case stops the reading of the last one, and is read by itself
   // when every case is to be read.
-  std::string key = ShownCaseKey();
+  const CaseKey key = ShownCaseKey();
   if (key == lastCase_) return;
-  lastCase_ = std::move(key);
+  lastCase_ = key;
   if (reading_) Stop();
-  if (settings.readAloud && settings.readEveryCase && !lastCase_.empty()) Read(ShownPanel());
+  if (settings.readAloud && settings.readEveryCase && key.panel) Read(ShownPanel());
 }
 
 GameObject* ReadAloud::ShownPanel() const {
@@ -66,12 +66,12 @@ GameObject* ReadAloud::ShownScreen() const {
   return shown;
 }
 
-std::string ReadAloud::ShownCaseKey() const {
+ReadAloud::CaseKey ReadAloud::ShownCaseKey() const {
+  // Compared every frame: no allocation.
   GameObject* panel = ShownPanel();
   if (!panel) return {};
   const GameData* at = GameData::Instance();
-  return panel->Path() + "@" + std::to_string(at->ChapterIndex) + "/" +
-         std::to_string(at->SubChapterIndex) + "/" + std::to_string(at->ContentPanelIndex);
+  return {panel, at->ChapterIndex, at->SubChapterIndex, at->ContentPanelIndex};
 }
 
 std::string ReadAloud::Alias() const {

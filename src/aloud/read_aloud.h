@@ -48,11 +48,16 @@ class ReadAloud : public Component {
   void Read(GameObject* panel);
   std::string Alias() const;
   // Which case is on show: its panel and position; changes with each case.
-  std::string ShownCaseKey() const;
+  struct CaseKey {
+    const GameObject* panel = nullptr;
+    int chapter = 0, subchapter = 0, contentPanel = 0;
+    bool operator==(const CaseKey&) const = default;
+  };
+  CaseKey ShownCaseKey() const;
 
   GameObject* ShownScreen() const;
 
-  std::string lastCase_;
+  CaseKey lastCase_;
   bool reading_ = false;
 };
 

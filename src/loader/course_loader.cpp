@@ -215,10 +215,13 @@ void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLa
           WhatThePlayerDraws(ui, box) + "; shorten it, or give the box more room under textBoxes");
 }
 
+bool gWarnAtTheLargestTextSize = false;
+
 // A text that fits its box at its own size but not at the largest text size
 // a learner may choose: there the player draws it smaller than asked.
 void CheckOverflowAtLargestTextSize(SceneLoader& loader, const std::string& file,
                                     const PendingLayout& p, Text& ui) {
+  if (!gWarnAtTheLargestTextSize) return;
   if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
   if (box.x <= 0 || box.y <= 0) return;
@@ -1324,6 +1327,8 @@ YAML::Node NodeAtLine(int line) {
 }
 
 }  // namespace
+
+void WarnAboutTextsAtTheLargestSize(bool on) { gWarnAtTheLargestTextSize = on; }
 
 std::string CourseFolderName(const std::string& path) {
   try {

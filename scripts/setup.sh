@@ -11,7 +11,7 @@ packages=(
   libsodium-dev libpq-dev gnome-keyring libsecret-tools chromium
   libharfbuzz-dev libjemalloc-dev xvfb python3-yaml python3-jsonschema
   libespeak-ng-dev espeak-ng-data
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libxlsxwriter-dev unzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 
+#include "audio_output.h"
 #include "command_line.h"
 #include "course_check.h"
 #include "file_watcher.h"
@@ -22,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/outbox.h"
+#include "platform/speech/speech.h"
 #include "platform/process_values.h"
 #include "platform/record_file.h"
 #include "platform/reflection.h"
@@ -30,6 +32,7 @@
 #include "platform/worker.h"
 #include "script.h"
 
+#include "aloud/read_aloud.h"
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
@@ -109,6 +112,9 @@ Player::~Player() {
   if (statsHook_) Engine::Get().RemoveFrameHook(statsHook_);
   renderer_.reset();
   Engine::Get().Reset();
+  // The voice's thread feeds the audio device: it ends before SDL does.
+  Speech::Get().Shutdown();
+  Speech::Get().SetSink(nullptr);
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
@@ -228,6 +234,15 @@ bool Player::Start() {
 
   renderer_ = std::make_unique<Renderer>(sdl_);
   input_.onToggleFullscreen = [this] { ToggleFullscreen(); };
+  // Read aloud: F2 reads the shown case or screen, Escape stops a reading.
+  Speech::Get().SetSink(std::make_shared<SdlAudioOutput>());
+  input_.onReadAloud = [] {
+    if (ReadAloud* reader = ReadAloud::Instance()) reader->ReadOrStopShown();
+  };
+  input_.onEscape = [] {
+    ReadAloud* reader = ReadAloud::Instance();
+    return reader && reader->Stop();
+  };
   // Saves and posts go to the worker from here on; a window's event wait
   // hears when one is done.
   if (window_) {
@@ -716,6 +731,18 @@ bool KeyOfEvent(SDL_Keycode sym, Key& key) {
     case SDLK_F11:
       key = Key::F11;
       return true;
+    case SDLK_F2:
+      key = Key::F2;
+      return true;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      key = Key::TextLarger;
+      return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      key = Key::TextSmaller;
+      return true;
     default:
       return false;
   }
@@ -776,6 +803,12 @@ void Player::HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP: {
       Key key;
       if (!KeyOfEvent(e.key.keysym.sym, key)) break;
+      // Ctrl with = (+) or -: the text size, as in browsers.
+      if ((e.key.keysym.mod & KMOD_CTRL) != 0 && (key == Key::TextLarger || key == Key::TextSmaller)) {
+        if (e.type == SDL_KEYDOWN) input_.KeyDown(*scene, key);
+        break;
+      }
+      if (key == Key::TextLarger || key == Key::TextSmaller) break;
       if (e.type == SDL_KEYUP) {
         input_.KeyUp(*scene, key);
         break;
@@ -783,7 +816,8 @@ void Player::HandleEvent(const SDL_Event& e) {
       // A held key repeats only what repeats sensibly: moving and deleting,
       // never a second activation.
       if (e.key.repeat &&
-          (key == Key::Enter || key == Key::Space || key == Key::F11 || key == Key::Escape))
+          (key == Key::Enter || key == Key::Space || key == Key::F11 || key == Key::F2 ||
+           key == Key::Escape))
         break;
       input_.KeyDown(*scene, key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       break;
@@ -813,6 +847,8 @@ bool Player::AtRest() {
   if (due <= now) return false;
   // --watch looks at the files from frame to frame.
   if (options_.watch) due = std::min(due, now + 0.5);
+  // A reading's end is logged by a frame, a few times a second.
+  if (Speech::Get().Speaking()) due = std::min(due, now + 0.25);
   restUntil_ = due;
   return true;
 }

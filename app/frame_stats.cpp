@@ -39,8 +39,9 @@ std::string FrameStats::Summary() const {
   const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double perSecond = seconds > 0 ? static_cast<double>(wakeUps_) / seconds : 0;
   char line[160];
-  std::snprintf(line, sizeof line, "frames: %zu, longest %.1f ms, p99 %.1f ms, wake-ups %.1f/s",
-                sorted.size(), longest, p99, perSecond);
+  std::snprintf(line, sizeof line,
+                "frames: %zu (%llu drawn anew), longest %.1f ms, p99 %.1f ms, wake-ups %.1f/s",
+                sorted.size(), static_cast<unsigned long long>(drawn_), longest, p99, perSecond);
   return line;
 }
 

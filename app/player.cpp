@@ -104,6 +104,7 @@ Player::Player(Options options) : options_(std::move(options)) {}
 
 Player::~Player() {
   if (statsHook_) Engine::Get().RemoveFrameHook(statsHook_);
+  if (drawHook_) Engine::Get().RemoveFrameHook(drawHook_);
   renderer_.reset();
   Engine::Get().Reset();
   if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -241,6 +242,16 @@ bool Player::Start() {
       (void)WaitForReadsAhead(kReadAheadWaitSeconds);
       stats_.BeginFrame();
     });
+  // --draw-every-frame: each scripted frame ends with its drawing, so that
+  // the frame statistics hold what a learner's display would show.
+  if (Scripted() && options_.drawEveryFrame) {
+    renderer_->SetFirstFrameWaits(false);  // a frame waits for no picture
+    drawHook_ = Engine::Get().AddFrameHook(
+        [this] {
+          if (renderer_ && Engine::Get().scene()) (void)DrawAndPresent(false);
+        },
+        Engine::HookAt::FrameEnd);
+  }
 
   // App::LoadScene reloads the content (the player has one scene) on a thread,
   // so that the frames go on meanwhile; the engine starts the new scene once
@@ -604,6 +615,7 @@ int Player::RunScripted() {
     auto afterStep = [this] {
       if (!window_) return;
       SDL_PumpEvents();
+      if (drawHook_) return;  // each frame was drawn and presented already
       Scene* s = Engine::Get().scene();
       if (!s) return;
       input_.Sync(*s);
@@ -840,10 +852,7 @@ void Player::Update() {
 void Player::Draw() {
   Scene* scene = Engine::Get().scene();
   if (!scene) return stats_.EndFrame();
-  ShowSaveProblem();
-  input_.Sync(*scene);
-  if (renderer_->Draw(*scene, input_.visuals(), redraw_, input_.focusRing())) {
-    SDL_RenderPresent(sdl_);
+  if (DrawAndPresent(redraw_)) {
     quietFrames_ = 0;
     if (!httpLoading_.valid() && !httpLoaded_)
       httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
@@ -857,6 +866,16 @@ void Player::Draw() {
   }
   redraw_ = false;
   stats_.EndFrame();
+}
+
+bool Player::DrawAndPresent(bool force) {
+  Scene& scene = *Engine::Get().scene();
+  ShowSaveProblem();
+  input_.Sync(scene);
+  if (!renderer_->Draw(scene, input_.visuals(), force, input_.focusRing())) return false;
+  stats_.Drew();
+  if (window_) SDL_RenderPresent(sdl_);
+  return true;
 }
 
 int Player::Finish() {

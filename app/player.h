@@ -102,6 +102,9 @@ class Player {
   bool Screenshot(const std::string& path, std::string& error);
   // Puts the data folder's write problem, if any, on screen.
   void ShowSaveProblem();
+  // The frame's drawing as the interactive loop does it: what changed is drawn
+  // (all of it with `force`) and, in a window, presented. Returns whether it was.
+  bool DrawAndPresent(bool force);
   // Whether the loop may sleep; sets restUntil_ (engine time, may be infinite).
   bool AtRest();
   // At quit: the worker's writes and the posts in flight, each with a bound.
@@ -136,6 +139,7 @@ class Player {
   bool httpLoaded_ = false;
   FrameStats stats_;
   int statsHook_ = 0;  // scripted play's frame hook for the stats
+  int drawHook_ = 0;   // scripted play's frame-end hook for --draw-every-frame
 };
 
 }  // namespace cp::player

@@ -379,7 +379,8 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
   // The first frame has none to keep, and a forced one must show now. What
   // lies under an opaque cover is neither waited for nor drawn.
   const size_t first = FirstUncovered();
-  if (!PicturesReady(force || !drawnOnce_ ? Missing::WaitForThem : Missing::KeepLastFrame,
+  const bool wait = force || (!drawnOnce_ && firstFrameWaits_);
+  if (!PicturesReady(wait ? Missing::WaitForThem : Missing::KeepLastFrame,
                      kPictureWaitSeconds, first, &latePictures_)) {
     holding_ = true;
     return false;

@@ -2,7 +2,7 @@
 // engine's frame and the drawing, not the wait for events) and how often the
 // player woke up. Summary() is the line printed at exit:
 //
-//   frames: 1234 (567 drawn anew), longest 9.8 ms, p99 4.1 ms, wake-ups 0.3/s
+//   frames: 1234 (567 drawn anew), longest 9.8 ms, p99 4.1 ms, mean 0.912 ms, wake-ups 0.3/s
 #pragma once
 
 #include <chrono>

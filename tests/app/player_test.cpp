@@ -235,7 +235,8 @@ TEST_F(PlayerTest, FrameStatsPrintOneLineAtExitAndEverySaveIsWritten) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       r.out, m,
-      std::regex(R"(^frames: (\d+) \((\d+) drawn anew\), longest \d+\.\d ms, p99 \d+\.\d ms, wake-ups \d+\.\d/s\n)")))
+      std::regex(R"(^frames: (\d+) \((\d+) drawn anew\), longest \d+\.\d ms, p99 \d+\.\d ms, )"
+                 R"(mean \d+\.\d{3} ms, wake-ups \d+\.\d/s\n)")))
       << r.out;
   EXPECT_GT(std::stoi(m[1]), 1000);  // the tour runs many frames
   // Each frame is drawn as the interactive loop draws it: every change shows,

@@ -142,8 +142,8 @@ Frames PlayTour(const fs::path& data, const std::string& course, std::string& er
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::smatch m;
-  if (!std::regex_search(text, m,
-                         std::regex(R"(longest ([0-9.]+) ms, p99 ([0-9.]+) ms, mean ([0-9.]+) ms)"))) {
+  if (!std::regex_search(
+          text, m, std::regex(R"(longest ([0-9.]+) ms, p99 ([0-9.]+) ms, mean ([0-9.]+) ms)"))) {
     error = "no frame-stats line in: " + text;
     return f;
   }

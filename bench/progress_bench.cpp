@@ -9,8 +9,9 @@
 // BM_LastAnswerOfASubchapterRatio is the last answer of a subchapter on a
 // running worker (the answer into both records, the user data saved again,
 // the subchapter marked complete and the record written once more, then the
-// frame's end), against the durable writes of the two files. BM_LanguageChoiceOnTheFrameRatio is what the frames of a language choice
-// spend loading both records read ahead, against reading them at once.
+// frame's end), against the durable writes of the two files. BM_LanguageChoiceOnTheFrameRatio is
+// what the frames of a language choice spend loading both records read ahead, against reading them
+// at once.
 //
 // Index:
 //   Fixture              the manager object, a one-case tree, the clicked buttons
@@ -323,9 +324,10 @@ void BM_UserDataRatio(benchmark::State& state) {
       bytes.size());
 }
 
-// One answer as the game records it: the progress record and the user data
-// both rewritten, against the durable writes of the same two files, paired.
-void BM_AnswerBothFilesRatio(benchmark::State& state) {
+// `record(n)` until both files are on the disk, against the durable writes
+// of the same two files, paired; then the files must hold the records.
+template <class Record>
+void BothFilesRatio(benchmark::State& state, Record record) {
   Fixture& f = Shared();
   const std::string progressBytes = ProgressBytes(), userBytes = UserDataBytes();
   const std::string progressTarget = f.folder.string() + "/plain-progress.json";
@@ -333,8 +335,7 @@ void BM_AnswerBothFilesRatio(benchmark::State& state) {
   MeasureRatio(
       state,
       [&](int n) {
-        f.RecordProgressAnswer(n);
-        f.RecordUserDataAnswer(n);
+        record(n);
         DataFolder::WaitForWrites();
       },
       [&] {
@@ -346,28 +347,22 @@ void BM_AnswerBothFilesRatio(benchmark::State& state) {
     state.SkipWithError("a file differs from a whole fresh serialization of its record");
 }
 
-// The last answer of a subchapter with the worker running, until both files are on
-// the disk, against the durable writes of the same two files, paired.
+// One answer as the game records it: the progress record and the user data
+// both rewritten.
+void BM_AnswerBothFilesRatio(benchmark::State& state) {
+  Fixture& f = Shared();
+  BothFilesRatio(state, [&](int n) {
+    f.RecordProgressAnswer(n);
+    f.RecordUserDataAnswer(n);
+  });
+}
+
+// The last answer of a subchapter with the worker running.
 void BM_LastAnswerOfASubchapterRatio(benchmark::State& state) {
   Fixture& f = Shared();
   Worker::Get().Start();
-  const std::string progressBytes = ProgressBytes(), userBytes = UserDataBytes();
-  const std::string progressTarget = f.folder.string() + "/plain-progress.json";
-  const std::string userTarget = f.folder.string() + "/plain-userdata.json";
-  MeasureRatio(
-      state,
-      [&](int n) {
-        f.LastAnswerOfASubchapter(n);
-        DataFolder::WaitForWrites();
-      },
-      [&] {
-        PlainWriteAndRename(progressTarget, progressBytes);
-        PlainWriteAndRename(userTarget, userBytes);
-      },
-      progressBytes.size() + userBytes.size());
+  BothFilesRatio(state, [&](int n) { f.LastAnswerOfASubchapter(n); });
   (void)Worker::Get().Stop(60);
-  if (!f.FilesHoldTheRecords())
-    state.SkipWithError("a file differs from a whole fresh serialization of its record");
 }
 
 // The frame's share once the worker writes: the record updates and the

@@ -372,7 +372,7 @@ class CourseReader {
   Scene& scene_;
   std::string file_, baseDir_;
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
-  std::deque<PendingLayout> layouts_;  // grows a text at a time, never moved
+  std::deque<PendingLayout> layouts_;             // grows a text at a time, never moved
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;

@@ -144,10 +144,10 @@ TEST(CommandLineTest, HelpListsTheOptions) {
   std::string error;
   ASSERT_TRUE(ParseCommandLine({"--help"}, o, error));
   EXPECT_TRUE(o.help);
-  for (const char* option : {"--scene", "--course", "--offscreen", "--script", "--screenshot",
-                             "--seed", "--log", "--window", "--data-dir", "--check", "--watch",
-                             "--start", "--language", "--version", "--exit-after-first-frame",
-                             "--frame-stats", "--draw-every-frame"})
+  for (const char* option :
+       {"--scene", "--course", "--offscreen", "--script", "--screenshot", "--seed", "--log",
+        "--window", "--data-dir", "--check", "--watch", "--start", "--language", "--version",
+        "--exit-after-first-frame", "--frame-stats", "--draw-every-frame"})
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 

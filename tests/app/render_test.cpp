@@ -636,8 +636,7 @@ TEST_F(RenderTest, AFirstFrameThatWaitsForNoPictureDrawsNothingUntilItsPicturesA
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 255, 0));
   GameObject* bg = Box("Background", {0, 0, 1920, 1080});
   bg->AddComponent<Image>()->color = {1, 1, 1, 1};
-  Box("Disc", {0, 0, 1920, 1080})->AddComponent<Image>()->picture.path =
-      Fixture("blue-disc.svg");
+  Box("Disc", {0, 0, 1920, 1080})->AddComponent<Image>()->picture.path = Fixture("blue-disc.svg");
   scene().Start();
   int held = 0;
   while (!renderer->Draw(scene())) {

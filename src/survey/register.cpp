@@ -17,6 +17,8 @@ void RegisterSurveyComponents() {
   r.Add<QuestionnairePanel>();
   r.Add<SurveyAnswer>();
   r.Add<InputPanel>();
+  r.Add<SurveyRatingPanel>();
+  r.Add<SurveyEndPanel>();
 
   ProcessValues& values = ProcessWideValues();
   values.Add("SurveyManager.surveyIndex", ValueLifetime::Run, SurveyManager::surveyIndex, 0);

@@ -10,15 +10,19 @@
 // Jobs run one at a time, in the order they were queued. A job queued with a
 // key replaces, in its place in the line, a queued job of the same key that
 // has not started yet (a newer snapshot of the same file makes the older one
-// useless): the older job never runs, and the newer one takes its number. A keyed job is held
-// until the frame that queued it ends (EndFrame, a frame-end hook of the process's worker), so
-// that the writes of one frame's steps (an answer, then its subchapter marked complete) reach
-// the disk once; the jobs behind it wait with it, so that files are written in the order they
-// were handed over. A wait (Wait, WaitFor, Stop) ends the hold at once, and no job is held
-// longer than kHoldSeconds, so that a frame loop asleep in its event wait delays no write.
-// What a job hands back
-// runs on the frame loop's thread, in order, at the next Pump() (a frame hook), so that log lines
-// and scene state stay on the frame loop.
+// useless): the older job never runs, and the newer one takes its number.
+//
+// A keyed job is held until the frame that queued it ends (EndFrame, a
+// frame-end hook of the process's worker), so that the writes of one frame's
+// steps (an answer, then its subchapter marked complete) reach the disk once;
+// the jobs behind it wait with it, so that files are written in the order
+// they were handed over. A wait (Wait, WaitFor, Stop) ends the hold at once,
+// and no job is held longer than kHoldSeconds, so that a frame loop asleep in
+// its event wait delays no write.
+//
+// What a job hands back runs on the frame loop's thread, in order, at the
+// next Pump() (a frame hook), so that log lines and scene state stay on the
+// frame loop.
 //
 // Until Start() the worker runs each job at once, in the caller, with its
 // finishing step straight after: tests and tools see every file written when

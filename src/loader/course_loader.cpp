@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "loader/case_kind.h"
+#include "loader/direction_check.h"
 #include "loader/yaml_values.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -78,8 +79,9 @@ const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons"
                                               "languages"};
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
-const std::vector<std::string> kLanguageKeys = {
-    "alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
+const std::vector<std::string> kLanguageKeys = {"alias",  "label",     "changeLanguageText",
+                                                "arabic", "direction", "digits",
+                                                "labels", "chapters",  "surveys"};
 const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
                                                "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
@@ -166,23 +168,48 @@ int LinesInBox(const Text& ui, float width) {
   return lines;
 }
 
+// Lines of `size` that a box `height` high holds, as the renderer lays them out.
+int LinesThatFit(float height, int size) {
+  // DejaVu's line spacing, as the renderer lays lines out.
+  const float lineHeight = 1.17f * static_cast<float>(size);
+  return std::max(1, static_cast<int>(height / lineHeight + 0.02f));
+}
+
+// The player draws a text that does not fit smaller, down to a floor, and
+// cuts what still does not fit with an ellipsis: which of the two it does.
+std::string WhatThePlayerDraws(Text& ui, Vec2 box) {
+  const int own = ui.size;
+  const int floor = std::max(1, static_cast<int>(std::ceil(own * kSmallestTextScale)));
+  std::string said;
+  for (int size = own - 1; size >= floor && said.empty(); --size) {
+    ui.size = size;
+    if (LinesInBox(ui, box.x) <= LinesThatFit(box.y, size))
+      said = "the player draws it smaller, at size " + std::to_string(size);
+  }
+  if (said.empty()) {
+    ui.size = floor;
+    said = "even at size " + std::to_string(floor) +
+           ", the smallest the player draws it at, it needs " +
+           std::to_string(LinesInBox(ui, box.x)) + " lines, so its end is cut with an ellipsis";
+  }
+  ui.size = own;
+  return said;
+}
+
 // A text that needs more lines than its box holds is cut off on screen.
-void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
-                   const Text& ui) {
+void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p, Text& ui) {
   if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
   if (box.x <= 0 || box.y <= 0) return;
-  // DejaVu's line spacing, as the renderer lays lines out.
-  const float lineHeight = 1.17f * static_cast<float>(ui.size);
-  const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
+  const int fit = LinesThatFit(box.y, ui.size);
   const int lines = LinesInBox(ui, box.x);
   if (lines <= fit) return;
-  loader.AddWarning(file, p.line,
-                    "the text needs " + std::to_string(lines) + " lines in its box of " +
-                        std::to_string(static_cast<int>(box.x)) + "x" +
-                        std::to_string(static_cast<int>(box.y)) + " at size " +
-                        std::to_string(ui.size) + ", where " + std::to_string(fit) +
-                        " fit: shorten it, or give the box more room under textBoxes");
+  loader.AddWarning(
+      file, p.line,
+      "the text needs " + std::to_string(lines) + " lines in its box of " +
+          std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)) +
+          " at size " + std::to_string(ui.size) + ", where " + std::to_string(fit) + " fit: " +
+          WhatThePlayerDraws(ui, box) + "; shorten it, or give the box more room under textBoxes");
 }
 
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
@@ -265,7 +292,11 @@ void LayOutCaseTexts(Scene& scene, const std::deque<PendingLayout>& pending, Sce
       // No panel text to follow: no box, and an Arabic text is not broken into lines.
       ui->gameObject()->rect.sizeDelta = {0, 0};
     }
-    if (p.override.size) ui->gameObject()->SetSize(*p.override.size);
+    if (p.override.size) {
+      ui->gameObject()->SetSize(*p.override.size);
+      // The panel's text shows this box's texts in the box, not in its own rectangle.
+      if (Text* panel = const_cast<Text*>(at->second.text)) panel->textBox = *p.override.size;
+    }
     if (p.override.fontSize) ui->size = *p.override.fontSize;
     if (p.override.font) ui->font = *p.override.font;
     if (p.override.bold) ui->bold = *p.override.bold;
@@ -299,6 +330,7 @@ class CourseReader {
     std::string alias;
     MaybeNode label, changeLanguageText;
     bool arabic = false;
+    std::string direction, digits;  // as written; empty: the language's own
     GameObject* root = nullptr;
   };
 
@@ -314,6 +346,9 @@ class CourseReader {
                   const std::vector<std::string>& allowed, Fn&& fn);
   bool ReadText(const YAML::Node& node, std::string& out);
   bool ReadBool(const YAML::Node& node, bool& out);
+  // One of `choices`, as written.
+  bool ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                  std::string& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner, kept as written (in logical order): the
@@ -374,6 +409,7 @@ class CourseReader {
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
   std::deque<PendingLayout> layouts_;             // grows a text at a time, never moved
   std::vector<Language> languages_;
+  std::vector<DirectionCheckLanguage> directions_;  // for CheckRightToLeftScreens
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
   MaybeNode buttonsNode_;  // where the language buttons were configured (messages)
@@ -438,6 +474,21 @@ bool CourseReader::ReadBool(const YAML::Node& node, bool& out) {
     Error(node, "expected true or false, got " + Shown(node));
     return false;
   }
+  return true;
+}
+
+bool CourseReader::ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                              std::string& out) {
+  std::string value;
+  if (node.IsScalar()) value = node.Scalar();
+  if (!node.IsScalar() || std::find(choices.begin(), choices.end(), value) == choices.end()) {
+    std::string names;
+    for (size_t i = 0; i < choices.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    Error(node, "expected " + names + ", got " + Shown(node));
+    return false;
+  }
+  out = value;
   return true;
 }
 
@@ -526,6 +577,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
   for (const YAML::Node& lang : *languages) ReadLanguage(lang, aliases);
   // Trees with errors in them differ for those errors' sake: no second report.
   if (loader_.Errors().size() == errorsBefore) CompareLanguageShapes();
+  CheckRightToLeftScreens(loader_, file_, directions_, buttonsParent_);
   AddLanguageButtons();
 }
 
@@ -640,6 +692,10 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                            lang.changeLanguageText.emplace(value);
                          } else if (key == "arabic") {
                            ReadBool(value, lang.arabic);
+                         } else if (key == "direction") {
+                           ReadChoice(value, {"ltr", "rtl"}, lang.direction);
+                         } else if (key == "digits") {
+                           ReadChoice(value, {"arabic-indic", "latin"}, lang.digits);
                          } else if (key == "labels") {
                            labels.emplace(value);
                          } else if (key == "surveys") {
@@ -676,6 +732,14 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
     }
   }
   if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
+  DirectionCheckLanguage& direction = directions_.emplace_back();
+  direction.alias = lang.alias;
+  direction.line = yamlv::LineOf(node);
+  direction.rightToLeft = lang.arabic || lang.direction == "rtl";
+  direction.hasLabels = labels && labels->IsMap();
+  if (direction.hasLabels)
+    for (const auto& entry : *labels)
+      if (entry.first.IsScalar()) direction.translated.insert(entry.first.Scalar());
   languages_.push_back(std::move(lang));
 }
 
@@ -1128,6 +1192,8 @@ void CourseReader::AddLanguageButtons() {
     if (!lb) continue;
     Set(lb, "languageAlias", YAML::Node(lang.alias));
     Set(lb, "isArabic", YAML::Node(lang.arabic));
+    if (!lang.direction.empty()) Set(lb, "direction", YAML::Node(lang.direction));
+    if (!lang.digits.empty()) Set(lb, "digits", YAML::Node(lang.digits));
     if (lang.changeLanguageText)
       Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));

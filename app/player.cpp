@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/outbox.h"
+#include "platform/preferences.h"
 #include "platform/process_values.h"
 #include "platform/record_file.h"
 #include "platform/reflection.h"
@@ -189,6 +190,9 @@ bool Player::Start() {
     lockPromise.set_value(inUse ? message : std::string());
     if (inUse) return std::unique_ptr<Scene>();
     if (scripted) log_ = std::make_unique<LogCapture>();
+    // The preferences store is opened (made, in a new folder) here, not by
+    // the first frame that reads a setting: its file is flushed to the disk.
+    (void)Prefs();
     // Each problem is shown once, in the checker's form; the log's copy stays quiet.
     Log::SetStderr(false);
     return LoadSceneAndCourse(scenePath, coursePath, errors, &warnings);

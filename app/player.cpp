@@ -302,8 +302,9 @@ bool Player::Start() {
     WatchContent();
   }
   // Posts left over from an earlier run go out again from the first frame on.
-  // A window shows its first frame before: the outbox opens the HTTP client,
-  // whose library is loaded off the frame once that frame is shown (Draw).
+  // A window shows its first frames before: the outbox opens the HTTP client,
+  // whose library is loaded off the frame once the player first comes to rest
+  // (AtRest), so that a player closed at once does not wait for it.
   if (Scripted()) (void)Outbox::Get();
   if (options_.start) {
     std::string why;
@@ -447,6 +448,9 @@ constexpr int kExitNotSaved = 3;
 // and then for posts in flight.
 constexpr double kQuitWaitForWrites = 10.0;
 constexpr double kQuitWaitForPosts = 2.0;
+// Presented frames after which the HTTP library is loaded even if the player
+// has not come to rest.
+constexpr int kFramesBeforeHttpLibrary = 30;
 
 // The run's exit status once it ends as `code`: a run that could not save
 // the learner's progress does not end as a success.
@@ -462,9 +466,13 @@ void Player::WaitForWorkAtQuit() {
   if (!Worker::Get().Stop(kQuitWaitForWrites))
     Log::Error("the last saves were still being written at quit");
   // Then the posts in flight get a short while, with frames running so that
-  // their reply sequences log what came back; what is left stays queued.
-  Outbox::Get().Pump();
-  Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
+  // their reply sequences log what came back; what is left stays queued. An
+  // outbox not opened in this run is opened for the posts an earlier run
+  // left; with none there is nothing to send (nor an HTTP library to load).
+  if (httpLoaded_ || Scripted() || DataFolder::Exists(Outbox::kFileName)) {
+    Outbox::Get().Pump();
+    Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
+  }
   if (options_.frameStats) {
     stats_.EndFrame();
     std::cout << stats_.Summary() << std::endl;
@@ -786,6 +794,12 @@ bool Player::AtRest() {
   Engine& engine = Engine::Get();
   // The frame that finds the next scene loaded starts it.
   if (engine.Loading()) return false;
+  // The outbox needs the HTTP library, loaded on a thread from the first rest
+  // on: the player rests once it is there (a few frames later).
+  if (!httpLoaded_) {
+    StartLoadingHttpLibrary();
+    return false;
+  }
   const double now = engine.clock().Time();
   double due = std::min(engine.scheduler().NextDue(now), Outbox::Get().NextDue(now));
   if (due <= now) return false;
@@ -863,8 +877,8 @@ void Player::Draw() {
   if (!scene) return stats_.EndFrame();
   if (DrawAndPresent(redraw_)) {
     quietFrames_ = 0;
-    if (!httpLoading_.valid() && !httpLoaded_)
-      httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
+    // A player that never rests (a screen that keeps moving) loads it too.
+    if (++framesShown_ >= kFramesBeforeHttpLibrary) StartLoadingHttpLibrary();
     if (options_.exitAfterFirstFrame && running_) {
       // A timing from outside stops at this line; the run then ends as a closed window.
       std::cout << "first frame" << std::endl;
@@ -875,6 +889,11 @@ void Player::Draw() {
   }
   redraw_ = false;
   stats_.EndFrame();
+}
+
+void Player::StartLoadingHttpLibrary() {
+  if (!httpLoading_.valid() && !httpLoaded_)
+    httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
 }
 
 bool Player::DrawAndPresent(bool force) {

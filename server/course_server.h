@@ -1,5 +1,7 @@
 // courseserver's HTTP side: the routes of the configured role(s) on one
 // listening socket, the access log, size limits, timeouts and draining stop.
+// The connections are those of a ConnectionStage; each request that has
+// arrived whole goes through the routes here.
 #pragma once
 
 #include <atomic>
@@ -9,14 +11,13 @@
 #include <string>
 
 #include "config.h"
+#include "connection_stage.h"
 #include "db.h"
 #include "service.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace cp::server {
+
+class Dispatcher;
 
 class CourseServer {
  public:
@@ -28,11 +29,18 @@ class CourseServer {
   // Binds the listening socket (port 0: any free port). False with `error`.
   [[nodiscard]] bool Bind(std::string* error);
   int port() const { return port_; }
-  // Serves until Stop(); requests in flight finish before it returns.
+  // Serves until Stop(); the requests already received are answered before
+  // it returns (up to the drain deadline).
   void Run();
   // Stops accepting; callable from any thread.
   void Stop();
   bool running() const;
+
+  // Answers one whole request (head and body as received) through the
+  // routes: the reply's bytes. `*close` in: the reply must close the
+  // connection; out: it does. Needs no Bind().
+  std::string Answer(std::string_view request, const std::string& remoteIp, int remotePort,
+                     bool* close);
 
  private:
   void Install();
@@ -41,9 +49,9 @@ class CourseServer {
   ServerConfig config_;
   Database& db_;
   Context ctx_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Dispatcher> http_;
+  std::unique_ptr<ConnectionStage> stage_;
   int port_ = -1;
-  std::atomic<int> inFlight_ = 0;  // form posts being read or handled
   std::mutex logMutex_;
   FILE* accessLog_ = nullptr;
   bool ownLog_ = false;

@@ -110,6 +110,7 @@ enum OptionId {
   kStart,
   kLanguage,
   kFrameStats,
+  kDrawEveryFrame,
   kExitAfterFirstFrame,
 };
 
@@ -137,6 +138,7 @@ const option kOptions[] = {
     {"start", required_argument, nullptr, kStart},
     {"language", required_argument, nullptr, kLanguage},
     {"frame-stats", no_argument, nullptr, kFrameStats},
+    {"draw-every-frame", no_argument, nullptr, kDrawEveryFrame},
     {"exit-after-first-frame", no_argument, nullptr, kExitAfterFirstFrame},
     {nullptr, 0, nullptr, 0},
 };
@@ -267,6 +269,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
         break;
       case kFrameStats:
         out.frameStats = true;
+        // The statistics are of what the learner's display would show.
+        out.drawEveryFrame = true;
+        break;
+      case kDrawEveryFrame:
+        out.drawEveryFrame = true;
         break;
       case kExitAfterFirstFrame:
         out.exitAfterFirstFrame = true;
@@ -326,7 +333,11 @@ std::string UsageText() {
          "  --log=FILE               also write the log lines to FILE\n"
          "  --print-tree             print the scene's objects and components at the end\n"
          "  --frame-stats            print at exit: frames, the longest and 99th-percentile\n"
-         "                           frame times, and wake-ups per second\n"
+         "                           frame times, and wake-ups per second; implies\n"
+         "                           --draw-every-frame\n"
+         "  --draw-every-frame       scripted play draws (and in a window presents) each\n"
+         "                           frame as the interactive loop does, not only its\n"
+         "                           screenshots\n"
          "  --exit-after-first-frame print \"first frame\" once the window shows its first\n"
          "                           frame, then quit as if the window were closed\n"
          "  -h, --help               show this text\n"

@@ -29,6 +29,7 @@ struct Options {
   std::string logFile;
   bool printTree = false;
   bool frameStats = false;           // print the frame times and wake-ups at exit
+  bool drawEveryFrame = false;       // scripted play draws each frame (set by frameStats)
   bool exitAfterFirstFrame = false;  // the window quits once its first frame is shown
   bool help = false;
   bool version = false;

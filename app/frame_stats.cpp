@@ -30,6 +30,9 @@ std::string FrameStats::Summary() const {
   std::vector<float> sorted = frames_;
   std::sort(sorted.begin(), sorted.end());
   const float longest = sorted.empty() ? 0 : sorted.back();
+  double total = 0;
+  for (float ms : sorted) total += ms;
+  const double mean = sorted.empty() ? 0 : total / static_cast<double>(sorted.size());
   // The 99th percentile, nearest rank.
   float p99 = 0;
   if (!sorted.empty()) {
@@ -39,8 +42,11 @@ std::string FrameStats::Summary() const {
   const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double perSecond = seconds > 0 ? static_cast<double>(wakeUps_) / seconds : 0;
   char line[160];
-  std::snprintf(line, sizeof line, "frames: %zu, longest %.1f ms, p99 %.1f ms, wake-ups %.1f/s",
-                sorted.size(), longest, p99, perSecond);
+  std::snprintf(line, sizeof line,
+                "frames: %zu (%llu drawn anew), longest %.1f ms, p99 %.1f ms, mean %.3f ms, "
+                "wake-ups %.1f/s",
+                sorted.size(), static_cast<unsigned long long>(drawn_), longest, p99, mean,
+                perSecond);
   return line;
 }
 

@@ -2,7 +2,7 @@
 // engine's frame and the drawing, not the wait for events) and how often the
 // player woke up. Summary() is the line printed at exit:
 //
-//   frames: 1234, longest 9.8 ms, p99 4.1 ms, wake-ups 0.3/s
+//   frames: 1234 (567 drawn anew), longest 9.8 ms, p99 4.1 ms, mean 0.912 ms, wake-ups 0.3/s
 #pragma once
 
 #include <chrono>
@@ -25,6 +25,8 @@ class FrameStats {
   void NextFrame();
   // The player came back from its wait for events.
   void WokeUp() { ++wakeUps_; }
+  // The frame drew something new (what a display would show changed).
+  void Drew() { ++drawn_; }
 
   [[nodiscard]] size_t Frames() const { return frames_.size(); }
   [[nodiscard]] std::string Summary() const;
@@ -35,6 +37,7 @@ class FrameStats {
   bool inFrame_ = false;
   std::vector<float> frames_;  // milliseconds
   uint64_t wakeUps_ = 0;
+  uint64_t drawn_ = 0;
 };
 
 }  // namespace cp::player

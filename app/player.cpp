@@ -23,10 +23,11 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/outbox.h"
-#include "platform/speech/speech.h"
+#include "platform/preferences.h"
 #include "platform/process_values.h"
 #include "platform/record_file.h"
 #include "platform/reflection.h"
+#include "platform/speech/speech.h"
 #include "platform/text/fonts.h"
 #include "platform/ui/animator.h"
 #include "platform/worker.h"
@@ -110,6 +111,7 @@ Player::Player(Options options) : options_(std::move(options)) {}
 
 Player::~Player() {
   if (statsHook_) Engine::Get().RemoveFrameHook(statsHook_);
+  if (drawHook_) Engine::Get().RemoveFrameHook(drawHook_);
   renderer_.reset();
   Engine::Get().Reset();
   // The voice's thread feeds the audio device: it ends before SDL does.
@@ -205,6 +207,9 @@ bool Player::Start() {
     lockPromise.set_value(inUse ? message : std::string());
     if (inUse) return std::unique_ptr<Scene>();
     if (scripted) log_ = std::make_unique<LogCapture>();
+    // The preferences store is opened (made, in a new folder) here, not by
+    // the first frame that reads a setting: its file is flushed to the disk.
+    (void)Prefs();
     // Each problem is shown once, in the checker's form; the log's copy stays quiet.
     Log::SetStderr(false);
     return LoadSceneAndCourse(scenePath, coursePath, errors, &warnings);
@@ -279,6 +284,16 @@ bool Player::Start() {
       (void)WaitForReadsAhead(kReadAheadWaitSeconds);
       stats_.BeginFrame();
     });
+  // --draw-every-frame: each scripted frame ends with its drawing, so that
+  // the frame statistics hold what a learner's display would show.
+  if (Scripted() && options_.drawEveryFrame) {
+    renderer_->SetFirstFrameWaits(false);  // a frame waits for no picture
+    drawHook_ = Engine::Get().AddFrameHook(
+        [this] {
+          if (renderer_ && Engine::Get().scene()) (void)DrawAndPresent(false);
+        },
+        Engine::HookAt::FrameEnd);
+  }
 
   // App::LoadScene reloads the content (the player has one scene) on a thread,
   // so that the frames go on meanwhile; the engine starts the new scene once
@@ -321,8 +336,9 @@ bool Player::Start() {
     WatchContent();
   }
   // Posts left over from an earlier run go out again from the first frame on.
-  // A window shows its first frame before: the outbox opens the HTTP client,
-  // whose library is loaded off the frame once that frame is shown (Draw).
+  // A window shows its first frames before: the outbox opens the HTTP client,
+  // whose library is loaded off the frame once the player first comes to rest
+  // (AtRest), so that a player closed at once does not wait for it.
   if (Scripted()) (void)Outbox::Get();
   if (options_.start) {
     std::string why;
@@ -468,6 +484,9 @@ constexpr double kQuitWaitForWrites = 10.0;
 constexpr double kQuitWaitForPosts = 2.0;
 // How long the notice of a password no credential store keeps stays up.
 constexpr double kCredentialNoticeSeconds = 8.0;
+// Presented frames after which the HTTP library is loaded even if the player
+// has not come to rest.
+constexpr int kFramesBeforeHttpLibrary = 30;
 
 // The run's exit status once it ends as `code`: a run that could not save
 // the learner's progress does not end as a success.
@@ -483,9 +502,13 @@ void Player::WaitForWorkAtQuit() {
   if (!Worker::Get().Stop(kQuitWaitForWrites))
     Log::Error("the last saves were still being written at quit");
   // Then the posts in flight get a short while, with frames running so that
-  // their reply sequences log what came back; what is left stays queued.
-  Outbox::Get().Pump();
-  Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
+  // their reply sequences log what came back; what is left stays queued. An
+  // outbox not opened in this run is opened for the posts an earlier run
+  // left; with none there is nothing to send (nor an HTTP library to load).
+  if (httpLoaded_ || Scripted() || DataFolder::Exists(Outbox::kFileName)) {
+    Outbox::Get().Pump();
+    Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
+  }
   if (options_.frameStats) {
     stats_.EndFrame();
     std::cout << stats_.Summary() << std::endl;
@@ -654,6 +677,7 @@ int Player::RunScripted() {
     auto afterStep = [this] {
       if (!window_) return;
       SDL_PumpEvents();
+      if (drawHook_) return;  // each frame was drawn and presented already
       Scene* s = Engine::Get().scene();
       if (!s) return;
       input_.Sync(*s);
@@ -834,6 +858,12 @@ bool Player::AtRest() {
   Engine& engine = Engine::Get();
   // The frame that finds the next scene loaded starts it.
   if (engine.Loading()) return false;
+  // The outbox needs the HTTP library, loaded on a thread from the first rest
+  // on: the player rests once it is there (a few frames later).
+  if (!httpLoaded_) {
+    StartLoadingHttpLibrary();
+    return false;
+  }
   const double now = engine.clock().Time();
   double due = std::min(engine.scheduler().NextDue(now), Outbox::Get().NextDue(now));
   if (due <= now) return false;
@@ -911,13 +941,10 @@ void Player::Update() {
 void Player::Draw() {
   Scene* scene = Engine::Get().scene();
   if (!scene) return stats_.EndFrame();
-  ShowSaveProblem();
-  input_.Sync(*scene);
-  if (renderer_->Draw(*scene, input_.visuals(), redraw_, input_.focusRing())) {
-    SDL_RenderPresent(sdl_);
+  if (DrawAndPresent(redraw_)) {
     quietFrames_ = 0;
-    if (!httpLoading_.valid() && !httpLoaded_)
-      httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
+    // A player that never rests (a screen that keeps moving) loads it too.
+    if (++framesShown_ >= kFramesBeforeHttpLibrary) StartLoadingHttpLibrary();
     if (options_.exitAfterFirstFrame && running_) {
       // A timing from outside stops at this line; the run then ends as a closed window.
       std::cout << "first frame" << std::endl;
@@ -928,6 +955,21 @@ void Player::Draw() {
   }
   redraw_ = false;
   stats_.EndFrame();
+}
+
+void Player::StartLoadingHttpLibrary() {
+  if (!httpLoading_.valid() && !httpLoaded_)
+    httpLoading_ = std::async(std::launch::async, [] { LoadHttpLibrary(); });
+}
+
+bool Player::DrawAndPresent(bool force) {
+  Scene& scene = *Engine::Get().scene();
+  ShowSaveProblem();
+  input_.Sync(scene);
+  if (!renderer_->Draw(scene, input_.visuals(), force, input_.focusRing())) return false;
+  stats_.Drew();
+  if (window_) SDL_RenderPresent(sdl_);
+  return true;
 }
 
 int Player::Finish() {

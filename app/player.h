@@ -102,6 +102,11 @@ class Player {
   bool Screenshot(const std::string& path, std::string& error);
   // Puts the data folder's write problem, if any, on screen.
   void ShowSaveProblem();
+  // The frame's drawing as the interactive loop does it: what changed is drawn
+  // (all of it with `force`) and, in a window, presented. Returns whether it was.
+  bool DrawAndPresent(bool force);
+  // Loads the HTTP library on a thread, once.
+  void StartLoadingHttpLibrary();
   // Whether the loop may sleep; sets restUntil_ (engine time, may be infinite).
   bool AtRest();
   // At quit: the worker's writes and the posts in flight, each with a bound.
@@ -133,12 +138,14 @@ class Player {
   bool rested_ = false;     // the last wait was a rest: the clock catches up whole
   double restUntil_ = 0;    // engine time of the next due timer
   uint32_t wakeEvent_ = 0;  // pushed by the worker when a job is done
-  // The HTTP library, loaded on a thread once the first frame is shown; the
-  // outbox opens when it is there.
+  // The HTTP library, loaded on a thread from the first rest (or the 30th
+  // frame shown) on; the outbox opens when it is there.
   std::future<void> httpLoading_;
   bool httpLoaded_ = false;
+  int framesShown_ = 0;  // presented frames, for the HTTP library's load
   FrameStats stats_;
   int statsHook_ = 0;  // scripted play's frame hook for the stats
+  int drawHook_ = 0;   // scripted play's frame-end hook for --draw-every-frame
 };
 
 }  // namespace cp::player

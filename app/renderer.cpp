@@ -383,11 +383,13 @@ bool Renderer::DrawCollected(const Scene& scene, bool force, const GameObject* f
   }
   if (!force && drawnOnce_ && fp == lastFingerprint_) return false;
   // A screen shows whole: until its pictures are ready the last frame stays.
-  // The first frame has none to keep, and a forced one must show now. What
-  // lies under an opaque cover is neither waited for nor drawn.
+  // The first frame has none to keep (it waits, unless told not to), and a
+  // forced one must show now. What lies under an opaque cover is neither
+  // waited for nor drawn.
   const size_t first = FirstUncovered();
-  if (!PicturesReady(force || !drawnOnce_ ? Missing::WaitForThem : Missing::KeepLastFrame,
-                     kPictureWaitSeconds, first, &latePictures_)) {
+  const bool wait = force || (!drawnOnce_ && firstFrameWaits_);
+  if (!PicturesReady(wait ? Missing::WaitForThem : Missing::KeepLastFrame, kPictureWaitSeconds,
+                     first, &latePictures_)) {
     holding_ = true;
     return false;
   }

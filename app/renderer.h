@@ -55,6 +55,11 @@ class Renderer {
   bool Draw(const Scene& scene, const std::vector<Visual>& visuals, bool force,
             const GameObject* focusRing);
 
+  // Whether a first frame whose pictures are not ready waits for them (the
+  // default), or, like any later frame, draws nothing until they are (the
+  // output stays empty meanwhile): scripted play drawing each frame.
+  void SetFirstFrameWaits(bool waits) { firstFrameWaits_ = waits; }
+
   // A notice drawn in a band across the top, in front of the scene (empty:
   // none). The player uses it to say that progress is not being saved.
   void SetNotice(std::string text);
@@ -184,6 +189,7 @@ class Renderer {
   std::vector<char> mayShow_;  // per visual: MayShow
   uint64_t lastFingerprint_ = 0;
   bool drawnOnce_ = false;
+  bool firstFrameWaits_ = true;
   uint64_t frame_ = 0;
   int textRenders_ = 0;
   struct WidthKey {

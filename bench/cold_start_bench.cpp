@@ -2,13 +2,15 @@
 // presented frame, for the courseplay program (the default scene and the demo
 // course, a fresh data folder each run, --exit-after-first-frame) against the
 // bare SDL program bare_window (a window of the same size presenting one
-// cleared frame). Both print "first frame" once it is presented; the clock
-// runs from the spawn to that line on the pipe, so the programs' own quitting
-// is not counted.
+// cleared frame). Both print "first frame" once it is presented; one clock
+// runs from the spawn to that line on the pipe ("player_ms", "bare_ms",
+// "ratio"), another from the spawn to the process's end, its quitting
+// included ("player_whole_ms", "bare_whole_ms", "whole_ratio"): what a
+// learner waits for, and what the machine spends.
 //
 // Runs are paired (the order alternates from pair to pair, after one warm-up
 // pair that fills the disk cache); the counters are the medians, in
-// milliseconds, and their ratio "ratio" (the goal is at most 1.2).
+// milliseconds, and the ratios of the medians (the goal is at most 1.2).
 //
 // It needs a display (DISPLAY, for example an Xvfb server); without one it
 // says it is skipped.
@@ -38,23 +40,29 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kPairs = 15;
 
-// Milliseconds from the spawn of `args` to the line "first frame" on its
-// standard output; negative with the reason in `error` when it never came.
-double TimeToFirstFrame(const std::vector<std::string>& args, const fs::path& errFile,
-                        std::string& error) {
+struct Start {
+  double firstFrameMs = -1;  // the spawn to the line "first frame"
+  double wholeMs = -1;       // the spawn to the process's end
+};
+
+// One run of `args`; the reason in `error` when it showed no first frame or
+// failed.
+Start TimeOneStart(const std::vector<std::string>& args, const fs::path& errFile,
+                   std::string& error) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   cp::bench::ChildProcess child;
-  const auto start = std::chrono::steady_clock::now();
-  if (!child.Start(args, errFile.string(), error)) return -1;
+  Start s;
+  const auto start = Clock::now();
+  if (!child.Start(args, errFile.string(), error)) return s;
   const bool shown = child.WaitForLine("first frame");
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  s.firstFrameMs = ms(Clock::now() - start);
   const int status = child.Wait();
-  if (!shown || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  s.wholeMs = ms(Clock::now() - start);
+  if (!shown || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     error = args[0] + " did not show a first frame (status " + std::to_string(status) +
             "): " + child.Errors();
-    return -1;
-  }
-  return ms;
+  return s;
 }
 
 double Median(std::vector<double> v) {
@@ -82,23 +90,27 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
                                     (root / ("data-" + std::to_string(run++))).string()};
   };
 
-  std::vector<double> players, bares;
+  std::vector<double> players, bares, playersWhole, baresWhole;
   std::string error;
   for (auto _ : state) {
     players.clear();
     bares.clear();
+    playersWhole.clear();
+    baresWhole.clear();
     for (int pair = -1; pair < kPairs && error.empty(); ++pair) {
-      double p = 0, b = 0;
+      Start p, b;
       if (pair % 2 == 0) {
-        p = TimeToFirstFrame(player(), errFile, error);
-        if (error.empty()) b = TimeToFirstFrame(bare, errFile, error);
+        p = TimeOneStart(player(), errFile, error);
+        if (error.empty()) b = TimeOneStart(bare, errFile, error);
       } else {
-        b = TimeToFirstFrame(bare, errFile, error);
-        if (error.empty()) p = TimeToFirstFrame(player(), errFile, error);
+        b = TimeOneStart(bare, errFile, error);
+        if (error.empty()) p = TimeOneStart(player(), errFile, error);
       }
       if (pair < 0) continue;  // the warm-up pair
-      players.push_back(p);
-      bares.push_back(b);
+      players.push_back(p.firstFrameMs);
+      bares.push_back(b.firstFrameMs);
+      playersWhole.push_back(p.wholeMs);
+      baresWhole.push_back(b.wholeMs);
     }
     if (!error.empty()) break;
     state.SetIterationTime(Median(players) / 1000);
@@ -113,6 +125,10 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
   state.counters["player_ms"] = playerMs;
   state.counters["bare_ms"] = bareMs;
   state.counters["ratio"] = playerMs / bareMs;
+  const double playerWholeMs = Median(playersWhole), bareWholeMs = Median(baresWhole);
+  state.counters["player_whole_ms"] = playerWholeMs;
+  state.counters["bare_whole_ms"] = bareWholeMs;
+  state.counters["whole_ratio"] = playerWholeMs / bareWholeMs;
 }
 
 BENCHMARK(BM_ColdStartToFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 // Loading and numbering a generated course of chapters x 10 subchapters x 10
-// cases, against parsing the same YAML alone, at 1,000 and 10,000 cases.
+// cases, one case in five a quiz (a question, three answers, a debrief), the
+// others titles and pictures, against parsing the same YAML alone, at 1,000,
+// 10,000, 50,000 and 100,000 cases.
 //
 //   BM_ParseYamlOnly/N        YAML::Load of the course text
 //   BM_LoadAndNumber/N        course file -> objects and components -> references
@@ -15,18 +17,23 @@
 // moves least. They run for 3 s of loads at least, for enough pairs. Parsing is
 // linear in the size of the file, so a ratio that stays put as the course
 // grows means loading and numbering are linear in the number of cases too.
-// BM_LoadAndNumber also runs at 30,000 cases: from 1,000 to 10,000 cases the
-// time per case rises as the tree outgrows the processor's caches, and from
-// there on it stays flat.
+// BM_LoadAndNumber also reports "bytes_per_case": the live heap of the loaded,
+// numbered course (the parsed file freed) per case, counted by the replaced
+// global operator new and delete below in one load of its own, untimed.
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +45,47 @@
 #include "platform/reflection.h"
 #include "platform/scene.h"
 #include "registration.h"
+
+// The live heap of C++ allocations while `countingHeap` is on.
+namespace {
+std::atomic<bool> countingHeap{false};
+std::atomic<long long> liveHeapBytes{0};
+
+void* Allocate(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  if (countingHeap.load(std::memory_order_relaxed))
+    liveHeapBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)),
+                            std::memory_order_relaxed);
+  return p;
+}
+void Free(void* p) noexcept {
+  if (!p) return;
+  if (countingHeap.load(std::memory_order_relaxed))
+    liveHeapBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)),
+                            std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+  Free(p);
+}
+void operator delete[](void* p) noexcept {
+  Free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  Free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Free(p);
+}
 
 namespace cp {
 namespace {
@@ -85,6 +133,15 @@ const GeneratedCourse& Course(bool arabic, int cases) {
       out << "          - name: Subchapter " << sub
           << "\n            badges: [{text: Good, image: pic.svg}]\n            cases:\n";
       for (int k = 0; k < kCases; ++k) {
+        if (k % 5 == 4) {  // two quizzes in ten cases
+          out << "              - quiz:\n                  question: \"" << word << ' ' << k
+              << " ?\"\n                  answers:\n";
+          for (int a = 1; a <= 3; ++a)
+            out << "                    - {text: \"" << word << ' ' << a << "\""
+                << (a == 2 ? ", correct: true" : "") << "}\n";
+          out << "                  debrief: \"" << word << ' ' << word << ' ' << k << "\"\n";
+          continue;
+        }
         switch (k % 4) {
           case 0:
             out << "              - title: \"" << (k ? word + " " + std::to_string(k) : "")
@@ -148,10 +205,46 @@ void BM_ParseYamlOnly(benchmark::State& state) {
   PerCase(state);
 }
 
+// Loads and numbers `course` into `scene`; the reason in `error` when it failed.
+bool LoadInto(Scene& scene, const GeneratedCourse& course, std::string& error) {
+  SceneLoader loader(scene);
+  loader.LoadText(kScene, "scene.yaml", "");
+  LoadCourseFile(loader, course.path);
+  if (!loader.Finish()) {
+    error = loader.Errors().front();
+    return false;
+  }
+  scene.Start();
+  GameObject* root = scene.FindPath("/Course x");
+  root->SetActive(true);  // creation and start steps: the numbering
+  auto* tree = root->GetComponent<MainSetter>();
+  if (tree->chapterSetters.size() != static_cast<size_t>(course.chapters)) {
+    error = "the tree was not numbered";
+    return false;
+  }
+  benchmark::DoNotOptimize(tree->chapterSetters.back()->ChapterId);
+  return true;
+}
+
 void LoadAndNumber(benchmark::State& state, bool arabic) {
   RegisterAllComponents();
   Log::SetStderr(false);
   const GeneratedCourse& course = Course(arabic, static_cast<int>(state.range(0)));
+  std::string error;
+  // The live heap of one loaded course, before the timed loads.
+  double bytesPerCase = 0;
+  {
+    auto scene = std::make_unique<Scene>("bench");
+    liveHeapBytes = 0;
+    countingHeap = true;
+    const bool loaded = LoadInto(*scene, course, error);
+    countingHeap = false;
+    bytesPerCase = static_cast<double>(liveHeapBytes.load()) / static_cast<double>(state.range(0));
+    if (!loaded) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
   std::vector<double> parses, loads;
   for (auto _ : state) {
     state.PauseTiming();
@@ -160,27 +253,16 @@ void LoadAndNumber(benchmark::State& state, bool arabic) {
     auto t0 = std::chrono::steady_clock::now();
     {
       Scene scene("bench");
-      SceneLoader loader(scene);
-      loader.LoadText(kScene, "scene.yaml", "");
-      LoadCourseFile(loader, course.path);
-      if (!loader.Finish()) {
-        state.SkipWithError(loader.Errors().front().c_str());
+      if (!LoadInto(scene, course, error)) {
+        state.SkipWithError(error.c_str());
         break;
       }
-      scene.Start();
-      GameObject* root = scene.FindPath("/Course x");
-      root->SetActive(true);  // creation and start steps: the numbering
-      auto* tree = root->GetComponent<MainSetter>();
-      if (tree->chapterSetters.size() != static_cast<size_t>(course.chapters)) {
-        state.SkipWithError("the tree was not numbered");
-        break;
-      }
-      benchmark::DoNotOptimize(tree->chapterSetters.back()->ChapterId);
       loads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       state.PauseTiming();  // tearing the scene down is not loading
     }
     state.ResumeTiming();
   }
+  state.counters["bytes_per_case"] = bytesPerCase;
   PerCase(state);
   std::vector<double> ratios;
   for (size_t i = 0; i < loads.size() && i < parses.size(); ++i)
@@ -197,11 +279,17 @@ void BM_LoadAndNumberArabic(benchmark::State& state) {
   LoadAndNumber(state, true);
 }
 
-BENCHMARK(BM_ParseYamlOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseYamlOnly)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndNumber)
     ->Arg(1000)
     ->Arg(10000)
-    ->Arg(30000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndNumberArabic)->Arg(1000)->Arg(10000)->MinTime(3)->Unit(benchmark::kMillisecond);

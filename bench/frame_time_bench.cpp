@@ -4,11 +4,18 @@
 // that record and a large course (the demo's chapters, then 10,000 more quiz
 // cases in each language, which the record answers), and with a fresh record,
 // and reports the longest frame and the 99th percentile of each run
-// ("longest_ms", "p99_ms"), the median over the runs, and their ratio to the
-// fresh run's ("longest_vs_fresh"). The frame budget is 16.7 ms.
+// ("longest_ms", "p99_ms", "mean_ms"), the median over the runs, and their
+// ratio to the fresh run's ("longest_vs_fresh"). The frame budget is 16.7 ms.
+// Every frame is drawn (--frame-stats draws each frame, as the interactive
+// loop does), each screen's first appearance included.
 //
 //   BM_TourFramesBigRecord           the record files written before the start
-//   BM_TourFramesBigRecordAndCourse  the same, with the 10,000-case course
+//   BM_TourFramesBigRecordAndCourse  the same, with the 10,000-case course; each
+//                                    run paired with one of the demo course
+//                                    with the same record right before, and
+//                                    "mean_vs_demo_course", the median of the
+//                                    pairs' ratios of the mean frame (the goal
+//                                    is at most 1.1)
 //   BM_TourFramesFreshRecord         an empty data folder (the baseline)
 #include <benchmark/benchmark.h>
 
@@ -115,7 +122,7 @@ void WriteBigCourse(const fs::path& file) {
 }
 
 struct Frames {
-  double longest = -1, p99 = -1;
+  double longest = -1, p99 = -1, mean = -1;
 };
 
 // Plays the tour in `data` (with `course`, when given) and reads the
@@ -135,12 +142,14 @@ Frames PlayTour(const fs::path& data, const std::string& course, std::string& er
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::smatch m;
-  if (!std::regex_search(text, m, std::regex(R"(longest ([0-9.]+) ms, p99 ([0-9.]+) ms)"))) {
+  if (!std::regex_search(
+          text, m, std::regex(R"(longest ([0-9.]+) ms, p99 ([0-9.]+) ms, mean ([0-9.]+) ms)"))) {
     error = "no frame-stats line in: " + text;
     return f;
   }
   f.longest = std::stod(m[1]);
   f.p99 = std::stod(m[2]);
+  f.mean = std::stod(m[3]);
   return f;
 }
 
@@ -170,12 +179,18 @@ bool PlayOnce(const fs::path& dir, Content content, Frames& f, std::string& erro
 void TourFrames(benchmark::State& state, Content content) {
   std::random_device rd;
   const fs::path dir = fs::temp_directory_path() / ("cp-frame-bench-" + std::to_string(rd()));
-  std::vector<double> longest, p99, fresh;
+  std::vector<double> longest, p99, mean, fresh, vsDemoCourse;
   for (auto _ : state) {
     std::string error;
-    Frames f, baseline;
+    Frames f, baseline, demoCourse;
     // The fresh record's tour right before, on the machine as it is now.
     if (content != Content::Fresh && !PlayOnce(dir, Content::Fresh, baseline, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    // And the same record with the demo course, for the large course's share.
+    if (content == Content::BigRecordAndCourse &&
+        !PlayOnce(dir, Content::BigRecord, demoCourse, error)) {
       state.SkipWithError(error.c_str());
       break;
     }
@@ -185,11 +200,15 @@ void TourFrames(benchmark::State& state, Content content) {
     }
     longest.push_back(f.longest);
     p99.push_back(f.p99);
+    mean.push_back(f.mean);
+    if (demoCourse.mean > 0) vsDemoCourse.push_back(f.mean / demoCourse.mean);
     if (content != Content::Fresh) fresh.push_back(baseline.longest);
   }
   fs::remove_all(dir);
   state.counters["longest_ms"] = Median(longest);
   state.counters["p99_ms"] = Median(p99);
+  state.counters["mean_ms"] = Median(mean);
+  if (!vsDemoCourse.empty()) state.counters["mean_vs_demo_course"] = Median(vsDemoCourse);
   if (!fresh.empty() && Median(fresh) > 0)
     state.counters["longest_vs_fresh"] = Median(longest) / Median(fresh);
 }

@@ -17,9 +17,11 @@
 //                                   first screen, left alone: after a second to
 //                                   settle, over three seconds of rest, the CPU
 //                                   time of the whole process ("cpu_percent", of
-//                                   one core) and the wake-ups of its main thread
-//                                   ("wakeups_per_s", its voluntary context
-//                                   switches); the goal is 0 for both. "frames"
+//                                   one core) and the wake-ups of all its threads
+//                                   ("wakeups_per_s", their voluntary context
+//                                   switches; "main_wakeups_per_s", the main
+//                                   thread's, and "threads", how many it has
+//                                   then); the goal is 0 for both. "frames"
 //                                   is what its --frame-stats line counted over
 //                                   the whole run. Without a display it says it
 //                                   is skipped.
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -233,12 +236,37 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Times the process's main thread has gone to sleep (each wake-up ends in one).
-long long MainThreadSleeps(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+// Times a thread of a process has gone to sleep (each wake-up ends in one);
+// -1 when it cannot be read.
+long long ThreadSleeps(pid_t pid, const std::string& task) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + task + "/status");
   for (std::string line; std::getline(in, line);)
     if (line.starts_with("voluntary_ctxt_switches:")) return std::stoll(line.substr(24));
   return -1;
+}
+
+// The sleeps of each thread of a process, by thread id.
+std::map<std::string, long long> SleepsOfEveryThread(pid_t pid) {
+  std::map<std::string, long long> sleeps;
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    const std::string id = task.path().filename().string();
+    if (const long long n = ThreadSleeps(pid, id); n >= 0) sleeps[id] = n;
+  }
+  return sleeps;
+}
+
+// The wake-ups between two looks, over every thread: a thread started
+// meanwhile counts from 0, one that ended counts up to the first look.
+long long WakeUpsBetween(const std::map<std::string, long long>& before,
+                         const std::map<std::string, long long>& after) {
+  long long total = 0;
+  for (const auto& [id, n] : after) {
+    const auto it = before.find(id);
+    total += n - (it == before.end() ? 0 : it->second);
+  }
+  return total;
 }
 
 void BM_WindowedPlayerAtRest(benchmark::State& state) {
@@ -248,7 +276,7 @@ void BM_WindowedPlayerAtRest(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("cp-at-rest-bench-" + std::to_string(rd()));
   std::filesystem::create_directories(root);
   constexpr double kSettle = 1.0, kRest = 3.0;
-  double cpuPercent = 0, wakeUps = 0;
+  double cpuPercent = 0, wakeUps = 0, mainWakeUps = 0, threads = 0;
   std::string error, stats;
   for (auto _ : state) {
     bench::ChildProcess player;
@@ -256,21 +284,25 @@ void BM_WindowedPlayerAtRest(benchmark::State& state) {
                       (root / "stderr.txt").string(), error))
       break;
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
+    const std::string main = std::to_string(player.pid());
     const double cpu0 = CpuSeconds(player.pid());
-    const long long sleeps0 = MainThreadSleeps(player.pid());
+    const std::map<std::string, long long> sleeps0 = SleepsOfEveryThread(player.pid());
     std::this_thread::sleep_for(std::chrono::duration<double>(kRest));
     const double cpu1 = CpuSeconds(player.pid());
-    const long long sleeps1 = MainThreadSleeps(player.pid());
+    const std::map<std::string, long long> sleeps1 = SleepsOfEveryThread(player.pid());
     // SDL turns the signal into a quit, as if the window were closed.
     player.Signal(SIGTERM);
     const int status = player.Wait();
-    if (sleeps0 < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!sleeps0.contains(main) || !sleeps1.contains(main) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
       error = "the player did not run to its end (status " + std::to_string(status) +
               "): " + player.Errors();
       break;
     }
     cpuPercent = 100 * (cpu1 - cpu0) / kRest;
-    wakeUps = static_cast<double>(sleeps1 - sleeps0) / kRest;
+    wakeUps = static_cast<double>(WakeUpsBetween(sleeps0, sleeps1)) / kRest;
+    mainWakeUps = static_cast<double>(sleeps1.at(main) - sleeps0.at(main)) / kRest;
+    threads = static_cast<double>(sleeps1.size());
     stats = player.output();
   }
   std::error_code ec;
@@ -284,6 +316,8 @@ void BM_WindowedPlayerAtRest(benchmark::State& state) {
   }
   state.counters["cpu_percent"] = cpuPercent;
   state.counters["wakeups_per_s"] = wakeUps;
+  state.counters["main_wakeups_per_s"] = mainWakeUps;
+  state.counters["threads"] = threads;
   state.counters["frames"] = std::stod(frames[1]);
 }
 

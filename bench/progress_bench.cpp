@@ -6,8 +6,12 @@
 // BM_AnswerBothFilesRatio is one answer that rewrites both files against the
 // durable writes of the same two files; BM_AnswerOnTheFrame is what the frame
 // itself spends when the worker writes the files (the hand-over only).
-// BM_LanguageChoiceOnTheFrameRatio is what the frames of a language choice
-// spend loading both records read ahead, against reading them at once.
+// BM_LastAnswerOfASubchapterRatio is the last answer of a subchapter on a
+// running worker (the answer into both records, the user data saved again,
+// the subchapter marked complete and the record written once more, then the
+// frame's end), against the durable writes of the two files. BM_LanguageChoiceOnTheFrameRatio is
+// what the frames of a language choice spend loading both records read ahead, against reading them
+// at once.
 //
 // Index:
 //   Fixture              the manager object, a one-case tree, the clicked buttons
@@ -15,6 +19,7 @@
 //   BM_ProgressAnswer / BM_ProgressPlainWrite / BM_ProgressRatio
 //   BM_UserDataAnswer / BM_UserDataPlainWrite / BM_UserDataRatio
 //   BM_AnswerBothFilesRatio, BM_AnswerOnTheFrame
+//   BM_LastAnswerOfASubchapterRatio   the last answer of a subchapter, one frame, both files
 //   BM_LanguageChoiceOnTheFrameRatio   the loads of a language choice, read ahead or at once
 #include <benchmark/benchmark.h>
 
@@ -183,6 +188,21 @@ struct Fixture {
            DataFolder::ReadAllText(exporter->UserDataFileName()) == ToJson(exporter->userData);
   }
 
+  // The last answer of the clicked subchapter as the flow runs it in one
+  // frame: the answer into both records (each file written), then the end of
+  // the subchapter: the user data saved, the subchapter marked complete (the
+  // record written, and written once more). The mark is taken back after the
+  // frame's end.
+  void LastAnswerOfASubchapter(int n) {
+    RecordProgressAnswer(n);
+    RecordUserDataAnswer(n);
+    exporter->SaveGameProgress();
+    progress->SetSubChapterParameterAsComplete(true);
+    Engine::Get().Tick(Engine::kFixedStep);  // the frame ends
+    progress->chapters[kChapter].subChapters[kSubChapter].completed = false;
+    progress->ChapterChanged(kChapter);
+  }
+
   void RecordUserDataAnswer(int n) {
     answer->text = "Nouvelle réponse";
     exporter->SetGameProgressQuizes("Nouvelle question " + std::to_string(n), answer);
@@ -304,9 +324,10 @@ void BM_UserDataRatio(benchmark::State& state) {
       bytes.size());
 }
 
-// One answer as the game records it: the progress record and the user data
-// both rewritten, against the durable writes of the same two files, paired.
-void BM_AnswerBothFilesRatio(benchmark::State& state) {
+// `record(n)` until both files are on the disk, against the durable writes
+// of the same two files, paired; then the files must hold the records.
+template <class Record>
+void BothFilesRatio(benchmark::State& state, Record record) {
   Fixture& f = Shared();
   const std::string progressBytes = ProgressBytes(), userBytes = UserDataBytes();
   const std::string progressTarget = f.folder.string() + "/plain-progress.json";
@@ -314,8 +335,7 @@ void BM_AnswerBothFilesRatio(benchmark::State& state) {
   MeasureRatio(
       state,
       [&](int n) {
-        f.RecordProgressAnswer(n);
-        f.RecordUserDataAnswer(n);
+        record(n);
         DataFolder::WaitForWrites();
       },
       [&] {
@@ -325,6 +345,24 @@ void BM_AnswerBothFilesRatio(benchmark::State& state) {
       progressBytes.size() + userBytes.size());
   if (!f.FilesHoldTheRecords())
     state.SkipWithError("a file differs from a whole fresh serialization of its record");
+}
+
+// One answer as the game records it: the progress record and the user data
+// both rewritten.
+void BM_AnswerBothFilesRatio(benchmark::State& state) {
+  Fixture& f = Shared();
+  BothFilesRatio(state, [&](int n) {
+    f.RecordProgressAnswer(n);
+    f.RecordUserDataAnswer(n);
+  });
+}
+
+// The last answer of a subchapter with the worker running.
+void BM_LastAnswerOfASubchapterRatio(benchmark::State& state) {
+  Fixture& f = Shared();
+  Worker::Get().Start();
+  BothFilesRatio(state, [&](int n) { f.LastAnswerOfASubchapter(n); });
+  (void)Worker::Get().Stop(60);
 }
 
 // The frame's share once the worker writes: the record updates and the
@@ -388,6 +426,7 @@ BENCHMARK(BM_UserDataAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UserDataPlainWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UserDataRatio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerBothFilesRatio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LastAnswerOfASubchapterRatio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnswerOnTheFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LanguageChoiceOnTheFrameRatio)->Unit(benchmark::kMicrosecond);
 

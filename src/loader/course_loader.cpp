@@ -29,6 +29,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -298,7 +299,7 @@ const Text* PanelText(Scene& scene, const CaseKind& kind, const std::string& box
   return nullptr;
 }
 
-void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, SceneLoader& loader,
+void LayOutCaseTexts(Scene& scene, const std::deque<PendingLayout>& pending, SceneLoader& loader,
                      const std::string& file) {
   // Looked up once per box, with the size of its text: a course has many
   // cases of few kinds.
@@ -341,15 +342,6 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, Sc
 // and merge the whole document's memory into it (slow on large courses).
 using MaybeNode = std::optional<YAML::Node>;
 
-// The value of the first entry of `map` whose key is the text `key`; nothing
-// when there is none. (operator[] would turn every key it passes into a
-// string of its own.)
-MaybeNode FindKey(const YAML::Node& map, std::string_view key) {
-  for (const auto& entry : map)
-    if (entry.first.IsScalar() && entry.first.Scalar() == key) return entry.second;
-  return std::nullopt;
-}
-
 class CourseReader {
  public:
   friend class CourseCaseForm;
@@ -361,7 +353,7 @@ class CourseReader {
 
   void ReadDocument(const YAML::Node& root);
   // The case texts to lay out once the scene's references are resolved.
-  std::vector<PendingLayout> TakeLayouts() { return std::move(layouts_); }
+  std::deque<PendingLayout> TakeLayouts() { return std::move(layouts_); }
 
  private:
   struct Language {
@@ -453,7 +445,7 @@ class CourseReader {
   Scene& scene_;
   std::string file_, baseDir_;
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
-  std::vector<PendingLayout> layouts_;
+  std::deque<PendingLayout> layouts_;             // grows a text at a time, never moved
   std::vector<Language> languages_;
   std::vector<DirectionCheckLanguage> directions_;  // for CheckRightToLeftScreens
   std::string buttonsParent_ = kDefaultButtonsParent;
@@ -911,7 +903,7 @@ void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int n
                }
              });
   if (!hasName) Error(node, "a chapter needs a 'name'");
-  if (!hasCounted) Set(setter, "count", YAML::Node(true));
+  if (!hasCounted) Set(setter, "count", yamlv::BoolNode(true));
   if (!subchapters || subchapters->IsNull() ||
       (subchapters->IsSequence() && subchapters->size() == 0)) {
     if (loader_.Errors().size() == errorsBefore)
@@ -1130,14 +1122,24 @@ void CourseReader::ReadCase(const YAML::Node& node, GameObject* parent, int numb
   if (!shapes_.empty() && !shapes_.back().chapters.empty() &&
       !shapes_.back().chapters.back().subchapters.empty())
     shapes_.back().chapters.back().subchapters.back().kinds.push_back(kind);
-  // What the kind needs filled in (a missing key is the expansion's to report).
-  if (value.IsMap())
-    for (const std::string& key : kind->required)
-      if (const MaybeNode v = FindKey(value, key);
+  // What the kind needs filled in (a missing key is the expansion's to report),
+  // found in one walk of the mapping and reported in the kind's order.
+  if (value.IsMap() && !kind->required.empty()) {
+    std::vector<MaybeNode> given(kind->required.size());
+    for (const auto& e : value) {
+      if (!e.first.IsScalar()) continue;
+      const auto at = std::find(kind->required.begin(), kind->required.end(), e.first.Scalar());
+      if (at == kind->required.end()) continue;
+      MaybeNode& slot = given[static_cast<size_t>(at - kind->required.begin())];
+      if (!slot) slot.emplace(e.second);  // the first of a repeated key, as a lookup finds
+    }
+    for (size_t i = 0; i < given.size(); ++i)
+      if (const MaybeNode& v = given[i];
           v && (v->IsNull() || (v->IsScalar() && v->Scalar().empty()) ||
                 (v->IsSequence() && v->size() == 0)))
         Error(v->IsNull() ? value : *v,
-              "the '" + key + "' of a " + kind->courseKey + " case is empty");
+              "the '" + kind->required[i] + "' of a " + kind->courseKey + " case is empty");
+  }
   GameObject* object =
       scene_.CreateObject("Case " + std::to_string(number) + " " + kind->courseKey, parent);
   Component* setter = Add(*object, kind->setter, kindNode);

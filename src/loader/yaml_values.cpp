@@ -19,6 +19,11 @@ YAML::Node ScalarCopy(const YAML::Node& node) {
   return YAML::Node();
 }
 
+const YAML::Node& BoolNode(bool value) {
+  static const YAML::Node yes(true), no(false);
+  return value ? yes : no;
+}
+
 int LineOf(const YAML::Node& node) {
   try {
     if (!node.IsDefined()) return 0;

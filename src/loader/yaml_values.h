@@ -32,6 +32,10 @@ int LineOf(const YAML::Node& node);
 // copy carries no line: check the value before copying it.
 YAML::Node ScalarCopy(const YAML::Node& node);
 
+// A node holding `true` or `false`, made once: a value the reader sets on a
+// component field for every case (an answer's mark) costs no new node.
+const YAML::Node& BoolNode(bool value);
+
 // How a node is named in "got ..." parts of messages: 'text' for a scalar,
 // "a list", "a mapping" or "nothing".
 std::string Shown(const YAML::Node& node);

@@ -27,8 +27,8 @@ void Engine::SetScene(std::unique_ptr<Scene> scene) {
   if (scene_) scene_->engine_ = this;
 }
 
-int Engine::AddFrameHook(std::function<void()> hook) {
-  (runningHooks_ ? addedHooks_ : hooks_).push_back({nextHook_, std::move(hook)});
+int Engine::AddFrameHook(std::function<void()> hook, HookAt at) {
+  (runningHooks_ ? addedHooks_ : hooks_).push_back({nextHook_, std::move(hook), at});
   return nextHook_++;
 }
 
@@ -43,10 +43,10 @@ void Engine::RemoveFrameHook(int id) {
     if (h.id == id) h.id = 0;
 }
 
-void Engine::RunFrameHooks() {
+void Engine::RunFrameHooks(HookAt at) {
   runningHooks_ = true;
   for (Hook& h : hooks_)
-    if (h.id != 0) h.fn();
+    if (h.id != 0 && h.at == at) h.fn();
   runningHooks_ = false;
   std::erase_if(hooks_, [](const Hook& h) { return h.id == 0; });
   if (!addedHooks_.empty()) {
@@ -61,16 +61,18 @@ void Engine::Tick(float dt) {
     // nothing (not even the hooks, whose callbacks may reach the old scene)
     // and the clock stands. The frame that finds the scene ready starts it.
     if (loading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    RunFrameHooks();
+    RunFrameHooks(HookAt::FrameStart);
     StartLoadedScene();
+    RunFrameHooks(HookAt::FrameEnd);
     return;
   }
   clock_.Advance(dt);
-  RunFrameHooks();
+  RunFrameHooks(HookAt::FrameStart);
   if (scene_) scene_->Update();
   scheduler_.ResumeDue(clock_.Time(), clock_.Frame());
   if (scene_) scene_->FlushDestroyed();
   if (!pendingScene_.empty()) LoadPendingScene();
+  RunFrameHooks(HookAt::FrameEnd);
 }
 
 void Engine::LoadPendingScene() {

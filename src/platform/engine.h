@@ -90,8 +90,11 @@ class Engine {
     waitObserver_ = std::move(observer);
   }
 
-  // Called once per frame before components update (HTTP completion polling).
-  int AddFrameHook(std::function<void()> hook);
+  // Called once per frame before components update (HTTP completion polling),
+  // or at its end, once the components and sequences have run (the writes
+  // the frame handed over may go to the disk).
+  enum class HookAt { FrameStart, FrameEnd };
+  int AddFrameHook(std::function<void()> hook, HookAt at = HookAt::FrameStart);
   void RemoveFrameHook(int id);
 
   void Tick(float dt);
@@ -122,8 +125,9 @@ class Engine {
   struct Hook {
     int id;  // 0 once removed while the hooks run
     std::function<void()> fn;
+    HookAt at;
   };
-  void RunFrameHooks();
+  void RunFrameHooks(HookAt at);
   // The hooks run in place, so that a frame allocates nothing; hooks added
   // while they run wait in addedHooks_ and run from the next frame on.
   std::vector<Hook> hooks_;

@@ -112,6 +112,10 @@ Vec2 GameObject::Size() const {
   return Place(*this, ParentFrame(*this)).size;
 }
 
+Vec2 GameObject::SizeWithin(Vec2 parentSize) const {
+  return Place(*this, {{0, 0}, {1, 1}, parentSize}).size;
+}
+
 void GameObject::SetSize(Vec2 size) {
   rect.sizeDelta = size - Place(*this, ParentFrame(*this)).anchorSpan;
 }

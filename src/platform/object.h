@@ -252,6 +252,9 @@ class GameObject : public Object {
   void SetLocalPosition(Vec2 local);
   // Size of the rectangle before scaling.
   Vec2 Size() const;
+  // The same inside a parent of that size: a layout of many children finds
+  // their parent's size once, not once per child from the root down.
+  Vec2 SizeWithin(Vec2 parentSize) const;
   void SetSize(Vec2 size);
 
   // Questions about a subtree: whether a component on this object or beneath

@@ -22,7 +22,10 @@ void Worker::Start(std::function<void()> wakeUp) {
   if (thread_.joinable()) return;
   if (this == &Get()) {
     static bool hooked = false;
-    if (!hooked) Engine::Get().AddFrameHook([] { Worker::Get().Pump(); });
+    if (!hooked) {
+      Engine::Get().AddFrameHook([] { Worker::Get().Pump(); });
+      Engine::Get().AddFrameHook([] { Worker::Get().EndFrame(); }, Engine::HookAt::FrameEnd);
+    }
     hooked = true;
   }
   std::lock_guard lock(mutex_);
@@ -36,6 +39,8 @@ bool Worker::Stop(double seconds) {
   bool drained = false;
   {
     std::unique_lock lock(mutex_);
+    ReleaseLocked();
+    changed_.notify_all();
     drained = changed_.wait_for(lock, std::chrono::duration<double>(seconds),
                                 [&] { return queue_.empty() && !running_; });
     stop_ = true;
@@ -76,7 +81,8 @@ uint64_t Worker::Queue(std::string key, Job job) {
           return item.number;
         }
     number = next_++;
-    queue_.push_back({number, std::move(key), std::move(job)});
+    const bool held = !key.empty();
+    queue_.push_back({number, std::move(key), std::move(job), held, Clock::now() + longestHold_});
   }
   changed_.notify_all();
   return number;
@@ -87,6 +93,11 @@ void Worker::Run() {
   for (;;) {
     changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping with nothing left
+    if (queue_.front().held && !stop_) {
+      // Jobs are only added behind and replaced in place: the front stays.
+      const Clock::time_point until = queue_.front().heldUntil;
+      changed_.wait_until(lock, until, [&] { return stop_ || !queue_.front().held; });
+    }
     Item item = std::move(queue_.front());
     queue_.pop_front();
     running_ = true;
@@ -105,6 +116,27 @@ void Worker::Run() {
       lock.lock();
     }
   }
+}
+
+void Worker::EndFrame() {
+  bool waiting = false;  // only a held front keeps the thread waiting
+  {
+    std::lock_guard lock(mutex_);
+    waiting = !queue_.empty() && queue_.front().held;
+    ReleaseLocked();
+  }
+  // An idle thread is not woken: a frame costs it nothing.
+  if (waiting) changed_.notify_all();
+}
+
+void Worker::SetLongestHold(double seconds) {
+  std::lock_guard lock(mutex_);
+  longestHold_ =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void Worker::ReleaseLocked() {
+  for (Item& item : queue_) item.held = false;
 }
 
 void Worker::Pump() {
@@ -126,6 +158,10 @@ uint64_t Worker::Finished() const {
 
 bool Worker::WaitFor(uint64_t number, double seconds) {
   std::unique_lock lock(mutex_);
+  if (finished_ < number) {
+    ReleaseLocked();
+    changed_.notify_all();
+  }
   return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
                            [&] { return finished_ >= number; });
 }
@@ -139,6 +175,8 @@ bool Worker::Wait(double seconds) {
   bool drained = true;
   if (thread_.joinable()) {
     std::unique_lock lock(mutex_);
+    ReleaseLocked();
+    changed_.notify_all();
     drained = changed_.wait_for(lock, std::chrono::duration<double>(seconds),
                                 [&] { return queue_.empty() && !running_; });
   }

@@ -10,9 +10,19 @@
 // Jobs run one at a time, in the order they were queued. A job queued with a
 // key replaces, in its place in the line, a queued job of the same key that
 // has not started yet (a newer snapshot of the same file makes the older one
-// useless): the older job never runs, and the newer one takes its number. What a job hands back
-// runs on the frame loop's thread, in order, at the next Pump() (a frame hook), so that log lines
-// and scene state stay on the frame loop.
+// useless): the older job never runs, and the newer one takes its number.
+//
+// A keyed job is held until the frame that queued it ends (EndFrame, a
+// frame-end hook of the process's worker), so that the writes of one frame's
+// steps (an answer, then its subchapter marked complete) reach the disk once;
+// the jobs behind it wait with it, so that files are written in the order
+// they were handed over. A wait (Wait, WaitFor, Stop) ends the hold at once,
+// and no job is held longer than kHoldSeconds, so that a frame loop asleep in
+// its event wait delays no write.
+//
+// What a job hands back runs on the frame loop's thread, in order, at the
+// next Pump() (a frame hook), so that log lines and scene state stay on the
+// frame loop.
 //
 // Until Start() the worker runs each job at once, in the caller, with its
 // finishing step straight after: tests and tools see every file written when
@@ -21,11 +31,12 @@
 //
 // Index:
 //   Worker::Get, Start, Stop     the process's worker; its thread
-//   Queue, Pump                  handing over; the finishing steps
+//   Queue, EndFrame, Pump        handing over; the hold; the finishing steps
 //   LetGo                        freeing a big value off the frame
 //   Finished, Busy, Wait         where it stands; the wait at quit
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,6 +58,9 @@ class Worker {
 
   static Worker& Get();
 
+  // The longest a keyed job waits for the end of its frame, by default.
+  static constexpr double kHoldSeconds = 0.1;
+
   Worker();
   ~Worker();
   Worker(const Worker&) = delete;
@@ -67,6 +81,11 @@ class Worker {
   // A non-empty `key` replaces the queued, not yet started job of that key
   // and returns the number of the job it replaced.
   uint64_t Queue(std::string key, Job job);
+
+  // The frame is over: the keyed jobs held so far may run.
+  void EndFrame();
+  // The longest hold of the jobs queued from now on (tests).
+  void SetLongestHold(double seconds);
 
   // Hands `value` to the worker, which frees it: a big record takes a while
   // to free too, which the frame need not spend.
@@ -95,12 +114,17 @@ class Worker {
   bool Wait(double seconds);
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Item {
     uint64_t number;
     std::string key;
     Job job;
+    bool held = false;            // waits for the end of its frame
+    Clock::time_point heldUntil;  // at the latest
   };
   void Run();
+  // Ends every hold; the caller holds mutex_.
+  void ReleaseLocked();
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -108,6 +132,8 @@ class Worker {
   std::vector<Done> done_;     // finishing steps waiting for Pump()
   std::vector<Done> pumping_;  // kept, so that an idle Pump() allocates nothing
   bool inPump_ = false;
+  Clock::duration longestHold_ =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kHoldSeconds));
   uint64_t next_ = 1;
   uint64_t finished_ = 0;
   bool running_ = false;  // a job is under way

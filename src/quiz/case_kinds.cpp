@@ -87,7 +87,7 @@ void ExpandMultipleChoice(CaseForm& form, const YAML::Node& value, const char* w
       Text* a = form.AddText(object, "Answer " + std::to_string(n), text ? *text : YAML::Node(),
                              "quizAnswer", false);
       Component* marker = form.Add(*a->gameObject(), "QuizAnswerSetter", answer);
-      if (marker) form.Set(*marker, "isCorrect", YAML::Node(correct));
+      if (marker) form.Set(*marker, "isCorrect", yamlv::BoolNode(correct));
     }
   }
   // Debrief and expert are always there (empty when not given), so that every

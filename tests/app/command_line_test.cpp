@@ -125,14 +125,32 @@ TEST(CommandLineTest, ValuesAfterAnEqualsSignAndTheNewOptions) {
   EXPECT_TRUE(o.exitAfterFirstFrame);
 }
 
+TEST(CommandLineTest, FrameStatsDrawEveryFrameAndTheDrawingCanBeAskedForAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    bool frameStats, drawEveryFrame;
+  };
+  for (const Case& c : std::vector<Case>{{{}, false, false},
+                                         {{"--frame-stats"}, true, true},
+                                         {{"--draw-every-frame"}, false, true},
+                                         {{"--draw-every-frame", "--frame-stats"}, true, true}}) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(c.args, o, error)) << error;
+    EXPECT_EQ(o.frameStats, c.frameStats) << c.args.size();
+    EXPECT_EQ(o.drawEveryFrame, c.drawEveryFrame) << c.args.size();
+  }
+}
+
 TEST(CommandLineTest, HelpListsTheOptions) {
   Options o;
   std::string error;
   ASSERT_TRUE(ParseCommandLine({"--help"}, o, error));
   EXPECT_TRUE(o.help);
-  for (const char* option : {"--scene", "--course", "--offscreen", "--script", "--screenshot",
-                             "--seed", "--log", "--window", "--data-dir", "--check", "--watch",
-                             "--start", "--language", "--version", "--exit-after-first-frame"})
+  for (const char* option :
+       {"--scene", "--course", "--offscreen", "--script", "--screenshot", "--seed", "--log",
+        "--window", "--data-dir", "--check", "--watch", "--start", "--language", "--version",
+        "--exit-after-first-frame", "--frame-stats", "--draw-every-frame"})
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 

@@ -235,9 +235,14 @@ TEST_F(PlayerTest, FrameStatsPrintOneLineAtExitAndEverySaveIsWritten) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       r.out, m,
-      std::regex(R"(^frames: (\d+), longest \d+\.\d ms, p99 \d+\.\d ms, wake-ups \d+\.\d/s\n)")))
+      std::regex(R"(^frames: (\d+) \((\d+) drawn anew\), longest \d+\.\d ms, p99 \d+\.\d ms, )"
+                 R"(mean \d+\.\d{3} ms, wake-ups \d+\.\d/s\n)")))
       << r.out;
   EXPECT_GT(std::stoi(m[1]), 1000);  // the tour runs many frames
+  // Each frame is drawn as the interactive loop draws it: every change shows,
+  // not only the screens of its few dozen screenshots.
+  EXPECT_GT(std::stoi(m[2]), 500);
+  EXPECT_LE(std::stoi(m[2]), std::stoi(m[1]));
   bool progress = false;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "data")) {
     const std::string name = entry.path().filename().string();

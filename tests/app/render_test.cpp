@@ -629,6 +629,27 @@ TEST_F(RenderTest, AFrameWaitingForAPictureKeepsTheLastOneOnScreenUntilItIsReady
   EXPECT_TRUE(Near(Pixel(320, 180), {30, 80, 200}, 10));
 }
 
+// Scripted play drawing each frame: its first frame waits for no picture
+// either; the output keeps what it held until the screen can show whole.
+TEST_F(RenderTest, AFirstFrameThatWaitsForNoPictureDrawsNothingUntilItsPicturesAreReady) {
+  renderer->SetFirstFrameWaits(false);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 255, 0));
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  Box("Disc", {0, 0, 1920, 1080})->AddComponent<Image>()->picture.path = Fixture("blue-disc.svg");
+  scene().Start();
+  int held = 0;
+  while (!renderer->Draw(scene())) {
+    ++held;
+    EXPECT_TRUE(Near(Pixel(320, 180), {0, 255, 0})) << "nothing is drawn while it is held";
+    ASSERT_LT(held, 100000);
+    SDL_Delay(1);
+  }
+  EXPECT_GT(held, 0);  // the first frame came before the picture was rasterized
+  EXPECT_TRUE(Near(Pixel(320, 180), {30, 80, 200}, 10));
+  EXPECT_TRUE(Near(Pixel(2, 2), kWhite));
+}
+
 // The player's first frame is the screen fade's opaque cover: what lies
 // beneath it is not drawn, so that frame waits for none of its pictures.
 TEST_F(RenderTest, AFrameAllUnderAnOpaqueCoverWaitsForNoPictureBeneathIt) {

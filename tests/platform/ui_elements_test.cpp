@@ -109,6 +109,39 @@ TEST_F(UiElementsTest, AnimatorKeepsParameterOrderAndReportsLeftStates) {
   EXPECT_TRUE(log.ContainsPrefix("Animator.Play: state 'Missing'"));
 }
 
+// A row of children in a group inside a panel: a child stretched across part
+// of the group takes its width from the group's, an inactive child takes no
+// place, and the row starts at the padding or sits centred.
+TEST_F(UiElementsTest, AHorizontalGroupPlacesItsActiveChildrenInARowSizedByTheGroup) {
+  struct Case {
+    const char* alignment;
+    float stretched, fixed;  // the children's expected centres
+  };
+  for (const Case& c : {Case{"left", 55, 140}, Case{"center", 222.5f, 307.5f}}) {
+    GameObject* panel = Make("Panel");
+    panel->rect.sizeDelta = {1000, 400};
+    panel->rect.localScale = {2, 2};
+    GameObject* row = scene().CreateObject("Row", panel);
+    row->rect.sizeDelta = {500, 100};
+    auto* group = row->AddComponent<HorizontalLayoutGroup>();
+    group->spacing = 10;
+    group->paddingLeft = 5;
+    group->childAlignment = c.alignment;
+    GameObject* stretched = scene().CreateObject("Stretched", row);
+    stretched->rect.anchorMin = {0, 0};
+    stretched->rect.anchorMax = {0.2f, 1};
+    stretched->rect.sizeDelta = {0, 0};
+    scene().CreateObject("Hidden", row)->SetActive(false);
+    GameObject* fixed = scene().CreateObject("Fixed", row);
+    fixed->rect.sizeDelta = {50, 20};
+    group->Layout();
+    EXPECT_FLOAT_EQ(stretched->rect.anchoredPosition.x, c.stretched) << c.alignment;
+    EXPECT_FLOAT_EQ(fixed->rect.anchoredPosition.x, c.fixed) << c.alignment;
+    EXPECT_FLOAT_EQ(fixed->rect.anchoredPosition.y, 0) << c.alignment;
+    EXPECT_EQ(stretched->rect.anchorMin, (Vec2{0, 0.5f})) << c.alignment;
+  }
+}
+
 // A state that moves slides its object from where it was to its position,
 // over its length; the player does not rest meanwhile.
 TEST_F(UiElementsTest, AnimatorStatesThatMoveSlideTheirObject) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -98,6 +99,7 @@ TEST_F(WorkerTest, ANewerWriteOfAFileReplacesTheQueuedOneInItsPlace) {
   worker.Start();
   Gate gate;
   worker.Queue("file:a", Record("a1", &gate));  // running: it is not replaced
+  worker.EndFrame();
   gate.WaitUntilEntered();
   const uint64_t a2 = worker.Queue("file:a", Record("a2"));
   const uint64_t b = worker.Queue("file:b", Record("b"));
@@ -112,6 +114,51 @@ TEST_F(WorkerTest, ANewerWriteOfAFileReplacesTheQueuedOneInItsPlace) {
   EXPECT_EQ(finished, ran);
   EXPECT_EQ(worker.Finished(), c);
   EXPECT_TRUE(worker.Stop(30));
+}
+
+TEST_F(WorkerTest, TheWritesOfOneFrameWaitForItsEndSoThatAFileIsWrittenOnceInItsPlace) {
+  Worker worker;
+  worker.SetLongestHold(60);
+  worker.Start();
+  // The thread is idle: without the hold it would start a1 at once.
+  const uint64_t a1 = worker.Queue("file:a", Record("a1"));
+  const uint64_t c = worker.Queue("", Record("c"));  // waits behind the held write
+  worker.Queue("file:b", Record("b"));
+  const uint64_t a2 = worker.Queue("file:a", Record("a2"));
+  EXPECT_EQ(a2, a1);
+  EXPECT_TRUE(worker.Busy());
+  worker.EndFrame();
+  ASSERT_TRUE(worker.WaitFor(c + 1, 30));
+  worker.Pump();
+  EXPECT_EQ(ran, (std::vector<std::string>{"a2", "c", "b"}));
+  EXPECT_EQ(finished, ran);
+  EXPECT_TRUE(worker.Stop(30));
+}
+
+TEST_F(WorkerTest, AHeldWriteGoesToTheDiskWithoutTheFramesEndAfterTheLongestHold) {
+  Worker worker;
+  worker.Start();
+  const uint64_t a = worker.Queue("file:a", Record("a"));
+  // No frame ends and nobody waits: the hold's bound lets it run.
+  for (int i = 0; i < 3000 && worker.Finished() < a; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(worker.Finished(), a);
+  EXPECT_TRUE(worker.Stop(30));
+}
+
+TEST_F(WorkerTest, TheProcesssWorkerEndsTheHoldAtTheEndOfAnEngineFrame) {
+  Worker::Get().SetLongestHold(60);
+  Worker::Get().Start();
+  const uint64_t number = DataFolder::WriteLater("/ChapterDatafr.json", [] { return "[1]"; });
+  DataFolder::WriteLater("/ChapterDatafr.json", [] { return "[2]"; });
+  Engine::Get().Tick(Engine::kFixedStep);
+  // Polled, not waited for: a wait would end the hold itself.
+  for (int i = 0; i < 30000 && Worker::Get().Finished() < number; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Worker::Get().Finished(), number);
+  EXPECT_EQ(DataFolder::ReadAllText("/ChapterDatafr.json"), "[2]");
+  EXPECT_TRUE(Worker::Get().Stop(30));
+  Worker::Get().SetLongestHold(Worker::kHoldSeconds);
 }
 
 TEST_F(WorkerTest, StoppingRunsWhatIsQueuedAndThenJobsRunInlineAgain) {

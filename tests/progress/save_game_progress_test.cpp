@@ -313,6 +313,31 @@ TEST_F(ProgressRecordTest, TheEndOfAPlayedSubchapterAndChapterMarksThem) {
   EXPECT_TRUE(FileRecord("/ChapterDataen.json").at(0).chapterComplete);
 }
 
+TEST_F(ProgressRecordTest, TheLastAnswerOfASubchapterWritesTheRecordOnceWhenTheWorkerRuns) {
+  Build({{1}});
+  StartLanguage("en");
+  Enter(0, 0);
+  Run(0.25f);
+  Worker::Get().SetLongestHold(60);  // only the frame's end lets the writes go
+  Worker::Get().Start();
+  log.Clear();
+  // One frame: the answer (a write), the subchapter marked complete (a write,
+  // and the record written once more).
+  Answer("Q1", "A1");
+  flow->CheckEndOfContentPanel();
+  Run(Engine::kFixedStep);
+  const std::string saved = "Chapter data saved in:" + dataDir.str() + "/ChapterDataen.json";
+  ASSERT_TRUE(WaitForLog(saved, 30));
+  EXPECT_TRUE(Worker::Get().Stop(30));
+  Worker::Get().SetLongestHold(Worker::kHoldSeconds);
+  EXPECT_EQ(log.Count(saved), 1);
+  const SaveGameProgress::SubChapterProgress sub =
+      FileRecord("/ChapterDataen.json").at(0).subChapters.at(0);
+  EXPECT_TRUE(sub.completed);
+  ASSERT_EQ(sub.questions.size(), 1u);
+  EXPECT_EQ(sub.questions[0].selectedAnswer, "A1");
+}
+
 TEST_F(ProgressRecordTest, EnteringASubchapterRestoresItsScoreUnlessItIsCompleted) {
   WriteFile(
       "/ChapterDataen.json",

@@ -290,22 +290,24 @@ void ScrollView::Describe(TypeBuilder& t) {
 }
 
 void HorizontalLayoutGroup::Layout() {
+  // Runs every frame: the group's size is found once, each child's from it.
+  const Vec2 groupSize = gameObject()->Size();
   float x = paddingLeft;
   if (childAlignment == "center") {
     float row = 0;
     int shown = 0;
     for (auto& child : gameObject()->children())
       if (child->activeSelf()) {
-        row += child->Size().x * child->rect.localScale.x;
+        row += child->SizeWithin(groupSize).x * child->rect.localScale.x;
         ++shown;
       }
     if (shown > 1) row += spacing * static_cast<float>(shown - 1);
-    x += (gameObject()->Size().x - paddingLeft - row) / 2;
+    x += (groupSize.x - paddingLeft - row) / 2;
   }
   for (auto& child : gameObject()->children()) {
     if (!child->activeSelf()) continue;
     RectTransform& r = child->rect;
-    Vec2 size = child->Size();
+    Vec2 size = child->SizeWithin(groupSize);
     r.anchorMin = r.anchorMax = {0, 0.5f};
     r.anchoredPosition = {x + r.pivot.x * size.x * r.localScale.x,
                           (r.pivot.y - 0.5f) * size.y * r.localScale.y};

@@ -160,6 +160,12 @@ bool ApplySetting(ServerConfig& c, const std::string& name, const std::string& v
   } else if (name == "address-free-failures") {
     if (!number(1, 1000)) return false;
     c.addressFreeFailures = static_cast<int>(n);
+  } else if (name == "metrics-token") {
+    if (!value.empty() && value.size() < 16) {
+      *error = "metrics-token: expected at least 16 characters";
+      return false;
+    }
+    c.metricsToken = value;
   } else if (name == "session-hours") {
     if (!number(1, 24 * 30)) return false;
     c.sessionHours = static_cast<int>(n);
@@ -232,6 +238,7 @@ std::string UsageText() {
                [--max-connections-per-address N] [--drain-seconds S]
                [--threads N] [--db-connections N] [--access-log FILE|-]
                [--account-free-failures N] [--address-free-failures N] [--session-hours N]
+               [--metrics-token TOKEN]  (better in the config file: flags show in ps)
 
 Administration (passwords and secrets are read from standard input, one line):
   courseserver apps add --name APP_NAME --id APP_ID      reads the content secrets of its panels, one a line
@@ -240,6 +247,9 @@ Administration (passwords and secrets are read from standard input, one line):
   courseserver lrs-keys add --app NAME --key KEY          reads the secret of an LRS client (KEY:secret)
   courseserver courses add FILE [--app APP_NAME] [--scene SCENE]
                                                           reads the course's question texts
+  courseserver backup FILE                                a consistent copy of the SQLite database,
+                                                          taken while the server runs
+  courseserver restore FILE                               puts a copy back (the server stopped)
 
 A config file holds the same settings as 'name = value' lines ('#' starts a comment).
 

@@ -32,6 +32,8 @@ struct ServerConfig {
   int accountFreeFailures = 3;
   int addressFreeFailures = 10;
   int sessionHours = 8;  // results page
+  // The operator's bearer token for /metrics; empty: /metrics is not served.
+  std::string metricsToken;
 };
 
 // The settings and what the command line asked for besides them.

@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "crypto.h"
 #include "lrs.h"
+#include "metrics.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/reflection.h"
@@ -220,6 +222,14 @@ void CourseServer::Install() {
                                    std::chrono::steady_clock::now() - requestStart)
                                    .count());
     if (req.has_header("Idempotency-Key")) line.requestId = req.get_header_value("Idempotency-Key");
+    const bool delivers = (req.method == "POST" || req.method == "PUT") &&
+                          (req.path == "/admin/json.php" ||
+                           req.path == "/app_dev.php/api/training_quiz_response" ||
+                           req.path == "/xapi/statements");
+    metrics_->Count(req.path, res.status,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - requestStart)
+                        .count(),
+                    delivers, res.has_header("Idempotent-Replayed"));
     WriteAccessLog(ToJson(line));
   });
   s.set_exception_handler(
@@ -237,6 +247,28 @@ void CourseServer::Install() {
                                std::to_string(stage_ ? stage_->postsInFlight() : 0));
     Send(res, reply);
   });
+
+  // The operator's counters, behind a bearer token of the settings (compared
+  // in constant time); without a token they are not served at all.
+  metrics_ = std::make_unique<Metrics>(std::vector<std::string>{
+      "/healthz", "/metrics", "/results", "/admin/json.php", "/api/login", "/api/get_user_id",
+      "/app_dev.php/api/training_quiz_response", "/xapi/statements", "/xapi/about"});
+  if (!config_.metricsToken.empty()) {
+    s.Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string given = req.get_header_value("Authorization");
+      if (!given.starts_with("Bearer ") ||
+          !SameText(std::string_view(given).substr(7), config_.metricsToken)) {
+        Reply refusal{401, "the operator's token is required"};
+        refusal.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"metrics\"");
+        Send(res, refusal);
+        return;
+      }
+      const Database::PoolUse pool = db_.Use();
+      Reply reply{200, metrics_->Exposition(pool.size, pool.inUse)};
+      reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
+      Send(res, reply);
+    });
+  }
 
   using Endpoint = Reply (*)(Context&, const FormRequest&);
   const bool secure = !config_.tlsCert.empty();

@@ -18,6 +18,7 @@
 namespace cp::server {
 
 class Dispatcher;
+class Metrics;
 
 class CourseServer {
  public:
@@ -51,6 +52,7 @@ class CourseServer {
   Context ctx_;
   std::unique_ptr<Dispatcher> http_;
   std::unique_ptr<ConnectionStage> stage_;
+  std::unique_ptr<Metrics> metrics_;
   int port_ = -1;
   std::mutex logMutex_;
   FILE* accessLog_ = nullptr;

@@ -25,6 +25,11 @@ std::unique_ptr<Database> Database::Open(const std::string& target, int connecti
 
 Database::~Database() = default;
 
+Database::PoolUse Database::Use() {
+  std::lock_guard lock(mutex_);
+  return {all_.size(), all_.size() - free_.size()};
+}
+
 Database::Lease::Lease(Database& d) : db(d) {
   std::unique_lock lock(db.mutex_);
   db.available_.wait(lock, [&] { return !db.free_.empty(); });

@@ -59,6 +59,11 @@ class Database {
   ~Database();
 
   Dialect dialect() const { return dialect_; }
+  // How many connections the pool holds and how many are lent out now.
+  struct PoolUse {
+    size_t size = 0, inUse = 0;
+  };
+  PoolUse Use();
   // Runs `work` on a free connection (waits for one).
   template <class F>
   auto With(F&& work) {

@@ -5,6 +5,7 @@
 // received are answered for up to --drain-seconds, then the program exits 0.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "admin.h"
+#include "backup.h"
 #include "config.h"
 #include "course_server.h"
 #include "crypto.h"
@@ -38,6 +40,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   const ServerConfig& config = parsed->config;
+  // Copies work on the file as it is: no migration, no pool.
+  if (!parsed->command.empty() &&
+      (parsed->command[0] == "backup" || parsed->command[0] == "restore")) {
+    if (parsed->command.size() != 2) {
+      std::fprintf(stderr, "courseserver: %s takes one FILE\n", parsed->command[0].c_str());
+      return 2;
+    }
+    std::string message;
+    const int status =
+        RunCopyCommand(config.database, parsed->command[0], parsed->command[1], &message);
+    std::fprintf(status == 0 ? stdout : stderr, "courseserver: %s\n", message.c_str());
+    return status;
+  }
   auto db = Database::Open(config.database, config.dbConnections, &error);
   if (!db || !Migrate(*db, &error)) {
     std::fprintf(stderr, "courseserver: %s\n", error.c_str());
@@ -65,6 +80,8 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
 
+  // Held until exit: a restore refuses while it is.
+  const int databaseHold = HoldDatabase(config.database);
   CourseServer server(config, *db);
   if (!server.Bind(&error)) {
     std::fprintf(stderr, "courseserver: %s\n", error.c_str());
@@ -85,6 +102,7 @@ int main(int argc, char** argv) {
   server.Run();
   if (!stopping.exchange(true)) kill(getpid(), SIGTERM);  // wakes the waiter
   waiter.join();
+  if (databaseHold >= 0) close(databaseHold);
   cp::Log::Info("courseserver stopped");
   return 0;
 }

@@ -1,6 +1,6 @@
 // Running the server: health, size limit, slow clients, roles, settings, the
 // access log, and the real program (admin commands from standard input,
-// draining on SIGTERM).
+// draining on SIGTERM, backup and restore).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,8 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <thread>
 
+#include "schema.h"
 #include "server_fixture.h"
 
 namespace cp::server::test {
@@ -388,6 +391,114 @@ TEST(ServerProgramTest, TheDrainEndsAtItsDeadline) {
   // The connection is closed without an answer, and nothing is stored.
   EXPECT_EQ(stuck.ReadUntilClosed(5), std::optional<std::string>(""));
   EXPECT_TRUE(StoredAnswers(db).empty());
+}
+
+// Posts go on while `backup` copies the database: the copy holds every post
+// acknowledged before the backup began, and `restore` puts it back once the
+// server has stopped (it refuses while the server runs).
+TEST(ServerProgramTest, BackupUnderLoadRestoresEveryAcknowledgedPost) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db", copy = dir.str() + "/copy.db";
+  int port = 0;
+  Child server = StartProgram(db, {}, &port);
+  std::mutex mutex;
+  std::vector<std::string> acknowledged;
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> posters;
+  for (int t = 0; t < 4; ++t) {
+    posters.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", port);
+      for (int i = 0; !stop; ++i) {
+        char answer[24];
+        std::snprintf(answer, sizeof answer, "t%d-%05d", t, i);
+        auto res = client.Post("/admin/json.php", AnswerForm(answer),
+                               "application/x-www-form-urlencoded");
+        if (res && res->status == 200 && res->body == "stored") {
+          std::lock_guard lock(mutex);
+          acknowledged.push_back(answer);
+        }
+      }
+    });
+  }
+  auto count = [&] {
+    std::lock_guard lock(mutex);
+    return acknowledged.size();
+  };
+  for (int i = 0; i < 500 && count() < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::vector<std::string> before;
+  {
+    std::lock_guard lock(mutex);
+    before = acknowledged;
+  }
+  Child backup = Spawn({"backup", copy, "--database", db});
+  close(backup.in);
+  const std::string said = ReadAll(backup.out);
+  EXPECT_EQ(WaitExit(backup.pid), 0) << said;
+  // Posts still go on after the copy.
+  const size_t atCopy = count();
+  for (int i = 0; i < 500 && count() < atCopy + 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Child refused = Spawn({"restore", copy, "--database", db});
+  close(refused.in);
+  EXPECT_NE(ReadAll(refused.out).find("stop it before restoring"), std::string::npos);
+  EXPECT_EQ(WaitExit(refused.pid), 1);
+
+  stop = true;
+  for (auto& t : posters) t.join();
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(server.pid), 0);
+  const std::vector<std::string> all = StoredAnswers(db);
+  ASSERT_GT(all.size(), before.size() + 50);
+
+  Child restore = Spawn({"restore", copy, "--database", db});
+  close(restore.in);
+  const std::string restored = ReadAll(restore.out);
+  ASSERT_EQ(WaitExit(restore.pid), 0) << restored;
+  // The restored database opens and migrates, and holds what was
+  // acknowledged before the copy began, but not the later posts.
+  std::string error;
+  auto check = Database::Open(db, 1, &error);
+  ASSERT_TRUE(check) << error;
+  ASSERT_TRUE(Migrate(*check, &error)) << error;
+  check.reset();
+  const std::vector<std::string> back = StoredAnswers(db);
+  std::set<std::string> backSet(back.begin(), back.end());
+  EXPECT_EQ(backSet.size(), back.size()) << "a post is stored twice";
+  for (const std::string& answer : before) EXPECT_TRUE(backSet.count(answer)) << answer;
+  EXPECT_LT(back.size(), all.size());
+  // And the server starts again on it.
+  Child again = StartProgram(db, {}, &port);
+  kill(again.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(again.pid), 0);
+}
+
+TEST(ServerProgramTest, CopiesRefuseWhatTheyCannotDo) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db", junk = dir.str() + "/junk.db";
+  std::ofstream(junk) << "not a database at all, but long enough to look like a header....";
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"backup", dir.str() + "/b.db", "--database", "postgresql://127.0.0.1/none"}, "pg_dump"},
+      {{"restore", junk, "--database", "postgresql://127.0.0.1/none"}, "pg_restore"},
+      {{"backup", dir.str() + "/b.db", "--database", dir.str() + "/missing.db"}, "no such database"},
+      {{"restore", junk, "--database", db}, "junk.db"},
+      {{"restore", dir.str() + "/missing.db", "--database", db}, "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Child child = Spawn(c.args);
+    close(child.in);
+    EXPECT_NE(ReadAll(child.out).find(c.says), std::string::npos);
+    EXPECT_NE(WaitExit(child.pid), 0);
+  }
+  EXPECT_NE(access((dir.str() + "/b.db").c_str(), F_OK), 0);
+  EXPECT_NE(access(db.c_str(), F_OK), 0) << "a refused restore wrote the database";
 }
 
 }  // namespace

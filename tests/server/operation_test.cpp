@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "schema.h"
@@ -112,6 +113,84 @@ TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
   EXPECT_EQ(login.find("passe"), std::string::npos);
   EXPECT_NE(lines[1].find(R"("path":"/healthz")"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].find("abc"), std::string::npos);
+}
+
+// The operator's counters: only with the token, in the Prometheus text
+// format, counting what was asked.
+TEST_P(OperationTest, MetricsCountRequestsPostsAndThePoolForTheOperatorOnly) {
+  ServerConfig c;
+  c.metricsToken = "operator-token-0123456789";
+  Start(c);
+  const std::string post =
+      std::string(R"({"secret":")") + kSecret + R"(","questionId":5,"groupName":null,"selectedAnswer":"x"})";
+  for (const char* key : {"k-1", "k-2", "k-3", "k-1"}) {
+    ASSERT_EQ(PostForm("/admin/json.php", {{"jsonContent", post}}, key)->status, 200);
+  }
+  ASSERT_EQ(PostForm("/admin/json.php", {{"jsonContent", "{"}})->status, 400);
+  ASSERT_EQ(Client()->Get("/nowhere/at/all")->status, 404);
+  // Strangers get nothing: no token, a wrong one, another scheme.
+  for (const httplib::Headers& headers :
+       {httplib::Headers{}, httplib::Headers{{"Authorization", "Bearer operator-token-01234567"}},
+        httplib::Headers{{"Authorization", "Basic b3BlcmF0b3I6dG9rZW4="}}}) {
+    auto res = Client()->Get("/metrics", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 401);
+    EXPECT_EQ(res->body.find("courseserver_"), std::string::npos);
+  }
+  // The count of a request lands once its answer is sent: scrape until all are in.
+  const httplib::Headers operatorHeaders{{"Authorization", "Bearer " + c.metricsToken}};
+  std::string text;
+  for (int i = 0; i < 100; ++i) {
+    auto res = Client()->Get("/metrics", operatorHeaders);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+    text = res->body;
+    if (text.find("route=\"/metrics\",status=\"401\"} 3\n") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string pool = GetParam() == Backend::Sqlite ? "1" : "4";
+  for (const std::string& line : {
+           std::string("# TYPE courseserver_requests_total counter"),
+           std::string("courseserver_requests_total{route=\"/admin/json.php\",status=\"200\"} 4"),
+           std::string("courseserver_requests_total{route=\"/admin/json.php\",status=\"400\"} 1"),
+           std::string("courseserver_requests_total{route=\"other\",status=\"404\"} 1"),
+           std::string("courseserver_requests_total{route=\"/metrics\",status=\"401\"} 3"),
+           std::string("# TYPE courseserver_request_duration_seconds histogram"),
+           std::string("courseserver_request_duration_seconds_bucket{le=\"+Inf\"} 9"),
+           std::string("courseserver_request_duration_seconds_count 9"),
+           std::string("# TYPE courseserver_posts_stored_total counter"),
+           std::string("courseserver_posts_stored_total 3"),
+           std::string("courseserver_posts_replayed_total 1"),
+           std::string("courseserver_posts_refused_total 1"),
+           std::string("# TYPE courseserver_db_connections gauge"),
+           std::string("courseserver_db_connections " + pool),
+           std::string("courseserver_db_connections_in_use 0"),
+       }) {
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\nin:\n" << text;
+  }
+  // The buckets are cumulative: each holds at least the one before.
+  std::istringstream lines(text);
+  long previous = 0;
+  int buckets = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("courseserver_request_duration_seconds_bucket{le=")) continue;
+    const long n = std::stol(line.substr(line.rfind(' ') + 1));
+    EXPECT_GE(n, previous) << line;
+    previous = n;
+    ++buckets;
+  }
+  EXPECT_EQ(buckets, 12);
+  EXPECT_EQ(Count("text_answers"), 3);
+}
+
+TEST_P(OperationTest, WithoutAnOperatorTokenThereAreNoMetrics) {
+  Start();
+  EXPECT_EQ(Client()->Get("/metrics")->status, 404);
+  std::string error;
+  ServerConfig c;
+  EXPECT_FALSE(ApplySetting(c, "metrics-token", "short", &error));
+  EXPECT_EQ(error, "metrics-token: expected at least 16 characters");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, OperationTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

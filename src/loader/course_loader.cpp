@@ -54,6 +54,11 @@ namespace {
 
 using yamlv::Shown;
 
+SurveyEntryCheck& SurveyEntryChecker() {
+  static SurveyEntryCheck check;
+  return check;
+}
+
 // A name in quotes for a message, its control characters shown as \xNN.
 std::string ShownName(const std::string& name) {
   std::string out = "'";
@@ -299,6 +304,19 @@ class CourseReader {
   void ReadDocument(const YAML::Node& root);
   // The case texts to lay out once the scene's references are resolved.
   std::vector<PendingLayout> TakeLayouts() { return std::move(layouts_); }
+  // What the cases ask of their panels, checked once the references are resolved.
+  struct PanelCheck {
+    const CaseKind* kind;
+    YAML::Node where;
+    std::function<std::string(Component&)> check;
+  };
+  std::vector<PanelCheck> TakePanelChecks() { return std::move(panelChecks_); }
+  // The survey entries, checked against the scene's panels likewise.
+  struct SurveyEntry {
+    YAML::Node where;
+    std::string kind;
+  };
+  std::vector<SurveyEntry> TakeSurveyEntries() { return std::move(surveyEntries_); }
 
  private:
   struct Language {
@@ -367,6 +385,8 @@ class CourseReader {
   // --- surveys
   void ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic);
   void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number, bool arabic);
+  // The scene's panel for an entry of `kind` can take its answer.
+  void CheckSurveyEntryPanel(const YAML::Node& where, const std::string& kind);
   // A UI text object beneath `parent`, laid out in the kind's text box later.
   Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
                 const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
@@ -381,6 +401,8 @@ class CourseReader {
   std::string file_, baseDir_;
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
   std::vector<PendingLayout> layouts_;
+  std::vector<PanelCheck> panelChecks_;
+  std::vector<SurveyEntry> surveyEntries_;
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
@@ -940,6 +962,10 @@ class CourseCaseForm : public CaseForm {
   void LayOut(Text& ui, const std::string& box, std::function<void(Text&)> then) override {
     reader_.LayOut(ui, kind_, box, std::move(then));
   }
+  void CheckPanel(const YAML::Node& where,
+                  std::function<std::string(Component& panel)> check) override {
+    reader_.panelChecks_.push_back({&kind_, where, std::move(check)});
+  }
 
  private:
   CourseReader& reader_;
@@ -1045,6 +1071,7 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
     Error(kindNode, "unknown survey entry '" + kind + "' (kinds: " + kinds + ")");
     return;
   }
+  CheckSurveyEntryPanel(kindNode, kind);
   GameObject* object = scene_.CreateObject("Entry " + std::to_string(number) + " " + kind, &survey);
   const bool empty = value.IsNull() || (value.IsMap() && value.size() == 0);
   if (kind == "questionnaire") {
@@ -1070,6 +1097,10 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
                  holder->AddComponent<Text>()->text = yamlv::ScalarText(DisplayText(v, arabic));
                });
   }
+}
+
+void CourseReader::CheckSurveyEntryPanel(const YAML::Node& where, const std::string& kind) {
+  if (SurveyEntryChecker()) surveyEntries_.push_back({where, kind});
 }
 
 // ---------------------------------------------------------------------------
@@ -1147,6 +1178,32 @@ void CourseReader::AddLanguageButtons() {
   }
 }
 
+// Each case's demands on its shared panel, against the loaded scene: the
+// panel of a kind is looked up once.
+void RunPanelChecks(SceneLoader& loader, const std::string& file,
+                    const std::vector<CourseReader::PanelCheck>& checks) {
+  std::map<const CaseKind*, Component*> panels;
+  for (const CourseReader::PanelCheck& c : checks) {
+    auto [at, added] = panels.try_emplace(c.kind, nullptr);
+    if (added) at->second = CaseKinds().FindPanel(loader.scene(), *c.kind);
+    if (!at->second) continue;
+    if (std::string reason = c.check(*at->second); !reason.empty())
+      loader.AddError(file, c.where, reason);
+  }
+}
+
+// Each survey entry against the scene's panel for its kind.
+void CheckSurveyEntries(SceneLoader& loader, const std::string& file,
+                        const std::vector<CourseReader::SurveyEntry>& entries) {
+  // Once a kind: a survey has few entries of the same few kinds.
+  std::map<std::string, std::string> reasons;
+  for (const CourseReader::SurveyEntry& e : entries) {
+    auto [known, added] = reasons.try_emplace(e.kind);
+    if (added) known->second = SurveyEntryChecker()(loader.scene(), e.kind);
+    if (!known->second.empty()) loader.AddError(file, e.where, known->second);
+  }
+}
+
 // A node that carries only a position: the messages of errors found by the
 // YAML parser itself name their line like every other message.
 YAML::Node NodeAtLine(int line) {
@@ -1155,6 +1212,8 @@ YAML::Node NodeAtLine(int line) {
 }
 
 }  // namespace
+
+void SetSurveyEntryCheck(SurveyEntryCheck check) { SurveyEntryChecker() = std::move(check); }
 
 std::string CourseFolderName(const std::string& path) {
   try {
@@ -1201,6 +1260,11 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
     reader.ReadDocument(root);
     loader.AfterReferences([&loader, path, texts = reader.TakeLayouts()] {
       LayOutCaseTexts(loader.scene(), texts, loader, path);
+    });
+    loader.AfterReferences([&loader, path, checks = reader.TakePanelChecks(),
+                            entries = reader.TakeSurveyEntries()] {
+      RunPanelChecks(loader, path, checks);
+      CheckSurveyEntries(loader, path, entries);
     });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());

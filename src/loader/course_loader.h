@@ -4,7 +4,9 @@
 // scene, and connects the language buttons of the language selection screen.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "loader/scene_loader.h"
 
@@ -23,5 +25,11 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
 // file's name without its extension, each character that cannot be in a
 // folder name replaced by "_".
 std::string CourseFolderName(const std::string& path);
+
+// Why the loaded scene cannot show a survey entry of `kind` ("questionnaire",
+// "rating", "input") and take its answer; empty when it can. Installed by the
+// survey subsystem; without one, entries are not checked against the scene.
+using SurveyEntryCheck = std::function<std::string(Scene& scene, std::string_view kind)>;
+void SetSurveyEntryCheck(SurveyEntryCheck check);
 
 }  // namespace cp

@@ -98,6 +98,8 @@ class CaseForm {
   virtual bool arabic() const = 0;   // the texts of this language are shaped for display
 
   virtual void Error(const YAML::Node& where, const std::string& reason) = 0;
+  // What plays but looks or works wrong; it does not fail the load.
+  virtual void Warning(const YAML::Node& where, const std::string& reason) = 0;
   // Calls `fn(key, value)` for each entry of a mapping; unknown and repeated
   // keys are errors. Returns false (with an error) when `node` is not a mapping.
   virtual bool ForEachKey(

@@ -26,6 +26,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -378,7 +379,12 @@ class CourseReader {
   void ReadLanguageButtonsKey(const YAML::Node& node);
   void ReadTextBoxes(const YAML::Node& node);
   void ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases);
-  void ReadScreenLabels(const YAML::Node& node, GameObject& root);
+  void ReadScreenLabels(const YAML::Node& node, GameObject& root, const std::string& alias);
+  // A language's labels leave none of the screens' texts in the scene's language.
+  void WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias,
+                             const std::set<std::string>& translated);
+  // The texts of the screens a learner reads once a language is chosen.
+  const std::vector<std::string>& SceneTexts();
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
@@ -403,6 +409,7 @@ class CourseReader {
   std::vector<PendingLayout> layouts_;
   std::vector<PanelCheck> panelChecks_;
   std::vector<SurveyEntry> surveyEntries_;
+  std::optional<std::vector<std::string>> sceneTexts_;
   std::vector<Language> languages_;
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
@@ -690,7 +697,7 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   // Outside every Canvas, the tree holds content only: it is never drawn or tapped.
   lang.root = root;
   Add(*root, "MainSetter", node);
-  if (labels) ReadScreenLabels(*labels, *root);
+  if (labels) ReadScreenLabels(*labels, *root, lang.alias);
   shapes_.push_back({lang.alias, yamlv::LineOf(node), {}});
   // (A key already reported, a misspelt "chapter" say, is not reported again as emptiness.)
   if (loader_.Errors().size() == errorsBefore &&
@@ -711,7 +718,8 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
 
 // The language's texts for the scene's labels: a mapping of the scene's
 // (French) texts to this language's, kept as written.
-void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
+void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root,
+                                    const std::string& alias) {
   if (node.IsNull()) return;
   if (!node.IsMap()) {
     Error(node,
@@ -721,6 +729,7 @@ void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
     return;
   }
   YAML::Node list(YAML::NodeType::Sequence);
+  std::set<std::string> translated;
   for (const auto& entry : node) {
     std::string scene, text;
     if (!ReadText(entry.first, scene) || !ReadText(entry.second, text)) continue;
@@ -728,12 +737,50 @@ void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
       Error(entry.first, "a label needs the scene's text it replaces");
       continue;
     }
+    translated.insert(scene);
     YAML::Node label(YAML::NodeType::Map);
     label["scene"] = scene;
     label["text"] = text;
     list.push_back(label);
   }
   if (Component* labels = Add(root, "ScreenLabels", node)) Set(labels, "labels", list);
+  WarnUntranslatedTexts(node, alias, translated);
+}
+
+const std::vector<std::string>& CourseReader::SceneTexts() {
+  if (sceneTexts_) return *sceneTexts_;
+  sceneTexts_.emplace();
+  // The language selection screen (where the language buttons go) is read
+  // before any language is chosen.
+  const GameObject* selection = scene_.FindPath(buttonsParent_);
+  while (selection && selection->parent() && !selection->parent()->GetComponent<Canvas>())
+    selection = selection->parent();
+  std::set<std::string> seen;
+  for (auto& root : scene_.roots()) {
+    if (!root->GetComponentInChildren<Canvas>(IncludeInactive::Yes)) continue;
+    for (const Text* text : root->GetComponentsInChildren<Text>(IncludeInactive::Yes)) {
+      const bool words = std::any_of(text->text.begin(), text->text.end(), [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c));
+      });
+      if (!words || (selection && text->gameObject()->IsDescendantOf(selection))) continue;
+      if (seen.insert(text->text).second) sceneTexts_->push_back(text->text);
+    }
+  }
+  return *sceneTexts_;
+}
+
+void CourseReader::WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias,
+                                         const std::set<std::string>& translated) {
+  std::vector<std::string> left;
+  for (const std::string& text : SceneTexts())
+    if (!translated.count(text)) left.push_back(text);
+  if (left.empty()) return;
+  std::string listed;
+  for (const std::string& text : left) listed += (listed.empty() ? "\"" : ", \"") + text + "\"";
+  Warning(yamlv::LineOf(node),
+          "the labels of language '" + alias + "' leave " + std::to_string(left.size()) +
+              (left.size() == 1 ? " text" : " texts") +
+              " of the scene in the scene's language: " + listed);
 }
 
 void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,
@@ -921,6 +968,9 @@ class CourseCaseForm : public CaseForm {
   bool arabic() const override { return arabic_; }
   void Error(const YAML::Node& where, const std::string& reason) override {
     reader_.Error(where, reason);
+  }
+  void Warning(const YAML::Node& where, const std::string& reason) override {
+    reader_.Warning(yamlv::LineOf(where), reason);
   }
   bool ForEachKey(const YAML::Node& node, const std::string& what,
                   const std::vector<std::string>& allowed,

@@ -1298,7 +1298,8 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
   try {
     root = YAML::Load(text);
   } catch (const YAML::Exception& e) {
-    loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
+    const yamlv::SyntaxError at = yamlv::ExplainSyntaxError(text, e.mark.line + 1, e.msg);
+    loader.AddError(path, NodeAtLine(at.line), at.message);
     return false;
   }
   if (!yamlv::WithinExpandedSize(text, root)) {

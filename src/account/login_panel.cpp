@@ -197,6 +197,12 @@ void LoginPanel::SaveLoginData() {
   prefs.SetString("USER_ID", UserId);
   if (!StoreSecret("PASS", Password.Reveal()))
     Log::Warning("login: the password is not kept on this device");
+  // The field has done its work: the password no longer shows in it (nor in a
+  // dump of the scene) and its text is overwritten in memory.
+  if (passwordInput) {
+    WipeString(passwordInput->text);
+    passwordInput->SetText("");
+  }
   StartCoroutine(SwitchPanels());
 }
 

@@ -1,9 +1,10 @@
 // Reading a JSON record file of the data folder, at once or ahead of time.
 //
 // A file that exists but cannot be read as the record (truncated, not JSON,
-// anything after the JSON value, part of a byte-order mark, wrong shape or types) counts as absent; it is
-// moved aside to name + ".corrupt" with a logged warning, so that the next
-// write does not silently replace the learner's earlier data. A file above
+// anything after the JSON value, part of a byte-order mark, wrong shape or
+// types) counts as absent; it is moved aside to name + ".corrupt" with a
+// logged warning, so that the next write does not silently replace the
+// learner's earlier data. A file above
 // kMaxRecordFileBytes is not read at all (it would stall the frame): it is
 // moved aside to name + ".too-large", whole, with a logged error. Invalid
 // UTF-8 is read as U+FFFD and logged with the file's name; a folder where a

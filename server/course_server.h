@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,10 @@ class CourseServer {
   // Stops accepting; callable from any thread.
   void Stop();
   bool running() const;
+  // Waits up to `timeout` until `count` access-log lines have been written
+  // since the start (a line is written once its reply has gone); false when
+  // they were not. For tests and tools that read the log back.
+  [[nodiscard]] bool WaitForAccessLines(size_t count, std::chrono::milliseconds timeout);
 
  private:
   void Install();
@@ -45,6 +51,8 @@ class CourseServer {
   int port_ = -1;
   std::atomic<int> inFlight_ = 0;  // form posts being read or handled
   std::mutex logMutex_;
+  std::condition_variable logged_;
+  size_t linesLogged_ = 0;
   FILE* accessLog_ = nullptr;
   bool ownLog_ = false;
 };

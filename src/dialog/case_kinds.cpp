@@ -112,8 +112,7 @@ class SecondLines {
     const bool one = without_.find(',') == std::string::npos;
     form.Warning(*firstWithout_,
                  (one ? "bubble " : "bubbles ") + without_ + " of this dialog " +
-                     (one ? "has" : "have") + " no 'second' line while " +
-                     std::to_string(with_) +
+                     (one ? "has" : "have") + " no 'second' line while " + std::to_string(with_) +
                      " have one: the translation panel goes blank for them (give each a "
                      "'second' line, or none)");
   }

@@ -777,10 +777,10 @@ void CourseReader::WarnUntranslatedTexts(const YAML::Node& node, const std::stri
   if (left.empty()) return;
   std::string listed;
   for (const std::string& text : left) listed += (listed.empty() ? "\"" : ", \"") + text + "\"";
-  Warning(yamlv::LineOf(node),
-          "the labels of language '" + alias + "' leave " + std::to_string(left.size()) +
-              (left.size() == 1 ? " text" : " texts") +
-              " of the scene in the scene's language: " + listed);
+  Warning(yamlv::LineOf(node), "the labels of language '" + alias + "' leave " +
+                                   std::to_string(left.size()) +
+                                   (left.size() == 1 ? " text" : " texts") +
+                                   " of the scene in the scene's language: " + listed);
 }
 
 void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,
@@ -1263,7 +1263,9 @@ YAML::Node NodeAtLine(int line) {
 
 }  // namespace
 
-void SetSurveyEntryCheck(SurveyEntryCheck check) { SurveyEntryChecker() = std::move(check); }
+void SetSurveyEntryCheck(SurveyEntryCheck check) {
+  SurveyEntryChecker() = std::move(check);
+}
 
 std::string CourseFolderName(const std::string& path) {
   try {
@@ -1312,11 +1314,11 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
     loader.AfterReferences([&loader, path, texts = reader.TakeLayouts()] {
       LayOutCaseTexts(loader.scene(), texts, loader, path);
     });
-    loader.AfterReferences([&loader, path, checks = reader.TakePanelChecks(),
-                            entries = reader.TakeSurveyEntries()] {
-      RunPanelChecks(loader, path, checks);
-      CheckSurveyEntries(loader, path, entries);
-    });
+    loader.AfterReferences(
+        [&loader, path, checks = reader.TakePanelChecks(), entries = reader.TakeSurveyEntries()] {
+          RunPanelChecks(loader, path, checks);
+          CheckSurveyEntries(loader, path, entries);
+        });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
   }

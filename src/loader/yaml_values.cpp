@@ -217,13 +217,13 @@ namespace {
 
 // One line of a block-style YAML text, as far as its indentation goes.
 struct IndentedLine {
-  int indent = 0;             // spaces before the first character
-  bool tabInIndent = false;   // a tab among them, or right after a "- " marker
-  bool content = false;       // not blank, not only a comment
-  std::vector<int> columns;   // the levels the line opens: its own, and after each "- "
-  bool opensBlock = false;    // ends with ':' or '-' (a nested block follows)
-  bool blockScalar = false;   // ends with '|' or '>' (with modifiers): literal lines follow
-  int flowDepth = 0;          // '[' and '{' left open at its end (quotes aside)
+  int indent = 0;            // spaces before the first character
+  bool tabInIndent = false;  // a tab among them, or right after a "- " marker
+  bool content = false;      // not blank, not only a comment
+  std::vector<int> columns;  // the levels the line opens: its own, and after each "- "
+  bool opensBlock = false;   // ends with ':' or '-' (a nested block follows)
+  bool blockScalar = false;  // ends with '|' or '>' (with modifiers): literal lines follow
+  int flowDepth = 0;         // '[' and '{' left open at its end (quotes aside)
 };
 
 IndentedLine ReadIndentation(std::string_view line, int flowDepth) {

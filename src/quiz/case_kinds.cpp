@@ -51,8 +51,7 @@ struct ChoiceAnswers {
 // 0, the answers at children 1 to n, then the debrief and expert markers.
 // `keys` are the form's keys; `extra` reads those a variant adds.
 ChoiceAnswers ExpandMultipleChoice(
-    CaseForm& form, const YAML::Node& value, const char* what,
-    const std::vector<std::string>& keys,
+    CaseForm& form, const YAML::Node& value, const char* what, const std::vector<std::string>& keys,
     const std::function<void(const std::string&, const YAML::Node&)>& extra) {
   ChoiceAnswers read;
   MaybeNode question, answers, debrief, expert;
@@ -176,8 +175,9 @@ void RequireBetPerButton(CaseForm& form, const YAML::Node& where, int bets) {
 // The picture slots of an image container, hidden ones included, as the
 // container collects them when it shows a case.
 int SlotsOf(const QuizImagesAnswersContainer& container) {
-  return static_cast<int>(
-      container.gameObject()->GetComponentsInChildren<QuizImagesAnswer>(IncludeInactive::Yes).size());
+  return static_cast<int>(container.gameObject()
+                              ->GetComponentsInChildren<QuizImagesAnswer>(IncludeInactive::Yes)
+                              .size());
 }
 
 // An image case is shown in its own container, which must hold its pictures,
@@ -195,8 +195,7 @@ void RequireImageContainer(CaseForm& form, const YAML::Node& where, int pictures
              ": the case would not be shown";
     }
     std::vector<std::string> sizes;
-    for (const auto* c :
-         panel.gameObject()->GetComponentsInChildren<QuizImagesAnswersContainer>(
+    for (const auto* c : panel.gameObject()->GetComponentsInChildren<QuizImagesAnswersContainer>(
              IncludeInactive::Yes)) {
       if (!c->setAsDefault) continue;
       const int slots = SlotsOf(*c);
@@ -213,10 +212,9 @@ void RequireImageContainer(CaseForm& form, const YAML::Node& where, int pictures
 }
 
 void ExpandQuiz(CaseForm& form, const YAML::Node& value) {
-  const ChoiceAnswers read =
-      ExpandMultipleChoice(form, value, "a quiz case",
-                           {"question", "answers", "debrief", "expert", "goodText", "badText"},
-                           nullptr);
+  const ChoiceAnswers read = ExpandMultipleChoice(
+      form, value, "a quiz case",
+      {"question", "answers", "debrief", "expert", "goodText", "badText"}, nullptr);
   RequireRightAnswer(form, read, "a quiz case");
   RequireAnswerButtons(form, read, "a quiz case");
 }

@@ -22,8 +22,9 @@ std::string SurveyEntryProblem(Scene& scene, std::string_view kind) {
     GameObject* panel = registry->GetSurveyPanel();
     auto* questionnaire = panel ? panel->GetComponent<QuestionnairePanel>() : nullptr;
     if (!questionnaire)
-      return entry + " needs the scene's survey panel (the registry's surveyPanel, with a "
-                     "QuestionnairePanel): nothing would show it";
+      return entry +
+             " needs the scene's survey panel (the registry's surveyPanel, with a "
+             "QuestionnairePanel): nothing would show it";
     for (const Ref<GameObject>& answer : questionnaire->answers)
       if (answer && answer->GetComponent<Button>()) return {};
     return entry + " cannot be answered: the survey panel " + panel->Path() +
@@ -33,8 +34,9 @@ std::string SurveyEntryProblem(Scene& scene, std::string_view kind) {
     GameObject* panel = registry->GetInputPanel();
     auto* input = panel ? panel->GetComponent<InputPanel>() : nullptr;
     if (!input)
-      return entry + " needs the scene's input panel (the registry's inputPanel, with an "
-                     "InputPanel): nothing would show it";
+      return entry +
+             " needs the scene's input panel (the registry's inputPanel, with an "
+             "InputPanel): nothing would show it";
     if (!input->inputField)
       return entry + " cannot be answered: the input panel " + panel->Path() +
              " has no input field";
@@ -42,8 +44,9 @@ std::string SurveyEntryProblem(Scene& scene, std::string_view kind) {
   }
   GameObject* panel = registry->GetRatingPanel();
   if (!panel)
-    return entry + " needs the scene's rating panel (the registry's ratingPanel): nothing would "
-                   "show it";
+    return entry +
+           " needs the scene's rating panel (the registry's ratingPanel): nothing would "
+           "show it";
   if (panel->GetComponentsInChildren<Button>(IncludeInactive::Yes).empty())
     return entry + " cannot be confirmed: the rating panel " + panel->Path() + " has no button";
   return {};

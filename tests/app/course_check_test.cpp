@@ -127,7 +127,8 @@ const Mistake kMistakes[] = {
     {"SliderMarkOffAWholePosition", kFrenchPicture,
      Added("sliderQuiz: {question: \"Combien ?\", marks: [{text: \"un tiers\", at: 33.5, "
            "correct: true}]}"),
-     12, "error", "the right mark is at 33.5, where the handle snaps but the answer is taken as 33"},
+     12, "error",
+     "the right mark is at 33.5, where the handle snaps but the answer is taken as 33"},
     {"SliderMarkBeyond100", kFrenchPicture,
      Added("sliderQuiz: {question: \"Combien ?\", marks: [{text: trop, at: 120, correct: true}]}"),
      12, "error", "expected a position from 0 to 100, got '120'"},

@@ -37,7 +37,8 @@ class SyntaxErrorTest : public testing::TestWithParam<Broken> {};
 
 TEST_P(SyntaxErrorTest, NamesTheLineWhereItWentWrong) {
   const Broken& b = GetParam();
-  const yamlv::SyntaxError e = yamlv::ExplainSyntaxError(b.text, b.parserLine, "end of map not found");
+  const yamlv::SyntaxError e =
+      yamlv::ExplainSyntaxError(b.text, b.parserLine, "end of map not found");
   EXPECT_EQ(e.line, b.line) << e.message;
   EXPECT_EQ(e.message.rfind("invalid YAML: ", 0), 0u) << e.message;
   EXPECT_NE(e.message.find(b.words), std::string::npos) << e.message;

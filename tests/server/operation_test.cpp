@@ -128,8 +128,8 @@ TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
   ServerConfig c;
   c.accessLog = dir.str() + "/access.log";
   Start(c);
-  auto login =
-      PostForm("/api/login", {{"login", kEmail}, {"password", kPassword}, {"appName", kApp}}, "k-1");
+  auto login = PostForm("/api/login",
+                        {{"login", kEmail}, {"password", kPassword}, {"appName", kApp}}, "k-1");
   ASSERT_TRUE(login) << httplib::to_string(login.error());
   ASSERT_TRUE(Client()->Get("/healthz?token=abc"));
   // A line is written once its reply has gone: wait for both lines, not for time.

@@ -51,12 +51,18 @@ void FocusOrder(const std::vector<Visual>& visuals, bool rightToLeft,
   };
   static thread_local std::vector<Candidate> found;
   found.clear();
+  // The screen: the canvas, the first root. Objects may reach past it (a
+  // side menu resting closed beside it).
+  const Rect screen = visuals.empty() ? Rect{} : visuals.front().rect;
   for (const Visual& v : visuals) {
     if (!Shown(v) || !IsTappable(*v.object)) continue;
     Rect r = Intersect(v.rect, v.clip);
     // Reachable: a tap at its centre lands on it, so a control under another
-    // screen or panel is skipped.
+    // screen or panel, or off the screen, is skipped.
     Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+    if (centre.x < screen.x || centre.y < screen.y || centre.x > screen.x + screen.w ||
+        centre.y > screen.y + screen.h)
+      continue;
     if (HitTest(visuals, centre).target != v.object) continue;
     found.push_back({v.object, r});
   }

@@ -208,9 +208,32 @@ void LoginPanel::SaveLoginData() {
 
 Task LoginPanel::SwitchPanels() {
   co_await Wait(kSwitchDelay);
+  GameObject* next = nextPanel_ ? nextPanel_.get() : panelToActivate.get();
+  nextPanel_ = {};
   UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
   if (GameObject* panel = registry->GetLoginPanel()) panel->SetActive(false);
-  if (panelToActivate) panelToActivate->SetActive(true);
+  if (next) next->SetActive(true);
+}
+
+void LoginPanel::OpenFor(GameObject* next) {
+  nextPanel_ = Ref<GameObject>(next);
+  gameObject()->SetActive(true);
+}
+
+bool LoginPanel::RunLogin(std::string& email, SecretText& password) {
+  if (UserId.empty()) return false;
+  if (Email.empty()) {
+    Preferences& prefs = Prefs();
+    if (prefs.HasKey("USER_NAME")) Email = prefs.GetString("USER_NAME");
+    std::optional<std::string> stored = LoadSecret("PASS");
+    if (stored) {
+      Password = SecretText(*stored);
+      WipeString(*stored);
+    }
+  }
+  email = Email;
+  password = Password;
+  return !email.empty();
 }
 
 void LoginPanel::LoadLoginData() {

@@ -61,9 +61,19 @@ class LoginPanel : public Component {
   Ref<GameObject> panelToActivate;  // configured: shown after a successful login
 
   void OnCreate() override;
+  // A panel closed without a login forgets where OpenFor would have led.
+  void OnDisable() override { nextPanel_ = {}; }
 
   // The login button: the empty-field message, or the login sequence.
   void Login();
+  // Shows the panel for a login that leads on to `next`: after the next
+  // successful login `next` shows instead of panelToActivate.
+  void OpenFor(GameObject* next);
+  // This run's login as the login request sent it: the panel's own, or, in a
+  // scene loaded again since (a language change), the one kept when it
+  // succeeded ("USER_NAME" and the credential store), which the panel then
+  // holds. False when no login succeeded in this run.
+  [[nodiscard]] bool RunLogin(std::string& email, SecretText& password);
   // Email and Password from the stored login data ("null" for a missing one), decoded.
   void LoadLoginData();
   int GetAppId() const { return appId; }
@@ -92,6 +102,7 @@ class LoginPanel : public Component {
 
   Ref<MainSetter> mainSetter;
   Ref<UIActivator> uiActivator;
+  Ref<GameObject> nextPanel_;  // set by OpenFor, taken by the next successful login
 };
 
 }  // namespace cp

@@ -391,6 +391,12 @@ void GameManager::ActivateEndGamePanelProcess(float delay) {
   StartCoroutine(EndGamePanelProcess(delay));
 }
 
+void GameManager::ActivateEndGamePanelAfterLastChapter(float delay) {
+  UIActivator* registry = Activator();
+  HomePanel* home = registry ? registry->homePanel.get() : nullptr;
+  if (home && home->AreChaptersCompleted()) ActivateEndGamePanelProcess(delay);
+}
+
 Task GameManager::EndGamePanelProcess(float delay) {
   co_await Wait(delay);
   if (UIActivator* registry = Activator()) registry->ActivateEndGamePanel(true);
@@ -416,6 +422,8 @@ void GameManager::Describe(TypeBuilder& t) {
   t.Method("ReloadScene", &GameManager::ReloadScene);
   t.Method("Quit", &GameManager::Quit);
   t.Method("ActivateEndGamePanelProcess", &GameManager::ActivateEndGamePanelProcess);
+  t.Method("ActivateEndGamePanelAfterLastChapter",
+           &GameManager::ActivateEndGamePanelAfterLastChapter);
 }
 
 // --- EnableNextContentPanel

@@ -71,6 +71,10 @@ class GameManager : public Component {
   void Quit();
   // Switches the end-game panel on after `delay` seconds.
   void ActivateEndGamePanelProcess(float delay);
+  // The end of the game after the end of the last chapter: the end-game panel
+  // `delay` seconds later when every chapter is complete, else nothing (bound
+  // to the end-of-chapter screen's control, after it has asked for the next step).
+  void ActivateEndGamePanelAfterLastChapter(float delay);
 
   MainSetter* GetMainSetter() const;
 

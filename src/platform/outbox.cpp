@@ -330,12 +330,13 @@ void Outbox::SecretsRead(const std::string& id,
   }
 }
 
-namespace {
 // A 4xx says the form itself is wrong for the server; a timeout (408), "too
 // early" (425) and a rate limit (429) are worth waiting out like a 5xx.
-bool RefusedForGood(long status) {
+bool Outbox::RefusedForGood(long status) {
   return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
 }
+
+namespace {
 
 void KeepRefused(const StoredEntry& entry) {
   std::vector<StoredEntry> refused =

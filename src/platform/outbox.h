@@ -72,6 +72,8 @@ class Outbox {
   // Posts a server refused for good (a 4xx other than 408, 425, 429): kept
   // here, never sent again, so they hold no later post back.
   static constexpr const char* kRefusedFileName = "/OutboxRefused.json";
+  // Whether a reply's status refuses the post for good (kept aside, never sent again).
+  [[nodiscard]] static bool RefusedForGood(long status);
 
   // The data folder's outbox: loaded from its file on first use, and again
   // when the data folder changes. Its sending runs in a frame hook.

@@ -125,9 +125,10 @@ void EndOfChapterButton::OnClick() {
 void EndGamePanel::Describe(TypeBuilder& t) {
   t.Field("surveyButton", &EndGamePanel::surveyButton);
   t.Field("quitButton", &EndGamePanel::quitButton);
+  t.Method("ArrangeControls", &EndGamePanel::ArrangeControls);
 }
 
-void EndGamePanel::OnEnable() {
+void EndGamePanel::ArrangeControls() {
   if (!Prefs().HasKey("SURVEY_PASSED")) return;
   if (quitButton && surveyButton)
     quitButton->rect.anchoredPosition = surveyButton->rect.anchoredPosition;

@@ -16,7 +16,9 @@ class EndGamePanel : public Component {
 
   // Once the survey has been passed, the quit control takes the survey
   // control's place.
-  void OnEnable() override;
+  void OnEnable() override { ArrangeControls(); }
+  // The same while the screen is on show (bound where the survey ends).
+  void ArrangeControls();
   static void Describe(TypeBuilder& t);
 };
 

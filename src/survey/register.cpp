@@ -64,6 +64,8 @@ void RegisterSurveyComponents() {
   r.Add<QuestionnairePanel>();
   r.Add<SurveyAnswer>();
   r.Add<InputPanel>();
+  r.Add<SurveyRatingPanel>();
+  r.Add<SurveyEndPanel>();
   SetSurveyEntryCheck(SurveyEntryProblem);
 
   ProcessValues& values = ProcessWideValues();

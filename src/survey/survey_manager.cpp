@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "account/login_panel.h"
 #include "answers/five_stars.h"
 #include "flow/content_tree.h"
 #include "flow/go_manager.h"
@@ -96,14 +97,41 @@ void SurveyManager::AdvanceSurvey(bool isLast) {
   if (isLast) {
     UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
     registry->ActivateEndSurveyPanel(true);
-    Prefs().SetInt("SURVEY_PASSED", 1);
+    // A survey whose answers did not reach the server is not passed: the
+    // end-of-game screen offers it again.
+    if (!answersNotSent_) Prefs().SetInt("SURVEY_PASSED", 1);
   } else {
     IncreaseSurveyContentIndex(1);
     ActivateSurveyPanels();
   }
 }
 
+void SurveyManager::OpenSurvey() {
+  UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
+  if (!registry) return;
+  answersNotSent_ = false;
+  // Opened again (after answers that could not be sent), it starts over.
+  surveyContentIndex = 0;
+  GameObject* loginObject = registry->GetLoginPanel();
+  auto* login = loginObject ? loginObject->GetComponent<LoginPanel>() : nullptr;
+  if (LoginPanel::UserId.empty() && login) {
+    Log::Info("survey: a login first");
+    login->OpenFor(registry->GetStartSurveyPanel());
+    return;
+  }
+  registry->ActivateStartSurveyPanel(true);
+}
+
+void SurveyManager::AnswerNotSent() {
+  answersNotSent_ = true;
+  Prefs().DeleteKey("SURVEY_PASSED");
+  UIActivator* registry = uiActivator ? uiActivator.get() : UIActivator::Instance();
+  GameObject* end = registry ? registry->GetEndSurveyPanel() : nullptr;
+  if (auto* panel = end ? end->GetComponent<SurveyEndPanel>() : nullptr) panel->ShowOutcome();
+}
+
 void SurveyManager::Describe(TypeBuilder& t) {
+  t.Method("OpenSurvey", &SurveyManager::OpenSurvey);
   t.Method("SetSurveyIndex", &SurveyManager::SetSurveyIndex);
   t.Method("IncreaseSurveyIndex", &SurveyManager::IncreaseSurveyIndex);
   t.Method("DecreaseSurveyIndex", &SurveyManager::DecreaseSurveyIndex);

@@ -43,6 +43,18 @@ class SurveyManager : public Component {
   // last one, else the next entry (after 1 s).
   void AdvanceSurvey(bool isLast);
 
+  // The survey's way in (bound to the controls that offer it): the
+  // start-of-survey panel, or, when no login succeeded in this run, the login
+  // panel first, which then leads on to it. Answers are sent with the login.
+  // The survey starts at its first entry.
+  void OpenSurvey();
+  // An answer of this survey could not be sent: refused for good by the
+  // training server, or no login to send it with. The end-of-survey panel
+  // says so instead of thanking the learner, at once when it is on show, and
+  // the survey is not passed ("SURVEY_PASSED" goes), so it is offered again.
+  void AnswerNotSent();
+  [[nodiscard]] bool AnswersNotSent() const { return answersNotSent_; }
+
   static void Describe(TypeBuilder& t);
 
  private:
@@ -52,6 +64,7 @@ class SurveyManager : public Component {
   Ref<MainSetter> gameSetter;
   Ref<UIActivator> uiActivator;
   Ref<FiveStarsSetter> currentSetter;
+  bool answersNotSent_ = false;  // since the survey was last opened
 };
 
 }  // namespace cp

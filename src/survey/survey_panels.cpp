@@ -56,7 +56,11 @@ std::string WrittenText(const Text& shown) {
   return shown.text;
 }
 
-// The post both panels make: the login (encoded again), the app and question
+void ReportNotSent() {
+  if (SurveyManager* manager = SurveyManager::Instance()) manager->AnswerNotSent();
+}
+
+// The post every entry makes: the login (encoded again), the app and question
 // ids, the score 1 and the encoded answer. It goes through the outbox, with
 // the password kept as a reference to the credential store; the reply is
 // awaited by the survey manager, so the panel may switch off meanwhile.
@@ -64,10 +68,35 @@ Task AwaitTrainingReply(std::shared_ptr<HttpRequest> request) {
   co_await WaitUntilDone(request);
   if (!request->Succeeded()) {
     Log::Info("Error : " + request->error);
+    if (Outbox::RefusedForGood(request->status)) ReportNotSent();
     co_return;
   }
   Log::Info("no error. returned " + request->body);
   if (request->body == "ok") Log::Info(request->body);
+}
+
+// The login the answer goes with, into the panel's values of the last post.
+// Without one (no login succeeded in this run) nothing can be sent, and the
+// survey manager hears of it.
+bool TakeLogin(const Ref<UIActivator>& registry, std::string& email, SecretText& password,
+               int& appId) {
+  LoginPanel* login = LoginOf(registry);
+  if (!login) {
+    Log::Error("SendDataToDataBase: the registry has no login panel; the answer is not sent");
+    ReportNotSent();
+    return false;
+  }
+  std::string runEmail;
+  SecretText runPassword;
+  if (!login->RunLogin(runEmail, runPassword)) {
+    Log::Error("SendDataToDataBase: no login in this run; the answer is not sent");
+    ReportNotSent();
+    return false;
+  }
+  email = LoginPanel::EncryptData(runEmail);
+  password = SecretText(LoginPanel::EncryptData(runPassword.Reveal()));
+  appId = login->appId;
+  return true;
 }
 
 void PostTrainingResponse(const std::string& url, const std::string& email,
@@ -125,19 +154,12 @@ void QuestionnairePanel::OnClick() {
 
 void QuestionnairePanel::SendDataToDataBase() {
   url = TrainingResponseEndpoint();
-  LoginPanel* login = LoginOf(uiActivator);
-  if (!login) {
-    Log::Error("SendDataToDataBase: the registry has no login panel; the answer is not sent");
-    return;
-  }
   Text* answer = FirstText(selectedAnswer.get());
   if (!answer) {
     Log::Error("SendDataToDataBase: no answer chosen; nothing is sent");
     return;
   }
-  email = LoginPanel::EncryptData(login->Email);
-  password = SecretText(LoginPanel::EncryptData(login->Password.Reveal()));
-  appId = login->appId;
+  if (!TakeLogin(uiActivator, email, password, appId)) return;
   selectedQuestionString = LoginPanel::EncryptData(WrittenText(*answer));
   PostTrainingResponse(url, email, password, appId, questionId, selectedQuestionString);
 }
@@ -199,14 +221,7 @@ void InputPanel::OnClick() {
 
 void InputPanel::SendDataToDataBase() {
   url = TrainingResponseEndpoint();
-  LoginPanel* login = LoginOf(uiActivator);
-  if (!login) {
-    Log::Error("SendDataToDataBase: the registry has no login panel; the answer is not sent");
-    return;
-  }
-  email = LoginPanel::EncryptData(login->Email);
-  password = SecretText(LoginPanel::EncryptData(login->Password.Reveal()));
-  appId = login->appId;
+  if (!TakeLogin(uiActivator, email, password, appId)) return;
   typedString = inputField ? inputField->text : std::string();
   _typedString = LoginPanel::EncryptData(typedString);
   PostTrainingResponse(url, email, password, appId, questionId, _typedString);
@@ -219,6 +234,53 @@ void InputPanel::Describe(TypeBuilder& t) {
   t.Field("isLast", &InputPanel::isLast);
   t.Method("OnClick", &InputPanel::OnClick);
   t.Method("SendDataToDataBase", &InputPanel::SendDataToDataBase);
+}
+
+// --- SurveyRatingPanel
+
+void SurveyRatingPanel::OnCreate() {
+  TakeManagers(*this, surveyManager, uiActivator);
+}
+
+void SurveyRatingPanel::SendDataToDataBase() {
+  url = TrainingResponseEndpoint();
+  auto* stars = GetComponent<FiveStarsPanel>();
+  const int chosen = stars ? stars->SelectedStarNo() : 0;
+  if (chosen <= 0) {
+    Log::Info("SendDataToDataBase: no star chosen; nothing is sent");
+    return;
+  }
+  if (!TakeLogin(uiActivator, email, password, appId)) return;
+  PostTrainingResponse(url, email, password, appId, questionId,
+                       LoginPanel::EncryptData(std::to_string(chosen)));
+}
+
+void SurveyRatingPanel::OnClick() {
+  if (!surveyManager) TakeManagers(*this, surveyManager, uiActivator);
+  SurveyManager* manager = surveyManager ? surveyManager.get() : SurveyManager::Instance();
+  manager->AdvanceSurvey(isLast);
+  gameObject()->SetActive(false);
+}
+
+void SurveyRatingPanel::Describe(TypeBuilder& t) {
+  t.Field("questionId", &SurveyRatingPanel::questionId);
+  t.Field("isLast", &SurveyRatingPanel::isLast);
+  t.Method("SendDataToDataBase", &SurveyRatingPanel::SendDataToDataBase);
+  t.Method("OnClick", &SurveyRatingPanel::OnClick);
+}
+
+// --- SurveyEndPanel
+
+void SurveyEndPanel::ShowOutcome() {
+  SurveyManager* manager = SurveyManager::Instance();
+  const bool notSentShown = manager && manager->AnswersNotSent();
+  if (thanks) thanks->SetActive(!notSentShown);
+  if (notSent) notSent->SetActive(notSentShown);
+}
+
+void SurveyEndPanel::Describe(TypeBuilder& t) {
+  t.Field("thanks", &SurveyEndPanel::thanks);
+  t.Field("notSent", &SurveyEndPanel::notSent);
 }
 
 }  // namespace cp

@@ -5,7 +5,14 @@
 //   QuestionnairePanel   a question with a column of answer buttons
 //   SurveyAnswer         on each answer button: its position
 //   InputPanel           a question with a text field
-//   TrainingResponse     the post both panels send (fields in order)
+//   SurveyRatingPanel    the rating entry: stars chosen on its FiveStarsPanel
+//   SurveyEndPanel       the end of the survey: thanks, or answers not sent
+//
+// Every answer goes to the training server with this run's login (the
+// fields in order: login, password, appId, quizId, score, response). A post
+// that cannot go (no login) or that the server refuses for good is reported
+// to the survey manager, so that the learner is never thanked for answers
+// that were not taken.
 #pragma once
 
 #include <string>
@@ -18,6 +25,7 @@
 
 namespace cp {
 
+class FiveStarsPanel;
 class InputField;
 class MainSetter;
 class SurveyManager;
@@ -92,6 +100,43 @@ class InputPanel : public Component {
  private:
   Ref<SurveyManager> surveyManager;
   Ref<UIActivator> uiActivator;
+};
+
+// The survey's rating entry. Its stars are those of the FiveStarsPanel on the
+// same object (tap, pointer and keyboard as on a rating case); confirming it
+// posts the chosen number of stars like the other entries, not the rating
+// case's record.
+class SurveyRatingPanel : public Component {
+ public:
+  int questionId = 0;  // configured: sent as "quizId"
+  bool isLast = false; // configured
+  std::string email;
+  SecretText password;
+  int appId = 0;
+  std::string url;
+
+  void OnCreate() override;
+  // Posts the chosen rating; nothing when no star is chosen.
+  void SendDataToDataBase();
+  // Moves the survey on and switches the panel off.
+  void OnClick();
+  static void Describe(TypeBuilder& t);
+
+ private:
+  Ref<SurveyManager> surveyManager;
+  Ref<UIActivator> uiActivator;
+};
+
+// Thanks the learner, or, when an answer of the survey could not be sent,
+// says so: `thanks` and `notSent` are the two messages, one shown at a time.
+class SurveyEndPanel : public Component {
+ public:
+  Ref<GameObject> thanks;   // configured
+  Ref<GameObject> notSent;  // configured
+
+  void OnEnable() override { ShowOutcome(); }
+  void ShowOutcome();
+  static void Describe(TypeBuilder& t);
 };
 
 }  // namespace cp

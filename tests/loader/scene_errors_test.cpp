@@ -93,7 +93,7 @@ const BadCase kBadCases[] = {
      "      - Animator:\n"
      "          states: [{name: Idle, clip: idle, lenght: 2}]\n",
      "scene.yaml:5: unknown field 'lenght' of AnimatorState (fields: name, clip, length, next, "
-     "transitions)"},
+     "transitions, moves, position)"},
     {"IntGivenAList",
      "objects:\n"
      "  - name: A\n"

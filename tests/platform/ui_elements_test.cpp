@@ -1,6 +1,9 @@
 // UI element state: sliders, input fields, buttons, views and the animation controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/engine.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/view.h"
@@ -104,6 +107,39 @@ TEST_F(UiElementsTest, AnimatorKeepsParameterOrderAndReportsLeftStates) {
   EXPECT_EQ(left, (std::vector<std::string>{"Idle", "Win"}));
   a->Play("Missing");
   EXPECT_TRUE(log.ContainsPrefix("Animator.Play: state 'Missing'"));
+}
+
+// A state that moves slides its object from where it was to its position,
+// over its length; the player does not rest meanwhile.
+TEST_F(UiElementsTest, AnimatorStatesThatMoveSlideTheirObject) {
+  GameObject* menu = Make("menu");
+  auto* a = menu->AddComponent<Animator>();
+  a->parameters = {{"Open", false}};
+  AnimatorState closed{"Closed", "closed", 0, "", {{"Open", "Open", true}}};
+  closed.moves = true;
+  closed.position = {-100, 0};
+  AnimatorState open{"Open", "open", 0.5f, "", {{"Closed", "Open", false}}};
+  open.moves = true;
+  open.position = {400, 20};
+  a->states = {closed, open};
+  scene().Start();
+  // The entry state is where the object rests.
+  EXPECT_EQ(menu->rect.anchoredPosition, (Vec2{-100, 0}));
+  EXPECT_TRUE(std::isinf(a->NextTransitionAt()));
+
+  a->SetBool("Open", true);
+  Run(0.25f);
+  const Vec2 halfway = menu->rect.anchoredPosition;
+  EXPECT_GT(halfway.x, 150);  // eased out: past the middle at half time
+  EXPECT_LT(halfway.x, 400);
+  EXPECT_LE(a->NextTransitionAt(), Engine::Get().clock().Time());
+  Run(0.3f);
+  EXPECT_EQ(menu->rect.anchoredPosition, (Vec2{400, 20}));
+  EXPECT_TRUE(std::isinf(a->NextTransitionAt()));
+
+  // Closing at once (length 0) from where it is.
+  a->SetBool("Open", false);
+  EXPECT_EQ(menu->rect.anchoredPosition, (Vec2{-100, 0}));
 }
 
 }  // namespace

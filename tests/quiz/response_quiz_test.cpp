@@ -75,7 +75,10 @@ class ResponseQuizTest : public test::QuizTest {
     for (const auto& r : server.Requests()) {
       EXPECT_EQ(r.path, "/admin/json.php");
       EXPECT_EQ(r.form.size(), 1u);
-      if (!r.form.empty() && r.form[0].first == "jsonContent") out.push_back(r.form[0].second);
+      // The user data, posted at each end of subchapter, is not an answer.
+      if (!r.form.empty() && r.form[0].first == "jsonContent" &&
+          r.form[0].second.find("\"UserProgress\":") == std::string::npos)
+        out.push_back(r.form[0].second);
     }
     return out;
   }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
+#include "platform/app.h"
 #include "platform/preferences.h"
 #include "screens/chapter_button.h"
 #include "screens/course_screens.h"
 #include "screens/subchapter_button.h"
 #include "screens/top_bar.h"
+#include "testkit/http_server.h"
 
 namespace cp {
 namespace {
@@ -114,9 +116,10 @@ TEST_F(EndScreensTest, TheEndOfChapterShowsTheSumOfItsSubchaptersScores) {
   Run(0.3f);
   ASSERT_TRUE(On("/Canvas/EndOfChapter"));
   EXPECT_EQ(TextOf("/Canvas/EndOfChapter/Score"), "11");
-  // Back to the chapter list.
+  // Back to the chapter list; a chapter is still to play, so the game goes on.
   Tap("/Canvas/EndOfChapter/Continue");
   Run(0.6f);
+  EXPECT_FALSE(On("/Canvas/EndGame"));
   EXPECT_TRUE(On("/Canvas/Home/Scroll/Chapters"));
   EXPECT_FALSE(On("/Canvas/Home/Scroll/Back"));
   EXPECT_EQ(scene().FindPath(SubChapter("B1")), nullptr);
@@ -156,6 +159,52 @@ TEST_F(EndScreensTest, OnceTheSurveyIsPassedTheQuitControlTakesTheSurveysPlace) 
   EXPECT_FALSE(On("/Canvas/EndGame/Survey"));
   EXPECT_TRUE(On("/Canvas/EndGame/Quit"));
   EXPECT_EQ(Find("/Canvas/EndGame/Quit")->rect.anchoredPosition, surveyAt);
+}
+
+// The learner's progress reaches the content server at each end of a
+// subchapter and of a chapter; the end of the last chapter leads on to the
+// end of the game.
+TEST_F(EndScreensTest, EachEndPostsTheProgressAndTheLastChapterLeadsToTheEndOfTheGame) {
+  test::TestHttpServer server;
+  server.Reply("/admin/json.php", 200, "stored");
+  Servers::SetContent(server.Url(""));
+  const auto progressPosts = [&] {
+    size_t n = 0;
+    for (const auto& r : server.Requests())
+      if (!r.form.empty() && r.form[0].second.find("\"UserProgress\":[{") != std::string::npos)
+        ++n;
+    return n;
+  };
+  Load({{"Alpha", {{"A1", 1}}}, {"Beta", {{"B1", 1}}}});
+  StartCourse();
+  Enter("Alpha", "A1");
+  PlayThrough(1);
+  ASSERT_TRUE(On("/Canvas/EndOfSubChapter"));
+  ASSERT_TRUE(test::RunUntil([&] { return progressPosts() == 1; }));
+  Tap("/Canvas/EndOfSubChapter/Continue");
+  Run(0.3f);
+  ASSERT_TRUE(On("/Canvas/EndOfChapter"));
+  ASSERT_TRUE(test::RunUntil([&] { return progressPosts() == 2; }));
+  Tap("/Canvas/EndOfChapter/Continue");
+  Run(1.0f);
+  EXPECT_FALSE(On("/Canvas/EndGame"));
+
+  Enter("Beta", "B1");
+  PlayThrough(1);
+  Tap("/Canvas/EndOfSubChapter/Continue");
+  Run(0.3f);
+  ASSERT_TRUE(On("/Canvas/EndOfChapter"));
+  Tap("/Canvas/EndOfChapter/Continue");
+  Run(0.2f);
+  EXPECT_FALSE(On("/Canvas/EndGame"));
+  Run(0.4f);
+  EXPECT_TRUE(On("/Canvas/EndGame"));
+  ASSERT_TRUE(test::RunUntil([&] { return progressPosts() == 4; }));
+  // The last record holds both chapters and their answers.
+  const std::string last = server.Requests().back().form[0].second;
+  EXPECT_NE(last.find("\"ChapterName\":\"Alpha\""), std::string::npos) << last;
+  EXPECT_NE(last.find("\"ChapterName\":\"Beta\""), std::string::npos) << last;
+  EXPECT_NE(last.find("\"question\":\"B1 Q1\""), std::string::npos) << last;
 }
 
 }  // namespace

@@ -213,9 +213,10 @@ TEST_F(SideMenuControlTest, MovesTheTranslationPanelAndTheBackControlOnlyWhileTh
   Animator* back = Get<Animator>("/Canvas/DialogPanel/Back");
   Animator* translation = Get<Animator>("/Canvas/DialogPanel/Translation");
 
-  // Not in a dialog: nothing moves.
+  // Not in a dialog (nor a course yet, so no side menu): nothing moves.
   control->OnClick();
   EXPECT_FALSE(back->GetBool("SlideRight"));
+  EXPECT_FALSE(SlidingMainMenuPanel::IsOpened);
 
   StartCourse();
   Enter("Introduction", "Bienvenue");
@@ -225,16 +226,21 @@ TEST_F(SideMenuControlTest, MovesTheTranslationPanelAndTheBackControlOnlyWhileTh
   }
   ASSERT_TRUE(On("/Canvas/DialogPanel"));
   ASSERT_FALSE(On("/Canvas/DialogPanel/Translation"));
+  // The scene's side menu opens; the back control moves out of its way.
   const bool translationMax = translation->GetBool("DefaultMax");
   control->OnClick();
+  EXPECT_TRUE(SlidingMainMenuPanel::IsOpened);
   EXPECT_TRUE(back->GetBool("SlideRight"));
   EXPECT_EQ(translation->GetBool("DefaultMax"), translationMax);
 
+  // Shown while the menu is open, the translation rests minimised; closing
+  // the menu maximises it and brings the back control back.
   Tap("/Canvas/DialogPanel/Translate");
   ASSERT_TRUE(On("/Canvas/DialogPanel/Translation"));
-  ASSERT_TRUE(translation->GetBool("DefaultMax"));
+  ASSERT_TRUE(translation->GetBool("DefaultMin"));
   control->OnClick();
-  EXPECT_TRUE(translation->GetBool("Minimise"));
+  EXPECT_FALSE(SlidingMainMenuPanel::IsOpened);
+  EXPECT_TRUE(translation->GetBool("Maximise"));
   EXPECT_TRUE(back->GetBool("SlideLeft"));
 }
 

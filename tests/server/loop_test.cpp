@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "browser.h"
+#include "platform/credentials.h"
 #include "platform/settings.h"
 #include "results_fixture.h"
 
@@ -96,6 +97,54 @@ class LoopTest : public ResultsTest {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+  }
+
+  // The course's results page in `browser`, logged in as the teacher.
+  void OpenResultsPage(Browser& browser) {
+    ASSERT_TRUE(browser.Navigate(Url("/results/login"))) << browser.error();
+    ASSERT_TRUE(
+        browser.EvalAndWaitForLoad("document.querySelector('input[name=name]').value = 'prof';"
+                                   "document.querySelector('input[name=password]').value = '" +
+                                   std::string(kAdminPassword) +
+                                   "';"
+                                   "document.querySelector('form.login button').click(); true"));
+    ASSERT_TRUE(browser.Navigate(Url("/results/course?app=" + std::to_string(kAppId))));
+  }
+  // How many cells of the page's table `table` hold exactly `text`.
+  static std::string Cells(Browser& browser, const std::string& table, const std::string& text) {
+    return browser
+        .Eval("[...document.querySelectorAll('#" + table +
+              " td')].filter(t => t.textContent === " + JsString(text) + ").length")
+        .value_or("?");
+  }
+  // How many rows of `table` hold `first` in one cell and `second` in another.
+  static std::string RowsWith(Browser& browser, const std::string& table, const std::string& first,
+                              const std::string& second) {
+    return browser
+        .Eval("[...document.querySelectorAll('#" + table +
+              " tbody tr')].filter(r => { const c = [...r.cells].map(t => t.textContent); "
+              "return c.includes(" +
+              JsString(first) + ") && c.includes(" + JsString(second) + "); }).length")
+        .value_or("?");
+  }
+  static std::string JsString(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+      if (c == '\\' || c == '\'') out += '\\';
+      out += c;
+    }
+    return out + "'";
+  }
+  std::vector<std::vector<std::string>> Rows(const std::string& sql,
+                                             const std::vector<SqlValue>& params = {}) {
+    SqlResult r = db().With([&](SqlConnection& c) { return c.Run(sql, params); });
+    EXPECT_TRUE(r.ok) << r.error << " in " << sql;
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : r.rows) {
+      out.emplace_back();
+      for (const auto& v : row) out.back().push_back(v.value_or("(null)"));
+    }
+    return out;
   }
 
   // What the player wrote on its standard error (its log lines and script errors).
@@ -293,19 +342,9 @@ TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
   Browser browser;
   std::string why;
   if (!browser.Start(dir.str() + "/chromium-profile", &why)) GTEST_SKIP() << why;
-  ASSERT_TRUE(browser.Navigate(Url("/results/login"))) << browser.error();
-  ASSERT_TRUE(
-      browser.EvalAndWaitForLoad("document.querySelector('input[name=name]').value = 'prof';"
-                                 "document.querySelector('input[name=password]').value = '" +
-                                 std::string(kAdminPassword) +
-                                 "';"
-                                 "document.querySelector('form.login button').click(); true"));
-  ASSERT_TRUE(browser.Navigate(Url("/results/course?app=" + std::to_string(kAppId))));
+  ASSERT_NO_FATAL_FAILURE(OpenResultsPage(browser));
   const auto cells = [&](const std::string& table, const std::string& text) {
-    return browser
-        .Eval("[...document.querySelectorAll('#" + table +
-              " td')].filter(t => t.textContent === '" + text + "').length")
-        .value_or("?");
+    return Cells(browser, table, text);
   };
   EXPECT_EQ(cells("free_text", french), "1");
   EXPECT_EQ(cells("free_text", arabic), "1");
@@ -320,6 +359,118 @@ TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
   EXPECT_TRUE(
       browser.Screenshot("screenshots/results-demo-" + BackendName({GetParam(), 0}) + ".png"));
 }
+
+// The whole journey of content/scripts/journey-LANGUAGE.txt, from the first
+// start to the quit control: the login, every chapter and every kind of case,
+// the survey from the end of the game. Then the database holds each answer
+// once, and the results page in a real browser shows once each the learner's
+// progress by chapter, every quiz answer, the rating, the free text and the
+// survey answers.
+struct Journey {
+  std::string language;
+  std::vector<std::string> chapters;
+  std::string typed, chosen, said;
+};
+const Journey kJourneys[] = {
+    {"fr", {"Introduction", "Les bases", "Pour finir"}, "Apprendre à mon rythme", "Un peu",
+     "Des exemples vécus en équipe"},
+    {"en", {"Introduction", "The basics", "To finish"}, "Learning at my own pace", "A little",
+     "Examples lived as a team"},
+    {"ar",
+     {"\u0645\u0642\u062F\u0645\u0629", "\u0627\u0644\u0623\u0633\u0627\u0633\u064A\u0627\u062A",
+      "\u0627\u0644\u062E\u062A\u0627\u0645"},
+     "\u0623\u0646 \u0623\u062A\u0639\u0644\u0645 \u0628\u0633\u0631\u0639\u062A\u064A",
+     "\u0642\u0644\u064A\u0644\u0627",
+     "\u0623\u0645\u062B\u0644\u0629 \u0623\u0643\u062B\u0631 \u0645\u0646 "
+     "\u0627\u0644\u062D\u064A\u0627\u0629"},
+};
+
+class JourneyTest : public LoopTest {
+ protected:
+  void PlayTheJourney(const Journey& journey) {
+    std::ifstream in(cp::test::SourceDir() + "/content/scripts/journey-" + journey.language +
+                     ".txt");
+    const std::string script(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(script.empty());
+    ASSERT_EQ(Play(journey.language, "", script), 0) << PlayerLog(journey.language);
+    const std::string userId = One("SELECT user_id FROM learners WHERE email = $1", {kEmail});
+    EXPECT_EQ(Count("quarantine"), 0);
+
+    // The rows: the learner's latest record holds the three chapters and
+    // every quiz answer of the course; the response quiz, the free text, the
+    // rating and the three survey entries arrived once each.
+    const std::string latest = One(
+        "SELECT MAX(id) FROM user_data WHERE user_id = $1 AND app_name = 'course_play_demo'",
+        {std::stoll(userId)});
+    ASSERT_NE(latest, "") << PlayerLog(journey.language);
+    EXPECT_EQ(Rows("SELECT chapter_name FROM user_data_chapters WHERE user_data_id = $1 ORDER BY "
+                   "position",
+                   {std::stoll(latest)}),
+              (std::vector<std::vector<std::string>>{
+                  {journey.chapters[0]}, {journey.chapters[1]}, {journey.chapters[2]}}));
+    const auto answers = Rows(
+        "SELECT question, answer FROM user_data_answers WHERE user_data_id = $1 ORDER BY "
+        "chapter_position, position",
+        {std::stoll(latest)});
+    EXPECT_EQ(answers.size(), 11u) << ::testing::PrintToString(answers);
+    EXPECT_EQ(Count("quiz_answers"), 1);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND "
+                  "selected_answer = $1",
+                  {journey.typed}),
+              "1");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM text_answers WHERE kind = 'rating' AND selected_answer = "
+                  "'4'"),
+              "1");
+    EXPECT_EQ(Count("text_answers"), 2);
+    EXPECT_EQ(Rows("SELECT quiz_id, response FROM survey_answers WHERE user_id = $1 ORDER BY "
+                   "quiz_id",
+                   {std::stoll(userId)}),
+              (std::vector<std::vector<std::string>>{
+                  {"1", journey.chosen}, {"2", "3"}, {"3", journey.said}}));
+    EXPECT_EQ(Count("survey_answers"), 3);
+
+    // The page.
+    Browser browser;
+    std::string why;
+    if (!browser.Start(dir.str() + "/chromium-profile", &why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(OpenResultsPage(browser));
+    EXPECT_EQ(Cells(browser, "learners", "(aucun enregistrement)"), "0");
+    for (const std::string& chapter : journey.chapters)
+      EXPECT_EQ(RowsWith(browser, "learners", kEmail, chapter), "1") << chapter;
+    for (const auto& row : answers)
+      EXPECT_EQ(RowsWith(browser, "answers", row[0], row[1]), "1") << row[0] << " / " << row[1];
+    EXPECT_EQ(Cells(browser, "free_text", journey.typed), "1");
+    EXPECT_EQ(browser.Eval("document.querySelectorAll('#ratings tbody tr').length").value_or("?"),
+              "1");
+    EXPECT_EQ(Cells(browser, "ratings", "4"), "1");
+    EXPECT_EQ(browser.Eval("document.querySelectorAll('#survey tbody tr').length").value_or("?"),
+              "3");
+    for (const auto& [quizId, answer] :
+         {std::pair{"1", journey.chosen}, {"2", std::string("3")}, {"3", journey.said}})
+      EXPECT_EQ(RowsWith(browser, "survey", quizId, answer), "1") << answer;
+    std::filesystem::create_directories("screenshots");
+    EXPECT_TRUE(browser.Screenshot("screenshots/results-journey-" + journey.language + "-" +
+                                   BackendName({GetParam(), 0}) + ".png"));
+  }
+};
+
+// After the login, two language changes: the answers still go with the login,
+// which the new scenes read back from the credential store.
+TEST_P(JourneyTest, TheFrenchJourneyReachesTheResultsPage) {
+  if (!StoreSecret("journey-probe", "-"))
+    GTEST_SKIP() << "no credential store: a login outlives a language change only in one";
+  DeleteSecret("journey-probe");
+  PlayTheJourney(kJourneys[0]);
+}
+TEST_P(JourneyTest, TheEnglishJourneyReachesTheResultsPage) {
+  PlayTheJourney(kJourneys[1]);
+}
+TEST_P(JourneyTest, TheArabicJourneyReachesTheResultsPage) {
+  PlayTheJourney(kJourneys[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, JourneyTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
 
 INSTANTIATE_TEST_SUITE_P(Db, LoopTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);

@@ -12,6 +12,7 @@
 #include "flow/go_manager.h"
 #include "language/screen_labels.h"
 #include "platform/app.h"
+#include "platform/credentials.h"
 #include "platform/files.h"
 #include "platform/preferences.h"
 #include "survey/survey_manager.h"
@@ -107,6 +108,8 @@ class SurveyTest : public test::EngineTest {
     manager = SurveyManager::Instance();
     Servers::SetTraining(server.Url(""));
     auto* login = scene().FindPath("/Canvas/Login")->GetComponent<LoginPanel>();
+    // A login that succeeded in this run.
+    LoginPanel::UserId = "42";
     login->Email = "anna@example.org";
     login->Password = SecretText("pw");
   }
@@ -232,6 +235,37 @@ TEST_F(SurveyTest, AnArabicLabelIsPostedAsWrittenNotAsDrawn) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].form[5],
             (std::pair<std::string, std::string>{"response", LoginPanel::EncryptData(written)}));
+}
+
+// A language change loads the scene again: the new login panel holds no
+// login, and the answers go with the one that succeeded earlier in the run.
+TEST_F(SurveyTest, AfterALanguageChangeTheAnswersGoWithThisRunsLogin) {
+  server.Reply("/app_dev.php/api/training_quiz_response", 200, "ok");
+  if (!StoreSecret("PASS", "mot de passe ünïcode")) GTEST_SKIP() << "no credential store here";
+  Prefs().SetString("USER_NAME", "amina@example.org");
+  auto* login = Get<LoginPanel>("/Canvas/Login");
+  login->Email.clear();
+  login->Password = SecretText();
+  manager->CheckSurveyContent(0, 0);
+  test::Tap(scene(), "/Canvas/Questionnaire/A2");
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("no error. returned "); }));
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].form[0].second, LoginPanel::EncryptData("amina@example.org"));
+  EXPECT_EQ(requests[0].form[1].second, LoginPanel::EncryptData("mot de passe ünïcode"));
+  DeleteSecret("PASS");
+}
+
+// No login in this run: nothing is sent, and the end of the survey says so.
+TEST_F(SurveyTest, WithoutALoginInThisRunNothingIsSentAndTheLearnerIsTold) {
+  LoginPanel::UserId.clear();
+  Prefs().SetString("USER_NAME", "amina@example.org");  // an earlier run's
+  manager->CheckSurveyContent(0, 0);
+  test::Tap(scene(), "/Canvas/Questionnaire/A2");
+  Frames(3);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(log.Contains("SendDataToDataBase: no login in this run; the answer is not sent"));
+  EXPECT_TRUE(manager->AnswersNotSent());
 }
 
 TEST_F(SurveyTest, AnUnansweredQuestionnaireSendsNothing) {

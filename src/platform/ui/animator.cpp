@@ -24,6 +24,8 @@ void AnimatorState::Describe(TypeBuilder& t) {
   t.Field("length", &AnimatorState::length);
   t.Field("next", &AnimatorState::next);
   t.Field("transitions", &AnimatorState::transitions);
+  t.Field("moves", &AnimatorState::moves);
+  t.Field("position", &AnimatorState::position);
 }
 
 void Animator::Describe(TypeBuilder& t) {
@@ -36,6 +38,8 @@ void Animator::OnCreate() {
   if (current_.empty() && !states.empty()) {
     current_ = states.front().name;
     enteredAt_ = Engine::Get().clock().Time();
+    // The entry state is where the object rests: no slide into it.
+    if (states.front().moves) gameObject()->rect.anchoredPosition = states.front().position;
   }
 }
 
@@ -80,6 +84,12 @@ void Animator::Enter(const std::string& name) {
   std::string left = current_;
   current_ = name;
   enteredAt_ = Engine::Get().clock().Time();
+  const AnimatorState* entered = FindState(name);
+  sliding_ = entered && entered->moves;
+  if (sliding_) {
+    slideFrom_ = gameObject()->rect.anchoredPosition;
+    PlaySlide();
+  }
   if (!left.empty()) {
     auto listeners = exitListeners_;
     for (auto& l : listeners) l(left);
@@ -102,13 +112,34 @@ void Animator::EvaluateTransitions() {
   }
 }
 
+void Animator::PlaySlide() {
+  const AnimatorState* s = FindState(current_);
+  if (!s || !s->moves) {
+    sliding_ = false;
+    return;
+  }
+  const double elapsed = Engine::Get().clock().Time() - enteredAt_;
+  float t = s->length > 0 ? static_cast<float>(elapsed / s->length) : 1.0f;
+  if (t >= 1.0f - 1e-6f) {
+    t = 1.0f;
+    sliding_ = false;
+  }
+  // Eased out: quick at first, settling at the end.
+  const float eased = 1.0f - (1.0f - t) * (1.0f - t);
+  Vec2& at = gameObject()->rect.anchoredPosition;
+  at.x = slideFrom_.x + (s->position.x - slideFrom_.x) * eased;
+  at.y = slideFrom_.y + (s->position.y - slideFrom_.y) * eased;
+}
+
 double Animator::NextTransitionAt() const {
+  if (sliding_) return Engine::Get().clock().Time();
   const AnimatorState* s = FindState(current_);
   if (!s || s->length <= 0 || s->next.empty()) return std::numeric_limits<double>::infinity();
   return enteredAt_ + s->length;
 }
 
 void Animator::OnUpdate() {
+  if (sliding_) PlaySlide();
   const AnimatorState* s = FindState(current_);
   if (s && s->length > 0 && !s->next.empty() &&
       Engine::Get().clock().Time() - enteredAt_ + 1e-6 >= s->length)

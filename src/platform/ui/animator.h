@@ -1,6 +1,8 @@
 // Animation controller state: boolean parameters in declared order, states
 // with clips, transitions driven by the parameters, and a call when a state is
-// left. The player does not play clips; a clip is a name the scene gives.
+// left. A clip is a name the scene gives; a state that `moves` plays a slide:
+// while it lasts, the object's anchored position goes from where it was to
+// the state's `position` (at once when its length is 0).
 #pragma once
 
 #include <functional>
@@ -31,6 +33,8 @@ struct AnimatorState {
   float length = 1;  // seconds; 0: never ends by itself
   std::string next;  // state entered when the clip ends (empty: stays)
   std::vector<AnimatorTransition> transitions;
+  bool moves = false;  // the state slides the object to `position`
+  Vec2 position;       // anchored position reached at the end of the state
   static void Describe(TypeBuilder& t);
 };
 
@@ -56,7 +60,8 @@ class Animator : public Component {
   }
 
   // The engine time at which the current state's clip ends and its next
-  // state follows; infinity when it never does by itself.
+  // state follows, or now while a slide is playing; infinity when nothing
+  // happens by itself.
   [[nodiscard]] double NextTransitionAt() const;
 
   void OnCreate() override;
@@ -67,8 +72,12 @@ class Animator : public Component {
   const AnimatorState* FindState(const std::string& name) const;
   void Enter(const std::string& name);
   void EvaluateTransitions();
+  // Where the current state's slide has brought the object by now.
+  void PlaySlide();
   std::string current_;
   double enteredAt_ = 0;
+  bool sliding_ = false;
+  Vec2 slideFrom_;
   std::vector<std::function<void(const std::string&)>> exitListeners_;
 };
 

@@ -771,6 +771,8 @@ const std::vector<std::string>& CourseReader::SceneTexts() {
 
 void CourseReader::WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias,
                                          const std::set<std::string>& translated) {
+  // The scene writes French: a French language's table only changes a few.
+  if (alias == "fr" || alias.starts_with("fr-") || alias.starts_with("fr_")) return;
   std::vector<std::string> left;
   for (const std::string& text : SceneTexts())
     if (!translated.count(text)) left.push_back(text);

@@ -232,6 +232,18 @@ TEST_F(CourseCheckTest, TheBaseCourseAndTheDemoAreClean) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The scene writes French: a French language's labels may change a few of
+// its texts without a warning for the others.
+TEST_F(CourseCheckTest, AFrenchLanguageMayChangeAFewLabels) {
+  std::string course = kBase;
+  const std::string label = "    label: Français\n";
+  course.replace(course.find(label), label.size(),
+                 label + "    labels: {\"Jouer\": \"Commencer\"}\n");
+  CheckRun r = Check(course);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.lines.empty()) << r.lines.front();
+}
+
 TEST_P(CourseCheckTest, GivesOneLineWithFileLineAndLevel) {
   const Mistake& m = GetParam();
   std::string course = kBase;

@@ -36,6 +36,8 @@ bool IsRightToLeft(const std::vector<Visual>& visuals) {
   int latin = 0, arabic = 0;
   for (const Visual& v : visuals) {
     if (!Shown(v)) continue;
+    // A mirrored screen reads right to left, whatever its texts.
+    if (v.mirrored) return true;
     if (auto* text = v.object->GetComponent<Text>(); text && text->IsActiveAndEnabled())
       CountScripts(text->text, latin, arabic);
   }

@@ -99,6 +99,12 @@ Hit HitTest(const std::vector<Visual>& visuals, Vec2 p) {
   return hit;
 }
 
+namespace {
+bool Mirrored(const ScrollView& view) {
+  return view.gameObject() && view.gameObject()->IsMirrored();
+}
+}  // namespace
+
 Hit PointerInput::HitAt(Scene& scene, Vec2 p) {
   CollectVisuals(scene, visuals_);
   return HitTest(visuals_, p);
@@ -116,6 +122,7 @@ void PointerInput::DragSlider(Vec2 p) {
   Slider* s = slider_.get();
   if (!s || sliderRect_.w <= 0) return;
   float t = std::clamp((p.x - sliderRect_.x) / sliderRect_.w, 0.0f, 1.0f);
+  if (s->gameObject() && s->gameObject()->IsMirrored()) t = 1 - t;  // grows from the right
   s->SetValue(s->minValue + t * (s->maxValue - s->minValue));
 }
 
@@ -137,8 +144,9 @@ void PointerInput::Move(Scene& scene, Vec2 p) {
       clickEligible_ = false;
       delta = moved;
     }
-    // Dragging the content left shows what is to its right.
-    if (dragging_) view->ScrollBy(-delta.x, -delta.y);
+    // Dragging the content left shows what is to its right (to its left on
+    // a mirrored view, whose content starts at the right).
+    if (dragging_) view->ScrollBy(Mirrored(*view) ? delta.x : -delta.x, -delta.y);
   }
 }
 
@@ -199,11 +207,12 @@ void PointerInput::Wheel(Scene& scene, Vec2 p, float dx, float dy) {
   if (!view) return;
   float step = kWheelStep;
   // A view that only scrolls sideways takes the ordinary wheel as sideways.
+  const float sideways = Mirrored(*view) ? -1.0f : 1.0f;
   if (view->horizontal && !view->vertical && dx == 0) {
-    view->ScrollBy(-dy * step, 0);
+    view->ScrollBy(-dy * step * sideways, 0);
     return;
   }
-  view->ScrollBy(dx * step, -dy * step);
+  view->ScrollBy(dx * step * sideways, -dy * step);
 }
 
 InputField* PointerInput::FocusedField(const Scene& scene) {
@@ -372,6 +381,10 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
           slider && slider->interactable) {
         focus_.ShowRing(true);
         int direction = key == Key::Left || key == Key::Down ? -1 : 1;
+        // The arrows move the handle the way they point: a mirrored slider
+        // grows to the left.
+        if ((key == Key::Left || key == Key::Right) && focused->IsMirrored())
+          direction = -direction;
         if (key == Key::Home)
           slider->SetValue(slider->minValue);
         else if (key == Key::End)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "image_library.h"
@@ -315,10 +316,12 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
   Hasher h;
   h.Add(view_.outputSize().x), h.Add(view_.outputSize().y);
   h.Add(scene.canvasSize.x), h.Add(scene.canvasSize.y);
+  h.Add(static_cast<uint64_t>(numerals_));
   for (size_t i = 0; i < visuals_.size(); ++i) {
     const Visual& v = visuals_[i];
     h.Add(reinterpret_cast<uint64_t>(v.object));
     h.Add(v.rect), h.Add(v.alpha), h.Add(v.clip);
+    h.Add(static_cast<uint64_t>(v.mirrored));
     // What is not drawn cannot change the frame (its place is hashed above:
     // once it moves into view, the frame differs).
     if (!mayShow_[i]) continue;
@@ -355,6 +358,7 @@ bool Renderer::Draw(const Scene& scene, const std::vector<Visual>& visuals, bool
 }
 
 void Renderer::UpdateView(const Scene& scene) {
+  numerals_ = scene.digits == DigitStyle::ArabicIndic ? kArabicDigits : kLatinDigits;
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(sdl_, &outW, &outH);
   view_ = CanvasView(scene.canvasSize, {static_cast<float>(outW), static_cast<float>(outH)});
@@ -643,17 +647,27 @@ void Renderer::DrawVisual(const Visual& v) {
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
       const std::string* shown = &text->text;
       bool wrap = text->wrap;
-      if (HasUnshapedArabic(text->text) && !IsFieldText(text)) {
-        shown = &ShapedFor(*text, v.rect.w);
-        wrap = false;  // already broken into lines, which must not be broken again
+      int size = text->size;
+      float lineWidth = v.rect.w;
+      if (!IsFieldText(text)) {
+        // The text's own box, where it is given, within the rectangle.
+        Vec2 box{v.rect.w, v.rect.h};
+        if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x);
+        if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y);
+        lineWidth = box.x;
+        const ShownText& fitted = ShownFor(*text, box);
+        shown = &fitted.shown;
+        size = fitted.shownSize;
+        // Lines broken already must not be broken again.
+        if (fitted.lineBroken) wrap = false;
       }
       TextParams p{*shown,
                    text->font.path,
-                   TextStyle{text->bold, text->italic, text->color, static_cast<float>(text->size)},
+                   TextStyle{text->bold, text->italic, text->color, static_cast<float>(size)},
                    text->richText,
                    wrap,
-                   v.rect.w,
-                   text->align,
+                   lineWidth,
+                   ShownAlignment(text->align, v.mirrored),
                    text->valign};
       const InputField* field = nullptr;
       for (const auto& [t, f] : caretTexts_)
@@ -972,18 +986,21 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
   if (std::abs(dst.w - tw) <= 1 && std::abs(dst.h - th) <= 1) dst.w = tw, dst.h = th;
   const Uint8 a = Channel(alpha);
   const SDL_Color tint{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  // A directional icon on a mirrored object points the other way.
+  const SDL_RendererFlip flip =
+      image.directional && v.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
   if (tint.r != 255 || tint.g != 255 || tint.b != 255)
     if (SDL_Texture* tinted = TintedTexture(*pic, tint)) {
       SDL_SetTextureAlphaMod(tinted, a);
       SDL_SetTextureBlendMode(tinted,
                               pic->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-      SDL_RenderCopy(sdl_, tinted, nullptr, &dst);
+      SDL_RenderCopyEx(sdl_, tinted, nullptr, &dst, 0, nullptr, flip);
       return;
     }
   SDL_SetTextureColorMod(tex, Channel(color.r), Channel(color.g), Channel(color.b));
   SDL_SetTextureAlphaMod(tex, a);
   SDL_SetTextureBlendMode(tex, pic->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderCopy(sdl_, tex, nullptr, &dst);
+  SDL_RenderCopyEx(sdl_, tex, nullptr, &dst, 0, nullptr, flip);
 }
 
 // ---------------------------------------------------------------------------
@@ -996,11 +1013,14 @@ void Renderer::DrawSlider(const Slider& slider, const Visual& v) {
   bool ownTrack = v.object->GetComponent<Image>() != nullptr;
   float barH = std::max(4.0f, r.h * 0.3f);
   Rect bar{r.x, r.y + (r.h - barH) / 2, r.w, barH};
+  // A mirrored slider grows from the right.
+  const float at = v.mirrored ? r.x + r.w * (1 - t) : r.x + r.w * t;
   if (!ownTrack && !slider.fillRect) FillRect(bar, kTrackColor, v.alpha);
-  if (!slider.fillRect) FillRect({bar.x, bar.y, bar.w * t, bar.h}, kFillColor, v.alpha);
+  if (!slider.fillRect)
+    FillRect({v.mirrored ? at : bar.x, bar.y, bar.w * t, bar.h}, kFillColor, v.alpha);
   if (!slider.handleRect) {
     float size = std::max(8.0f, r.h);
-    Rect handle{r.x + r.w * t - size / 2, r.y + (r.h - size) / 2, size, size};
+    Rect handle{at - size / 2, r.y + (r.h - size) / 2, size, size};
     FillRect(handle, kHandleEdge, v.alpha);
     float edge = std::max(2.0f, size * 0.12f);
     FillRect({handle.x + edge, handle.y + edge, size - 2 * edge, size - 2 * edge}, kHandleColor,
@@ -1012,6 +1032,20 @@ void Renderer::DrawSlider(const Slider& slider, const Visual& v) {
 // Texts: laid out with the fonts at the current scale, composed into one
 // texture per text object, and re-rendered only when the text or its style
 // (or the window's scale) changes.
+
+MeasureFn Renderer::MeasureIn(const std::string& fontPath, bool* slanted) {
+  return [this, fontPath, slanted](const TextStyle& style, std::string_view text) -> float {
+    // A slanted glyph advances as an upright one; its overhang spills over
+    // into the next piece (or the padding at the end).
+    TextStyle upright = style;
+    if (slanted) *slanted = *slanted || style.italic;
+    upright.italic = false;
+    float width = 0;
+    for (const ScriptRun& run : SplitScriptRuns(text))
+      width += static_cast<float>(TextWidth(FontFor(fontPath, upright, run.arabic), run.text));
+    return width;
+  };
+}
 
 const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParams& params) {
   TextBlock*& slot = texts_[key];
@@ -1030,17 +1064,7 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
 
   const std::string& fontPath = params.font;
   bool slanted = false;
-  MeasureFn measure = [&](const TextStyle& style, std::string_view text) -> float {
-    // A slanted glyph advances as an upright one; its overhang spills over
-    // into the next piece (or the padding at the end).
-    TextStyle upright = style;
-    slanted = slanted || style.italic;
-    upright.italic = false;
-    float width = 0;
-    for (const ScriptRun& run : SplitScriptRuns(text))
-      width += static_cast<float>(TextWidth(FontFor(fontPath, upright, run.arabic), run.text));
-    return width;
-  };
+  MeasureFn measure = MeasureIn(fontPath, &slanted);
   std::vector<TextRun> runs = ParseRichText(params.text, params.base, params.rich);
   float wrapPx = params.wrap ? params.width * view_.scale() : 0;
   // A hair of slack so that a text measured to fit exactly is not wrapped by rounding.
@@ -1130,8 +1154,7 @@ const Renderer::TextBlock& Renderer::RenderText(const void* key, const TextParam
           // The glyphs come out opaque; the colour's alpha fades them.
           SDL_SetSurfaceAlphaMod(glyphs, fg.a);
           SDL_Rect dst{static_cast<int>(std::lround(runX)),
-                       metrics[i].top + metrics[i].ascent - placedRun.above, glyphs->w,
-                       glyphs->h};
+                       metrics[i].top + metrics[i].ascent - placedRun.above, glyphs->w, glyphs->h};
           SDL_BlitSurface(glyphs, nullptr, canvas, &dst);
           SDL_FreeSurface(glyphs);
         }
@@ -1200,22 +1223,117 @@ bool Renderer::IsFieldText(const Text* text) const {
   return std::find(fieldTexts_.begin(), fieldTexts_.end(), text) != fieldTexts_.end();
 }
 
-const std::string& Renderer::ShapedFor(const Text& text, float width) {
-  ShapedText& cached = shaped_[&text];
-  if (cached.logical != text.text || cached.width != width || cached.size != text.size ||
-      cached.font != text.font.path || cached.bold != text.bold || cached.shaped.empty()) {
-    cached =
-        ShapedText{text.text, text.font.path, width,
-                   text.size, text.bold,      CorrectArabicWrapped(text.text, kArabicDigits, text)};
+int Renderer::CountLines(const std::string& text, const std::string& font, bool bold, bool rich,
+                         int size, float width, float* widest) {
+  const TextStyle style{bold, false, {1, 1, 1, 1}, static_cast<float>(size)};
+  const float wrapPx = width > 0 ? width * view_.scale() + 0.5f : 0;
+  const std::vector<LaidLine> lines =
+      LayoutText(ParseRichText(text, style, rich), wrapPx, MeasureIn(font));
+  if (widest) {
+    *widest = 0;
+    for (const LaidLine& line : lines) *widest = std::max(*widest, line.width);
   }
-  return cached.shaped;
+  return static_cast<int>(lines.size());
+}
+
+const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
+  ShownText& c = shown_[&text];
+  if (c.shownSize > 0 && c.logical == text.text && c.font == text.font.path && c.box == box &&
+      c.size == text.size && c.bold == text.bold && c.wrap == text.wrap &&
+      c.numerals == numerals_ && c.scale == view_.scale())
+    return c;
+  c = ShownText{text.text, text.font.path, box, text.size, text.bold, text.wrap,
+                numerals_, view_.scale(),  {},  0,         false};
+  const bool arabic = HasUnshapedArabic(text.text);
+  auto prepare = [&](int size) {
+    return arabic ? CorrectArabicWrapped(text.text, numerals_, text.wrap ? box.x : 0,
+                                         text.font.path, size, text.bold)
+                  : WithDigits(text.text, numerals_);
+  };
+  c.shown = prepare(text.size);
+  c.shownSize = text.size;
+  c.lineBroken = arabic;
+  const float scale = view_.scale();
+  if (box.x <= 0 || box.y <= 0 || text.size <= 0 || text.text.empty()) return c;
+  // A text that cannot fit its rectangle is drawn smaller, down to a floor;
+  // what still does not fit is cut at a line's end with an ellipsis. One line
+  // may reach a little above and below (the scene's boxes are tight).
+  const auto room = [&](int size, int lines, float widest, int* fitLines) {
+    TTF_Font* f = FontFor(text.font.path,
+                          TextStyle{text.bold, false, {1, 1, 1, 1}, static_cast<float>(size)});
+    const float skip = f ? static_cast<float>(TTF_FontLineSkip(f)) : 1.17f * size * scale;
+    const float height = box.y * scale + skip * 0.25f;
+    if (fitLines) *fitLines = std::max(1, static_cast<int>(height / skip));
+    return (lines <= 1 || static_cast<float>(lines) * skip <= height) &&
+           widest <= box.x * scale + 1.0f;
+  };
+  const float wrapWidth = text.wrap && !arabic ? box.x : 0;
+  float widest = 0;
+  int lines =
+      CountLines(c.shown, text.font.path, text.bold, text.richText, text.size, wrapWidth, &widest);
+  if (room(text.size, lines, widest, nullptr)) return c;
+  const int floor = std::max(1, static_cast<int>(std::ceil(text.size * kSmallestTextScale)));
+  for (int size = text.size - 1; size >= floor; --size) {
+    std::string shown = prepare(size);
+    lines = CountLines(shown, text.font.path, text.bold, text.richText, size, wrapWidth, &widest);
+    c.shown = std::move(shown);
+    c.shownSize = size;
+    if (room(size, lines, widest, nullptr)) return c;
+  }
+  if (text.richText) return c;  // its tags would be cut apart: smaller only
+  // The floor's lines, as many as fit, the last one ending in an ellipsis.
+  int fitLines = 1;
+  room(c.shownSize, lines, widest, &fitLines);
+  std::vector<std::string> kept;
+  if (arabic) {
+    std::istringstream in(c.shown);
+    for (std::string line; std::getline(in, line);) kept.push_back(line);
+  } else {
+    const TextStyle style{text.bold, false, {1, 1, 1, 1}, static_cast<float>(c.shownSize)};
+    for (const LaidLine& line :
+         LayoutText(ParseRichText(c.shown, style, false),
+                    wrapWidth > 0 ? wrapWidth * scale + 0.5f : 0, MeasureIn(text.font.path))) {
+      std::string joined;
+      for (const LaidPiece& piece : line.pieces) joined += piece.text;
+      kept.push_back(joined);
+    }
+  }
+  const bool linesCut = kept.size() > static_cast<size_t>(fitLines);
+  if (linesCut) kept.resize(static_cast<size_t>(fitLines));
+  if (!kept.empty() &&
+      (linesCut || MeasureIn(text.font.path)(
+                       TextStyle{text.bold, false, {1, 1, 1, 1}, static_cast<float>(c.shownSize)},
+                       kept.back()) > box.x * scale)) {
+    // An Arabic line in display order ends at its left.
+    std::string& last = kept.back();
+    const MeasureFn measure = MeasureIn(text.font.path);
+    const TextStyle style{text.bold, false, {1, 1, 1, 1}, static_cast<float>(c.shownSize)};
+    const std::string ellipsis = "\u2026";
+    auto withEllipsis = [&] { return arabic ? ellipsis + last : last + ellipsis; };
+    std::u32string chars = DecodeUtf8(last);
+    while (!chars.empty() && measure(style, withEllipsis()) > box.x * scale) {
+      // Whole words first, from the line's end.
+      size_t cut = arabic ? chars.find(U' ') : chars.rfind(U' ');
+      const bool wordLeft = cut != std::u32string::npos && cut != 0 && cut != chars.size() - 1;
+      if (arabic)
+        chars.erase(0, wordLeft ? cut + 1 : 1);
+      else
+        chars.erase(wordLeft ? cut : chars.size() - 1);
+      last = EncodeUtf8(chars);
+    }
+    last = withEllipsis();
+  }
+  c.shown.clear();
+  for (size_t i = 0; i < kept.size(); ++i) c.shown += (i ? "\n" : "") + kept[i];
+  c.lineBroken = true;
+  return c;
 }
 
 void Renderer::Evict() {
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second->lastUsed > kKeepFrames) {
       if (it->second->texture) SDL_DestroyTexture(it->second->texture);
-      shaped_.erase(static_cast<const Text*>(it->first));
+      shown_.erase(static_cast<const Text*>(it->first));
       delete it->second;
       it = texts_.erase(it);
     } else {

@@ -93,13 +93,20 @@ class Renderer {
   struct TextBlock;
   struct TextParams;
   struct Picture;
-  // A UI text in logical Arabic, shaped for display at the width it had.
-  struct ShapedText {
+  // How a UI text shows: Arabic as written shaped for display and broken
+  // into lines at its width, digits in the screen's style, and the size it
+  // is drawn at (its own, or smaller when it cannot fit its rectangle), for
+  // the inputs it was worked out from.
+  struct ShownText {
     std::string logical, font;
-    float width = 0;
+    Vec2 box;  // canvas units
     int size = 0;
-    bool bold = false;
-    std::string shaped;
+    bool bold = false, wrap = false;
+    int numerals = 0;
+    float scale = 0;
+    std::string shown;
+    int shownSize = 0;
+    bool lineBroken = false;  // `shown` is broken into lines already
   };
 
   bool DrawCollected(const Scene& scene, bool force, const GameObject* focusRing);
@@ -119,8 +126,14 @@ class Renderer {
   const std::string* CaretPrefix(const InputField* field, const std::string& shown);
   const TextBlock& RenderText(const void* key, const TextParams& params);
   // Texts hold Arabic as written, in logical order; they are shaped here,
-  // broken into lines at the text's own width (canvas units), and cached.
-  const std::string& ShapedFor(const Text& text, float width);
+  // broken into lines at the text's own width (canvas units), given the
+  // screen's digits, fitted to the rectangle `box`, and cached.
+  const ShownText& ShownFor(const Text& text, Vec2 box);
+  // Lines of `text` at `size` in pixels: laid out at `width` canvas units
+  // (no limit when 0), with the width of the widest.
+  int CountLines(const std::string& text, const std::string& font, bool bold, bool rich, int size,
+                 float width, float* widest);
+  MeasureFn MeasureIn(const std::string& fontPath, bool* slanted = nullptr);
   bool IsFieldText(const Text* text) const;
   // `stretch`: the Image fills its rectangle rather than keeping the aspect.
   RasterKey PictureKey(const std::string& path, const Rect& rect, bool stretch) const;
@@ -219,7 +232,8 @@ class Renderer {
   std::map<std::string, bool> missingPictures_;                        // logged once each
   std::vector<std::pair<const Text*, const InputField*>> caretTexts_;  // focused fields' texts
   std::vector<const Text*> fieldTexts_;                                // every field's text
-  std::unordered_map<const Text*, ShapedText> shaped_;
+  std::unordered_map<const Text*, ShownText> shown_;
+  int numerals_ = 0;  // the scene's digits (kLatinDigits, kArabicDigits)
   std::string caretPrefix_;
   std::vector<std::pair<const Image*, Color>> tints_;  // this frame's button tints
   std::string notice_;

@@ -14,9 +14,11 @@ struct Inherited {
   float alpha = 1;
   Rect clip;
   int depth = 0;
+  bool mirrored = false;
 };
 
-// Fill from the left edge up to the value, handle at the value (left to right).
+// Fill from the start edge up to the value, handle at the value: placed by
+// anchors, so that a mirrored slider fills from the right.
 void PlaceSliderParts(const Slider& slider) {
   float v = std::clamp(slider.NormalizedValue(), 0.0f, 1.0f);
   if (GameObject* fill = slider.fillRect.get()) {
@@ -40,6 +42,7 @@ void CollectTexts(const GameObject& o, bool underCanvas, std::vector<const Text*
 
 void Collect(GameObject& o, Inherited in, bool underCanvas, std::vector<Visual>& out) {
   if (!o.activeSelf()) return;
+  in.mirrored = in.mirrored && o.mirror;
   // Outside every canvas nothing is drawn, but a canvas may sit deeper down
   // (not in a course's content tree: it is not walked).
   if (!underCanvas && !o.SubtreeHas(Canvas::kInSubtree)) return;
@@ -50,13 +53,16 @@ void Collect(GameObject& o, Inherited in, bool underCanvas, std::vector<Visual>&
   }
   if (auto* slider = o.GetComponent<Slider>()) PlaceSliderParts(*slider);
   if (auto* view = o.GetComponent<UIView>()) {
-    in.offset = in.offset + view->Offset();
+    Vec2 slide = view->Offset();
+    // A view sliding in from its start side does so from the right when mirrored.
+    if (in.mirrored) slide.x = -slide.x;
+    in.offset = in.offset + slide;
     in.alpha *= std::clamp(view->Alpha(), 0.0f, 1.0f);
   }
   Rect r = o.WorldRect();
   r.x += in.offset.x;
   r.y += in.offset.y;
-  out.push_back({&o, r, in.alpha, in.clip, in.depth});
+  out.push_back({&o, r, in.alpha, in.clip, in.depth, in.mirrored});
   Inherited child = in;
   child.depth = in.depth + 1;
   // A scroll view shows its content only inside its own rectangle.
@@ -79,6 +85,7 @@ void CollectVisuals(const Scene& scene, std::vector<Visual>& out) {
   // Objects may reach past the canvas (a view sliding in); only the clip of
   // scroll views limits them, so the first clip is generous.
   root.clip = {-1e6f, -1e6f, 2e6f, 2e6f};
+  root.mirrored = scene.direction == LayoutDirection::RightToLeft;
   for (auto& r : scene.roots()) Collect(*r, root, false, out);
 }
 

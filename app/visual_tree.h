@@ -14,10 +14,11 @@ namespace cp::player {
 
 struct Visual {
   GameObject* object = nullptr;
-  Rect rect;        // canvas units
-  float alpha = 1;  // product of the fades of the views above and on it
-  Rect clip;        // drawing and hits are limited to this rectangle
-  int depth = 0;    // 0 for roots
+  Rect rect;              // canvas units
+  float alpha = 1;        // product of the fades of the views above and on it
+  Rect clip;              // drawing and hits are limited to this rectangle
+  int depth = 0;          // 0 for roots
+  bool mirrored = false;  // shows mirrored (GameObject::IsMirrored)
 };
 
 // Fills `out` (cleared first) with the active objects beneath a Canvas, in hierarchy order:

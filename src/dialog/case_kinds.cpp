@@ -35,7 +35,7 @@ namespace {
 // An empty title shows the chapter's name: its setter is marked as the
 // chapter's title.
 void ExpandTitle(CaseForm& form, const YAML::Node& value) {
-  std::optional<YAML::Node> textNode;
+  std::optional<YAML::Node> textNode, captionNode;
   if (value.IsMap()) {
     form.ForEachKey(value, "a title", {"text"},
                     [&](const std::string&, const YAML::Node& v) { textNode.emplace(v); });
@@ -63,7 +63,7 @@ void ExpandPictureOnly(CaseForm& form, const YAML::Node& value) {
 // picture and pictureLink: {text, image} (+ link, linkText). Without a text
 // the case keeps the panel's text as it is.
 void ExpandPictureCase(CaseForm& form, const YAML::Node& value, bool link) {
-  std::optional<YAML::Node> textNode;
+  std::optional<YAML::Node> textNode, captionNode;
   const std::vector<std::string> keys =
       link ? std::vector<std::string>{"text", "image", "link", "linkText"}
            : std::vector<std::string>{"text", "image"};
@@ -75,10 +75,18 @@ void ExpandPictureCase(CaseForm& form, const YAML::Node& value, bool link) {
                       form.Set("infoImage", v);
                     else if (key == "link")
                       form.Set("activateHtmlLinkButton", v);
-                    else
+                    else {
                       form.Set("clickHereText", form.DisplayText(v));
+                      captionNode.emplace(v);
+                    }
                   });
-  if (textNode) form.AddCaseText(*textNode);
+  if (!textNode) return;
+  form.AddCaseText(*textNode);
+  // The caption is also laid out in the link button's label, after the case's
+  // text (the setter takes the first), so that the course checker measures
+  // whether it fits there.
+  if (captionNode)
+    form.AddText(form.object(), "Link caption", *captionNode, "pictureLinkCaption", false);
 }
 
 void ExpandPicture(CaseForm& form, const YAML::Node& value) {
@@ -260,7 +268,7 @@ void RegisterDialogCaseKinds() {
       .switchedOffAt = 1100,
       .courseKey = "pictureLink",
       .expand = ExpandPictureLink,
-      .textBoxes = {{"pictureLink", "infoText"}},
+      .textBoxes = {{"pictureLink", "infoText"}, {"pictureLinkCaption", "clickHereText"}},
   });
   kinds.Add<DessinPanelV2Setter, DessinPanelV2>({
       .registryField = "dessinPanelV2",

@@ -41,6 +41,18 @@ std::string NameOf(const Component& c) {
 
 }  // namespace
 
+// --- text column
+
+void TextColumn::Place(std::initializer_list<GameObject*> objects, bool besidePicture) {
+  if (authored_.empty())
+    for (GameObject* o : objects)
+      if (o) authored_.emplace_back(Ref<GameObject>(o), o->rect.anchoredPosition.x);
+  if (authored_.empty() || !authored_.front().first) return;
+  const float shift = besidePicture ? 0 : -authored_.front().second;
+  for (auto& [object, x] : authored_)
+    if (object) object->rect.anchoredPosition.x = x + shift;
+}
+
 // --- shared panels
 
 void DessinPanel::Describe(TypeBuilder& t) {
@@ -97,6 +109,8 @@ void DessinPanelSetter::SetContent() {
 void DessinPanelSetter::SetLocalContent(DessinPanel* panel) {
   if (!panel) return;
   FillTextAndPicture(infoText, infoImage, panel->infoText, panel->infoImage);
+  if (panel->infoText && panel->infoImage)
+    panel->column.Place({panel->infoText->gameObject()}, !infoImage.empty());
   SetActive(panel->gameObject(), true);
 }
 
@@ -120,6 +134,9 @@ void DessinPanelSetterBis::SetContent() {
 void DessinPanelSetterBis::SetLocalContent(DessinPanelBis* panel) {
   if (!panel) return;
   FillTextAndPicture(infoText, infoImage, panel->infoText, panel->infoImage);
+  if (panel->infoText && panel->infoImage)
+    panel->column.Place({panel->infoText->gameObject(), panel->htmlLinkButton.get()},
+                        !infoImage.empty());
   panel->ActivateHtmlLinkButton(activateHtmlLinkButton);
   SetActive(panel->gameObject(), true);
   panel->SetClickHereText(clickHereText);

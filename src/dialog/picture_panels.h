@@ -31,10 +31,23 @@ class MainSetter;
 
 // --- shared panels
 
+// A picture panel's text column (the text, and what stands under it): beside
+// the picture as authored, or in the middle of the panel when the case has
+// no picture, so that half the screen is not left empty.
+class TextColumn {
+ public:
+  // `objects[0]` is the text; the others move with it.
+  void Place(std::initializer_list<GameObject*> objects, bool besidePicture);
+
+ private:
+  std::vector<std::pair<Ref<GameObject>, float>> authored_;  // each object's own x
+};
+
 class DessinPanel : public Component {
  public:
   Ref<Image> infoImage;
   Ref<Text> infoText;
+  TextColumn column;
   static void Describe(TypeBuilder& t);
 };
 
@@ -44,6 +57,7 @@ class DessinPanelBis : public Component {
   Ref<Text> infoText;
   Ref<GameObject> htmlLinkButton;  // a link button
   Ref<Text> clickHereText;         // the link button's caption
+  TextColumn column;
 
   void ActivateHtmlLinkButton(bool activate);
   void SetClickHereText(std::string text);

@@ -5,6 +5,7 @@
 #include "flow/ui_activator.h"
 #include "language/screen_labels.h"
 #include "platform/log.h"
+#include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/view.h"
 #include "screens/fade_panel.h"
@@ -31,6 +32,15 @@ void LanguageButton::OnClick() {
     return;
   }
   gameManager->IsArabic = isArabic;
+  // The screens read in the language's direction and show its digits from
+  // this frame on: the layout mirrors (or unmirrors) as it is next drawn.
+  Scene* scene = gameObject()->scene();
+  if (scene) {
+    const bool rightToLeft = gameManager->IsArabic || direction == "rtl";
+    scene->direction = rightToLeft ? LayoutDirection::RightToLeft : LayoutDirection::LeftToRight;
+    const bool arabicIndic = digits.empty() ? isArabic : digits == "arabic-indic";
+    scene->digits = arabicIndic ? DigitStyle::ArabicIndic : DigitStyle::Latin;
+  }
   // The screens speak the chosen language, where the course gives its labels.
   if (GameObject* tree = newMainSetter->gameObject())
     if (auto* labels = tree->GetComponent<ScreenLabels>(); labels && tree->scene())
@@ -42,6 +52,8 @@ void LanguageButton::Describe(TypeBuilder& t) {
   t.Field("languageAlias", &LanguageButton::languageAlias);
   t.Field("isArabic", &LanguageButton::isArabic);
   t.Field("changeLanguageText", &LanguageButton::changeLanguageText);
+  t.Field("direction", &LanguageButton::direction);
+  t.Field("digits", &LanguageButton::digits);
   t.Field("gameManager", &LanguageButton::gameManager);
   t.Field("newMainSetter", &LanguageButton::newMainSetter);
   t.Method("OnClick", &LanguageButton::OnClick);

@@ -25,6 +25,12 @@ class LanguageButton : public Component {
   std::string languageAlias;       // becomes GameManager::multiLanguageAlias
   bool isArabic = false;           // copied to GameManager::IsArabic
   std::string changeLanguageText;  // label of the language-change control once chosen
+  // "rtl": the screens read right to left (mirrored) even when the language
+  // is not Arabic; an Arabic language reads right to left in any case.
+  std::string direction;
+  // The digits the screens show: "arabic-indic" or "latin"; empty: the
+  // language's own (Arabic-Indic for Arabic, Latin otherwise).
+  std::string digits;
   Ref<GameManager> gameManager;
   Ref<MainSetter> newMainSetter;  // root of this language's content tree
 

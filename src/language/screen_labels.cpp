@@ -15,6 +15,8 @@ void ScreenLabel::Describe(TypeBuilder& t) {
 
 void ScreenLabels::Apply(Scene& scene, bool arabic) const {
   if (labels.empty()) return;
+  // Shaped now, so with the screen's digits.
+  const int numerals = scene.digits == DigitStyle::ArabicIndic ? kArabicDigits : kLatinDigits;
   std::unordered_map<std::string_view, const std::string*> byScene;
   for (const ScreenLabel& l : labels) byScene.emplace(l.scene, &l.text);
   for (auto& root : scene.roots()) {
@@ -23,7 +25,7 @@ void ScreenLabels::Apply(Scene& scene, bool arabic) const {
     for (Text* text : root->GetComponentsInChildren<Text>(IncludeInactive::Yes)) {
       auto it = byScene.find(text->text);
       if (it == byScene.end()) continue;
-      text->text = arabic ? CorrectArabicWrapped(*it->second, kArabicDigits, *text) : *it->second;
+      text->text = arabic ? CorrectArabicWrapped(*it->second, numerals, *text) : *it->second;
     }
   }
 }

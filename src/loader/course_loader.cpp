@@ -26,7 +26,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +42,7 @@
 #include <vector>
 
 #include "loader/case_kind.h"
+#include "loader/direction_check.h"
 #include "loader/yaml_values.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -83,8 +83,9 @@ const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons"
                                               "languages"};
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
-const std::vector<std::string> kLanguageKeys = {
-    "alias", "label", "changeLanguageText", "arabic", "labels", "chapters", "surveys"};
+const std::vector<std::string> kLanguageKeys = {"alias",  "label",     "changeLanguageText",
+                                                "arabic", "direction", "digits",
+                                                "labels", "chapters",  "surveys"};
 const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
                                                "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
@@ -171,23 +172,48 @@ int LinesInBox(const Text& ui, float width) {
   return lines;
 }
 
+// Lines of `size` that a box `height` high holds, as the renderer lays them out.
+int LinesThatFit(float height, int size) {
+  // DejaVu's line spacing, as the renderer lays lines out.
+  const float lineHeight = 1.17f * static_cast<float>(size);
+  return std::max(1, static_cast<int>(height / lineHeight + 0.02f));
+}
+
+// The player draws a text that does not fit smaller, down to a floor, and
+// cuts what still does not fit with an ellipsis: which of the two it does.
+std::string WhatThePlayerDraws(Text& ui, Vec2 box) {
+  const int own = ui.size;
+  const int floor = std::max(1, static_cast<int>(std::ceil(own * kSmallestTextScale)));
+  std::string said;
+  for (int size = own - 1; size >= floor && said.empty(); --size) {
+    ui.size = size;
+    if (LinesInBox(ui, box.x) <= LinesThatFit(box.y, size))
+      said = "the player draws it smaller, at size " + std::to_string(size);
+  }
+  if (said.empty()) {
+    ui.size = floor;
+    said = "even at size " + std::to_string(floor) +
+           ", the smallest the player draws it at, it needs " +
+           std::to_string(LinesInBox(ui, box.x)) + " lines, so its end is cut with an ellipsis";
+  }
+  ui.size = own;
+  return said;
+}
+
 // A text that needs more lines than its box holds is cut off on screen.
-void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p,
-                   const Text& ui) {
+void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLayout& p, Text& ui) {
   if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
   const Vec2 box = ui.gameObject()->Size();
   if (box.x <= 0 || box.y <= 0) return;
-  // DejaVu's line spacing, as the renderer lays lines out.
-  const float lineHeight = 1.17f * static_cast<float>(ui.size);
-  const int fit = std::max(1, static_cast<int>(box.y / lineHeight + 0.02f));
+  const int fit = LinesThatFit(box.y, ui.size);
   const int lines = LinesInBox(ui, box.x);
   if (lines <= fit) return;
-  loader.AddWarning(file, p.line,
-                    "the text needs " + std::to_string(lines) + " lines in its box of " +
-                        std::to_string(static_cast<int>(box.x)) + "x" +
-                        std::to_string(static_cast<int>(box.y)) + " at size " +
-                        std::to_string(ui.size) + ", where " + std::to_string(fit) +
-                        " fit: shorten it, or give the box more room under textBoxes");
+  loader.AddWarning(
+      file, p.line,
+      "the text needs " + std::to_string(lines) + " lines in its box of " +
+          std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)) +
+          " at size " + std::to_string(ui.size) + ", where " + std::to_string(fit) + " fit: " +
+          WhatThePlayerDraws(ui, box) + "; shorten it, or give the box more room under textBoxes");
 }
 
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
@@ -270,7 +296,11 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, Sc
       // No panel text to follow: no box, and an Arabic text is not broken into lines.
       ui->gameObject()->rect.sizeDelta = {0, 0};
     }
-    if (p.override.size) ui->gameObject()->SetSize(*p.override.size);
+    if (p.override.size) {
+      ui->gameObject()->SetSize(*p.override.size);
+      // The panel's text shows this box's texts in the box, not in its own rectangle.
+      if (Text* panel = const_cast<Text*>(at->second.text)) panel->textBox = *p.override.size;
+    }
     if (p.override.fontSize) ui->size = *p.override.fontSize;
     if (p.override.font) ui->font = *p.override.font;
     if (p.override.bold) ui->bold = *p.override.bold;
@@ -326,6 +356,7 @@ class CourseReader {
     std::string alias;
     MaybeNode label, changeLanguageText;
     bool arabic = false;
+    std::string direction, digits;  // as written; empty: the language's own
     GameObject* root = nullptr;
   };
 
@@ -341,6 +372,9 @@ class CourseReader {
                   const std::vector<std::string>& allowed, Fn&& fn);
   bool ReadText(const YAML::Node& node, std::string& out);
   bool ReadBool(const YAML::Node& node, bool& out);
+  // One of `choices`, as written.
+  bool ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                  std::string& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner, kept as written (in logical order): the
@@ -379,9 +413,10 @@ class CourseReader {
   void ReadLanguageButtonsKey(const YAML::Node& node);
   void ReadTextBoxes(const YAML::Node& node);
   void ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases);
-  void ReadScreenLabels(const YAML::Node& node, GameObject& root, const std::string& alias);
+  void ReadScreenLabels(const YAML::Node& node, GameObject& root, const std::string& alias,
+                        bool rightToLeft);
   // A language's labels leave none of the screens' texts in the scene's language.
-  void WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias,
+  void WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias, bool rightToLeft,
                              const std::set<std::string>& translated);
   // The texts of the screens a learner reads once a language is chosen.
   const std::vector<std::string>& SceneTexts();
@@ -411,6 +446,7 @@ class CourseReader {
   std::vector<SurveyEntry> surveyEntries_;
   std::optional<std::vector<std::string>> sceneTexts_;
   std::vector<Language> languages_;
+  std::vector<DirectionCheckLanguage> directions_;  // for CheckRightToLeftScreens
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
   MaybeNode buttonsNode_;  // where the language buttons were configured (messages)
@@ -475,6 +511,21 @@ bool CourseReader::ReadBool(const YAML::Node& node, bool& out) {
     Error(node, "expected true or false, got " + Shown(node));
     return false;
   }
+  return true;
+}
+
+bool CourseReader::ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
+                              std::string& out) {
+  std::string value;
+  if (node.IsScalar()) value = node.Scalar();
+  if (!node.IsScalar() || std::find(choices.begin(), choices.end(), value) == choices.end()) {
+    std::string names;
+    for (size_t i = 0; i < choices.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    Error(node, "expected " + names + ", got " + Shown(node));
+    return false;
+  }
+  out = value;
   return true;
 }
 
@@ -563,6 +614,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
   for (const YAML::Node& lang : *languages) ReadLanguage(lang, aliases);
   // Trees with errors in them differ for those errors' sake: no second report.
   if (loader_.Errors().size() == errorsBefore) CompareLanguageShapes();
+  CheckRightToLeftScreens(loader_, file_, directions_, buttonsParent_);
   AddLanguageButtons();
 }
 
@@ -677,6 +729,10 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                            lang.changeLanguageText.emplace(value);
                          } else if (key == "arabic") {
                            ReadBool(value, lang.arabic);
+                         } else if (key == "direction") {
+                           ReadChoice(value, {"ltr", "rtl"}, lang.direction);
+                         } else if (key == "digits") {
+                           ReadChoice(value, {"arabic-indic", "latin"}, lang.digits);
                          } else if (key == "labels") {
                            labels.emplace(value);
                          } else if (key == "surveys") {
@@ -697,7 +753,8 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   // Outside every Canvas, the tree holds content only: it is never drawn or tapped.
   lang.root = root;
   Add(*root, "MainSetter", node);
-  if (labels) ReadScreenLabels(*labels, *root, lang.alias);
+  if (labels)
+    ReadScreenLabels(*labels, *root, lang.alias, lang.arabic || lang.direction == "rtl");
   shapes_.push_back({lang.alias, yamlv::LineOf(node), {}});
   // (A key already reported, a misspelt "chapter" say, is not reported again as emptiness.)
   if (loader_.Errors().size() == errorsBefore &&
@@ -713,13 +770,21 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
     }
   }
   if (surveys && !surveys->IsNull()) ReadSurveys(*surveys, *root, lang.arabic);
+  DirectionCheckLanguage& direction = directions_.emplace_back();
+  direction.alias = lang.alias;
+  direction.line = yamlv::LineOf(node);
+  direction.rightToLeft = lang.arabic || lang.direction == "rtl";
+  direction.hasLabels = labels && labels->IsMap();
+  if (direction.hasLabels)
+    for (const auto& entry : *labels)
+      if (entry.first.IsScalar()) direction.translated.insert(entry.first.Scalar());
   languages_.push_back(std::move(lang));
 }
 
 // The language's texts for the scene's labels: a mapping of the scene's
 // (French) texts to this language's, kept as written.
 void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root,
-                                    const std::string& alias) {
+                                    const std::string& alias, bool rightToLeft) {
   if (node.IsNull()) return;
   if (!node.IsMap()) {
     Error(node,
@@ -744,35 +809,21 @@ void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root,
     list.push_back(label);
   }
   if (Component* labels = Add(root, "ScreenLabels", node)) Set(labels, "labels", list);
-  WarnUntranslatedTexts(node, alias, translated);
+  WarnUntranslatedTexts(node, alias, rightToLeft, translated);
 }
 
 const std::vector<std::string>& CourseReader::SceneTexts() {
-  if (sceneTexts_) return *sceneTexts_;
-  sceneTexts_.emplace();
-  // The language selection screen (where the language buttons go) is read
-  // before any language is chosen.
-  const GameObject* selection = scene_.FindPath(buttonsParent_);
-  while (selection && selection->parent() && !selection->parent()->GetComponent<Canvas>())
-    selection = selection->parent();
-  std::set<std::string> seen;
-  for (auto& root : scene_.roots()) {
-    if (!root->GetComponentInChildren<Canvas>(IncludeInactive::Yes)) continue;
-    for (const Text* text : root->GetComponentsInChildren<Text>(IncludeInactive::Yes)) {
-      const bool words = std::any_of(text->text.begin(), text->text.end(), [](char c) {
-        return std::isalpha(static_cast<unsigned char>(c));
-      });
-      if (!words || (selection && text->gameObject()->IsDescendantOf(selection))) continue;
-      if (seen.insert(text->text).second) sceneTexts_->push_back(text->text);
-    }
-  }
+  if (!sceneTexts_) sceneTexts_.emplace(ScreenWording(scene_, buttonsParent_));
   return *sceneTexts_;
 }
 
 void CourseReader::WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias,
+                                         bool rightToLeft,
                                          const std::set<std::string>& translated) {
   // The scene writes French: a French language's table only changes a few.
   if (alias == "fr" || alias.starts_with("fr-") || alias.starts_with("fr_")) return;
+  // A right-to-left language's are warned about with its mirrored screens.
+  if (rightToLeft) return;
   std::vector<std::string> left;
   for (const std::string& text : SceneTexts())
     if (!translated.count(text)) left.push_back(text);
@@ -1209,6 +1260,8 @@ void CourseReader::AddLanguageButtons() {
     if (!lb) continue;
     Set(lb, "languageAlias", YAML::Node(lang.alias));
     Set(lb, "isArabic", YAML::Node(lang.arabic));
+    if (!lang.direction.empty()) Set(lb, "direction", YAML::Node(lang.direction));
+    if (!lang.digits.empty()) Set(lb, "digits", YAML::Node(lang.digits));
     if (lang.changeLanguageText)
       Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));

@@ -125,6 +125,7 @@ void DumpInto(const GameObject& object, int depth, std::string& out) {
   out += indent + object.name;
   if (!object.tag.empty()) out += " [tag " + object.tag + "]";
   if (!object.activeSelf()) out += " (inactive)";
+  if (!object.mirror) out += " (not mirrored)";
   out += "\n";
   const RectTransform defaults;
   const RectTransform& r = object.rect;
@@ -141,6 +142,12 @@ void DumpInto(const GameObject& object, int depth, std::string& out) {
   note("size", r.sizeDelta, defaults.sizeDelta);
   note("scale", r.localScale, defaults.localScale);
   if (!rect.empty()) out += indent + "  rect: {" + rect + "}\n";
+  // On a right-to-left screen, where the object shows (its authored place mirrored).
+  if (object.IsMirrored()) {
+    const Rect shown = object.WorldRect();
+    out += indent + "  mirrored to: [" + Number(shown.x) + ", " + Number(shown.y) + ", " +
+           Number(shown.w) + ", " + Number(shown.h) + "]\n";
+  }
   if (object.position != Vec3{})
     out += indent + "  position: [" + Number(object.position.x) + ", " + Number(object.position.y) +
            ", " + Number(object.position.z) + "]\n";

@@ -4,7 +4,7 @@
 //   messages          Error(): "file:line: reason", recorded and logged
 //   SceneLoader       the public entry points, each catching yaml-cpp's exceptions
 //   document          top-level keys: canvas, templates, objects
-//   object forms      name, tag, active, stretch, rect, position, components, children
+//   object forms      name, tag, active, mirror, stretch, rect, position, components, children
 //   components        "- TypeName: {field: value}" items
 //   values            one YAML value into a field, by its reflection kind
 //
@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kTopKeys = "canvas, templates, objects";
 constexpr const char* kObjectKeys =
-    "name, tag, active, stretch, rect, position, components, children";
+    "name, tag, active, mirror, stretch, rect, position, components, children";
 constexpr const char* kRectKeys = "anchorMin, anchorMax, pivot, pos, size, scale";
 constexpr const char* kCallKeys = "target, call, arg";
 
@@ -314,6 +314,12 @@ GameObject* SceneLoader::FindTemplate(std::string_view name) const {
   return it == impl_->templates.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> SceneLoader::TemplateNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, object] : impl_->templates) names.push_back(name);
+  return names;
+}
+
 bool SceneLoader::Finish() {
   try {
     impl_->ResolveAll();
@@ -446,6 +452,9 @@ GameObject* SceneLoader::Impl::CreateObjectForm(const YAML::Node& node, GameObje
                      Error(file, value, "expected true or false, got " + Shown(value));
                    else
                      object->SetActive(active);
+                 } else if (key == "mirror") {
+                   if (!yamlv::ParseBool(value, object->mirror))
+                     Error(file, value, "expected true or false, got " + Shown(value));
                  } else if (key == "stretch") {
                    if (!yamlv::ParseBool(value, stretch))
                      Error(file, value, "expected true or false, got " + Shown(value));

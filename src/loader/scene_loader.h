@@ -72,6 +72,8 @@ class SceneLoader {
   // A template of the files loaded so far, by its name under `templates:`;
   // null when there is none. Templates are detached objects of the scene.
   GameObject* FindTemplate(std::string_view name) const;
+  // The names of the templates loaded so far, in order.
+  std::vector<std::string> TemplateNames() const;
 
   // Phase 2: resolves every queued reference, then wires event bindings,
   // then runs the steps given to AfterReferences() in order, then prepares

@@ -1,6 +1,16 @@
 // Layout rectangles: each object's rectangle is computed from its parent's
 // (the canvas for roots) by anchors, pivot, anchored position and size, then
 // scaled about its pivot; scales compose down the hierarchy.
+//
+// A right-to-left screen mirrors that layout once, here. Mirroring each
+// rectangle about its parent's, all the way down, puts it at the mirror image
+// of its place about the canvas (x' = W - x - w): horizontal anchors, pivots
+// and anchored positions, and with them layout groups, sliders' fills and
+// scrolled contents, which place their parts by anchors and positions. So the
+// frames are worked out as authored and the world rectangle and position are
+// mirrored about the canvas at the end; what a component reads and sets
+// (anchors, anchored and local positions, sizes) stays as authored. An object
+// that opts out (mirror: false), and all beneath it, keeps its authored place.
 #include "platform/object.h"
 #include "platform/scene.h"
 
@@ -50,19 +60,35 @@ Frame ParentFrame(const GameObject& o) {
   Vec2 canvas = o.scene() ? o.scene()->canvasSize : Vec2{1920, 1080};
   return {{0, 0}, {1, 1}, canvas};
 }
+
+float CanvasWidth(const GameObject& o) {
+  return o.scene() ? o.scene()->canvasSize.x : 1920.0f;
+}
 }  // namespace
+
+bool GameObject::IsMirrored() const {
+  if (!scene_ || scene_->direction != LayoutDirection::RightToLeft) return false;
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (!o->mirror) return false;
+  return true;
+}
 
 Rect GameObject::WorldRect() const {
   Frame f = FrameOf(*this);
-  return {f.origin.x, f.origin.y, f.size.x * f.scale.x, f.size.y * f.scale.y};
+  Rect r{f.origin.x, f.origin.y, f.size.x * f.scale.x, f.size.y * f.scale.y};
+  if (IsMirrored()) r.x = CanvasWidth(*this) - r.x - r.w;
+  return r;
 }
 
 Vec2 GameObject::WorldPosition() const {
   Frame parent = ParentFrame(*this);
-  return parent.origin + Mul(Place(*this, parent).pivotLocal, parent.scale);
+  Vec2 world = parent.origin + Mul(Place(*this, parent).pivotLocal, parent.scale);
+  if (IsMirrored()) world.x = CanvasWidth(*this) - world.x;
+  return world;
 }
 
 void GameObject::SetWorldPosition(Vec2 world) {
+  if (IsMirrored()) world.x = CanvasWidth(*this) - world.x;
   Frame parent = ParentFrame(*this);
   Placement p = Place(*this, parent);
   Vec2 pivotLocal = Div(world - parent.origin, parent.scale);

@@ -125,6 +125,8 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
     return;
   }
   Vec2 world = WorldPosition();
+  const bool wasMirrored = IsMirrored();
+  const float shownX = WorldRect().x;
   bool was = activeInHierarchy();
   std::unique_ptr<GameObject> self = scene_->Detach(this);
   detached_ = false;
@@ -136,7 +138,13 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
     parent_ = nullptr;
     scene_->roots_.push_back(std::move(self));
   }
-  if (keepWorldPosition) SetWorldPosition(world);
+  if (keepWorldPosition) {
+    SetWorldPosition(world);
+    // Into or out of a part that is not mirrored, the pivot shows on the
+    // other side of the rectangle: the rectangle stays where it shows.
+    if (wasMirrored != IsMirrored())
+      SetWorldPosition(WorldPosition() + Vec2{shownX - WorldRect().x, 0});
+  }
   bool now = activeInHierarchy();
   if (was != now) scene_->OnHierarchyActiveChanged(this, now);
 }

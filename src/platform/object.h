@@ -154,6 +154,9 @@ class GameObject : public Object {
   std::string tag;
   RectTransform rect;
   Vec3 position;  // transform position of 3D objects (the camera)
+  // False: the object and what lies beneath it keep their authored place on
+  // a right-to-left screen (an illustration, a word's letter cells).
+  bool mirror = true;
 
   Scene* scene() const { return scene_; }
 
@@ -229,8 +232,14 @@ class GameObject : public Object {
     return nullptr;
   }
 
-  // Layout in canvas units (layout.cpp).
+  // Layout in canvas units (layout.cpp). The world rectangle and position
+  // are where the object shows: on a right-to-left screen a mirrored object
+  // shows at x' = W - x - w of its authored place (W the canvas width).
+  // Anchors, pivots, anchored and local positions and sizes stay as authored.
   Rect WorldRect() const;
+  // Whether the object shows mirrored: its scene reads right to left and
+  // neither it nor a parent opts out.
+  bool IsMirrored() const;
   // On-screen position of the pivot.
   Vec2 WorldPosition() const;
   void SetWorldPosition(Vec2 world);

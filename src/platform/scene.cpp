@@ -413,6 +413,7 @@ GameObject* CopyTree(Scene& scene, const GameObject& source, GameObject* parent,
   copy->tag = source.tag;
   copy->rect = source.rect;
   copy->position = source.position;
+  copy->mirror = source.mirror;
   maps.objects[&source] = copy;
   for (auto& c : source.components()) {
     const TypeInfo* type = c->type();

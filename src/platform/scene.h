@@ -21,6 +21,11 @@ namespace cp {
 
 class Engine;
 
+// Reading direction of a screen.
+enum class LayoutDirection { LeftToRight, RightToLeft };
+// Digits a screen shows: 0-9, or Arabic-Indic U+0660..U+0669.
+enum class DigitStyle { Latin, ArabicIndic };
+
 class Scene {
  public:
   explicit Scene(std::string name = "scene");
@@ -32,6 +37,12 @@ class Scene {
   // The engine that runs this scene: the one it was set on, else the game's.
   Engine& engine() const;
   Vec2 canvasSize{1920, 1080};  // the reference resolution of the canvas
+  // The reading direction of what the scene shows: right to left mirrors the
+  // layout once, about the canvas (layout.cpp), for every object that does
+  // not opt out (GameObject::mirror). Set when a course language is chosen.
+  LayoutDirection direction = LayoutDirection::LeftToRight;
+  // The digits texts show on screen (stored and posted values keep ASCII ones).
+  DigitStyle digits = DigitStyle::Latin;
 
   // New objects start active; under an active parent in a started scene
   // their components run their lifecycle at once.

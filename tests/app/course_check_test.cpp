@@ -168,8 +168,10 @@ const Mistake kMistakes[] = {
      "              - picture: {text: \"نص.\", image: pics/ok.svg}\n",
      "              - dialog: {characters: [{idle: pics/ok.svg, talk: pics/ok.svg}], bubbles: "
      "[{speaker: left, text: مرحبا, second: Bonjour}]}\n"},
+    // (The second language made left to right: a right-to-left one's labels are
+    // checked with its mirrored screens.)
     {"LabelsLeavingSceneTextsUntranslated", "    arabic: true\n",
-     "    arabic: true\n    labels: {\"Continuer\": \"متابعة\"}\n", 15, "warning",
+     "    labels: {\"Continuer\": \"متابعة\"}\n", 14, "warning",
      "the labels of language 'ar' leave"},
     // Messages.
     {"TabInTheIndentation", "              - title: Bonjour", "\t             - title: Bonjour", 10,

@@ -672,5 +672,88 @@ TEST_F(RenderTest, AScreenshotIsAPngWithTheSamePixels) {
   SDL_FreeSurface(shot);
 }
 
+// Where the dark pixels of `area` (output pixels) reach: {minX, minY, maxX, maxY}.
+struct Reach {
+  int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+};
+
+TEST_F(RenderTest, ATextThatCannotFitIsDrawnSmallerThenCutAndStaysInItsBox) {
+  struct Case {
+    const char* name;
+    int words;
+    bool wrap;
+  };
+  const Case cases[] = {
+      {"a few lines too many: smaller", 14, true},
+      {"far too long: cut at the end of its last line", 200, true},
+      {"one line too wide: smaller", 5, false},
+      {"one line far too wide: cut", 40, false},
+  };
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  // A one-line button's caption: 600x120 canvas units at 120,300 (200x40 pixels at 40,100).
+  auto* text = Box("Caption", {120, 300, 600, 120})->AddComponent<Text>();
+  text->size = 48;
+  text->color = {0, 0, 0, 1};
+  scene().Start();
+  for (const Case& c : cases) {
+    text->text.clear();
+    for (int i = 0; i < c.words; ++i) text->text += (i ? " mot" : "mot") + std::to_string(i);
+    text->wrap = c.wrap;
+    renderer->Draw(scene(), true);
+    Reach r;
+    int inside = 0;
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const Rgb p = Pixel(x, y);
+        if (p.r + p.g + p.b >= 200) continue;
+        r = {std::min(r.minX, x), std::min(r.minY, y), std::max(r.maxX, x), std::max(r.maxY, y)};
+        ++inside;
+      }
+    EXPECT_GT(inside, 100) << c.name;
+    // Within the box (a pixel or two for the glyphs' edges), not spilling above or below.
+    EXPECT_GE(r.minX, 38) << c.name;
+    EXPECT_LE(r.maxX, 242) << c.name;
+    EXPECT_GE(r.minY, 96) << c.name;
+    EXPECT_LE(r.maxY, 144) << c.name;
+  }
+}
+
+TEST_F(RenderTest, ACourseTextBoxNarrowerThanTheRectangleIsWhereTheLinesWrap) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  // A 760 wide panel text at 1080,120 that shows its cases in a 380 wide box.
+  auto* text = Box("Text", {1080, 120, 760, 640})->AddComponent<Text>();
+  text->text = "سلام باب سلام باب سلام باب سلام باب سلام باب سلام باب سلام باب";
+  text->size = 40;
+  text->color = {0, 0, 0, 1};
+  text->textBox = {380, 640};
+  scene().Start();
+  renderer->Draw(scene(), true);
+  // Centred in the rectangle: 1270..1650 canvas units, 423..550 pixels.
+  EXPECT_GT(DarkPixels({425, 40, 124, 213}), 200);
+  EXPECT_EQ(DarkPixels({360, 40, 60, 213}), 0);
+  EXPECT_EQ(DarkPixels({556, 40, 60, 213}), 0);
+}
+
+TEST_F(RenderTest, OnAMirroredScreenATextAlignsToItsStartSide) {
+  GameObject* bg = Box("Background", {0, 0, 1920, 1080});
+  bg->AddComponent<Image>()->color = {1, 1, 1, 1};
+  auto* text = Box("Label", {0, 0, 960, 300})->AddComponent<Text>();
+  text->text = "Fin";
+  text->size = 90;
+  text->align = TextAlign::Left;
+  text->color = {0, 0, 0, 1};
+  scene().Start();
+  renderer->Draw(scene(), true);
+  EXPECT_GT(DarkPixels({0, 30, 60, 40}), 30);  // at the left of the left half
+  scene().direction = LayoutDirection::RightToLeft;
+  ASSERT_TRUE(renderer->Draw(scene()));
+  // The rectangle now fills the right half, and the text stands at its right end.
+  EXPECT_EQ(DarkPixels({0, 0, 320, 360}), 0);
+  EXPECT_GT(DarkPixels({580, 30, 60, 40}), 30);
+  EXPECT_EQ(DarkPixels({320, 0, 200, 100}), 0);
+}
+
 }  // namespace
 }  // namespace cp::player

@@ -146,6 +146,28 @@ TEST_F(PicturePanelsTest, DessinWithoutPictureHidesTheImageAndTheNextWithPicture
   EXPECT_EQ(DessinImage()->picture.path, Pic("pic.svg"));
 }
 
+TEST_F(PicturePanelsTest, WithoutAPictureTheTextColumnMovesToTheMiddleAndBackBesideTheNext) {
+  // As in the scene: the picture at the left half, the text column at the right.
+  for (const char* path : {"/Dessin/Text", "/DessinBis/Text", "/DessinBis/Link"})
+    scene().FindPath(path)->rect.anchoredPosition = {440, -10};
+  auto x = [&](const char* path) { return scene().FindPath(path)->rect.anchoredPosition.x; };
+  Case("NoPicture")->SetContent();
+  EXPECT_EQ(x("/Dessin/Text"), 0);
+  EXPECT_EQ(scene().FindPath("/Dessin/Text")->rect.anchoredPosition.y, -10);
+  Case("WithPicture")->SetContent();
+  EXPECT_EQ(x("/Dessin/Text"), 440);
+  Case("NoPicture")->SetContent();
+  EXPECT_EQ(x("/Dessin/Text"), 0);
+
+  // The link button moves with its text.
+  Case("LinkOff")->SetContent();
+  EXPECT_EQ(x("/DessinBis/Text"), 0);
+  EXPECT_EQ(x("/DessinBis/Link"), 0);
+  Case("LinkOn")->SetContent();
+  EXPECT_EQ(x("/DessinBis/Text"), 440);
+  EXPECT_EQ(x("/DessinBis/Link"), 440);
+}
+
 TEST_F(PicturePanelsTest, DessinWithoutTextLeavesThePanelsTextAsItWas) {
   Case("WithPicture")->SetContent();
   Case("NoText")->SetContent();

@@ -39,8 +39,8 @@ const BadCase kBadCases[] = {
      "objects:\n"
      "  - name: A\n"
      "    colour: red\n",
-     "scene.yaml:3: unknown key 'colour' of an object (keys: name, tag, active, stretch, rect, "
-     "position, components, children)"},
+     "scene.yaml:3: unknown key 'colour' of an object (keys: name, tag, active, mirror, stretch, "
+     "rect, position, components, children)"},
     {"MissingName",
      "objects:\n"
      "  - tag: X\n",
@@ -85,7 +85,7 @@ const BadCase kBadCases[] = {
      "    components:\n"
      "      - Image: {colour: \"#FFFFFF\"}\n",
      "scene.yaml:4: unknown field 'colour' of Image (fields: picture, color, preserveAspect, "
-     "raycastTarget, hitShape)"},
+     "raycastTarget, hitShape, directional)"},
     {"UnknownFieldOfARecord",
      "objects:\n"
      "  - name: A\n"
@@ -321,7 +321,8 @@ TEST_F(SceneErrorsCollectTest, EveryErrorOfAFileIsReportedAndTheRestLoads) {
                                  "scene.yaml:4: expected a colour like #RRGGBB, got 'blue'",
                                  "scene.yaml:5: unknown component type 'Imagee'",
                                  "scene.yaml:11: unknown key 'wrong' of an object (keys: name, "
-                                 "tag, active, stretch, rect, position, components, children)",
+                                 "tag, active, mirror, stretch, rect, position, components, "
+                                 "children)",
                                  "scene.yaml:9: no object at path ./Missing",
                              }));
   Text* text = scene().FindPath("/A")->GetComponent<Text>();

@@ -267,23 +267,36 @@ std::string CorrectArabic(const std::string& text, int numeralStyle) {
 
 std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, const Text& uiText) {
   const GameObject* object = uiText.gameObject();
-  float width = object ? object->Size().x : 0;
+  return CorrectArabicWrapped(text, numeralStyle, object ? object->Size().x : 0, uiText.font.path,
+                              uiText.size, uiText.bold);
+}
+
+std::string CorrectArabicWrapped(const std::string& text, int numeralStyle, float width,
+                                 const std::string& fontPath, int pixelSize, bool bold) {
   if (width <= 0) return CorrectArabic(text, numeralStyle);
-  const std::string font =
-      !uiText.font.path.empty() ? uiText.font.path : DefaultFontPath(uiText.bold);
+  const std::string font = !fontPath.empty() ? fontPath : DefaultFontPath(bold);
 
   std::u32string logical = DecodeUtf8(text);
   FriBidiParType dir = ParagraphDirection(logical);
   std::u32string out;
   bool first = true;
   for (auto& para : SplitLines(logical)) {
-    for (auto& line : BreakParagraph(para, numeralStyle, dir, width, font, uiText.size)) {
+    for (auto& line : BreakParagraph(para, numeralStyle, dir, width, font, pixelSize)) {
       if (!first) out.push_back(U'\n');
       first = false;
       out += ShapeLine(line, numeralStyle, dir);
     }
   }
   return EncodeUtf8(out);
+}
+
+std::string WithDigits(const std::string& utf8, int numeralStyle) {
+  if (numeralStyle != kArabicDigits ||
+      std::none_of(utf8.begin(), utf8.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return utf8;
+  std::u32string text = DecodeUtf8(utf8);
+  ApplyNumeralStyle(text, numeralStyle);
+  return EncodeUtf8(text);
 }
 
 float MeasureTextWidth(const std::string& utf8, const std::string& fontPath, int pixelSize) {

@@ -3,6 +3,7 @@
 // Index:
 //   CorrectArabic         joined presentation forms, display order, digit style
 //   CorrectArabicWrapped  the same, broken into lines that fit a UI text's width
+//   WithDigits            ASCII digits in a numeral style, for display
 //   MeasureTextWidth      advance width of UTF-8 text in a font at a pixel size
 //   ContainsArabic        whether a text holds letters of the Arabic block
 //   HasUnshapedArabic     whether a text holds Arabic letters not yet shaped
@@ -35,6 +36,17 @@ inline constexpr int kArabicDigits = 1;  // U+0660..U+0669
 // Lines are joined with '\n', first line first.
 [[nodiscard]] std::string CorrectArabicWrapped(const std::string& text, int numeralStyle,
                                                const Text& uiText);
+
+// The same at an explicit width (canvas units) and font (the default font,
+// bold or not, when `fontPath` is empty) at `pixelSize`; not broken into
+// lines when `width` <= 0.
+[[nodiscard]] std::string CorrectArabicWrapped(const std::string& text, int numeralStyle,
+                                               float width, const std::string& fontPath,
+                                               int pixelSize, bool bold);
+
+// `utf8` with its ASCII digits shown in `numeralStyle` (unchanged for Latin
+// digits). Only for display: stored and posted values keep ASCII digits.
+[[nodiscard]] std::string WithDigits(const std::string& utf8, int numeralStyle);
 
 // Advance width in pixels of `utf8` (kerning ignored) in the font at `fontPath`
 // (the default font when empty) at `pixelSize`; -1 when the font cannot be read.

@@ -20,6 +20,7 @@ void Text::Describe(TypeBuilder& t) {
   t.Field("italic", &Text::italic);
   t.Field("richText", &Text::richText);
   t.Field("raycastTarget", &Text::raycastTarget);
+  t.Field("textBox", &Text::textBox);
 }
 
 void RichText::Describe(TypeBuilder& t) {
@@ -38,6 +39,12 @@ void Image::Describe(TypeBuilder& t) {
   t.Field("preserveAspect", &Image::preserveAspect);
   t.Field("raycastTarget", &Image::raycastTarget);
   t.Field("hitShape", &Image::hitShape);
+  t.Field("directional", &Image::directional);
+}
+
+TextAlign ShownAlignment(TextAlign align, bool mirrored) {
+  if (!mirrored || align == TextAlign::Center) return align;
+  return align == TextAlign::Left ? TextAlign::Right : TextAlign::Left;
 }
 
 void ColorBlock::Describe(TypeBuilder& t) {

@@ -70,6 +70,15 @@ constexpr auto EnumNames(HitShape) {
       {{HitShape::Rect, "rect"}, {HitShape::Ellipse, "ellipse"}});
 }
 
+// The alignment a text is drawn with: on a mirrored object left and right
+// swap, so that a text set at its start side stays there.
+[[nodiscard]] TextAlign ShownAlignment(TextAlign align, bool mirrored);
+
+// A text that cannot fit its box is drawn smaller, down to this share of its
+// size; what still does not fit is cut with an ellipsis (the player), and the
+// course checker says which.
+inline constexpr float kSmallestTextScale = 0.7f;
+
 class Text : public Component {
  public:
   std::string text;
@@ -83,6 +92,10 @@ class Text : public Component {
   bool italic = false;
   bool richText = false;  // interpret <b>, <i>, <color=#..>, <size=..> tags
   bool raycastTarget = false;
+  // The box its lines are laid out in, canvas units, where it is narrower or
+  // lower than the rectangle (a course's text box for the texts a panel
+  // shows); [0, 0]: the rectangle. The block is aligned in the rectangle.
+  Vec2 textBox{0, 0};
 
   static void Describe(TypeBuilder& t);
 };
@@ -108,6 +121,10 @@ class Image : public Component {
   bool preserveAspect = false;
   bool raycastTarget = true;
   HitShape hitShape = HitShape::Rect;
+  // A directional icon (back, next, an arrow, a chevron, a bubble's tail):
+  // drawn flipped where its object shows mirrored. Other pictures
+  // (illustrations, characters, logos) are never flipped.
+  bool directional = false;
   static void Describe(TypeBuilder& t);
 };
 

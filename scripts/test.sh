@@ -10,8 +10,9 @@ cmake --build build -j "$jobs"
 # --- PostgreSQL for the server's tests ---------------------------------------
 # A throwaway cluster in a temporary folder, run by an unprivileged user (the
 # caller, or "nobody" when run as root) and reached only through a Unix socket
-# in that folder; stopped and removed on exit. When PostgreSQL cannot be installed or started, the tests that need it
-# are told why (CP_TEST_PG_UNAVAILABLE) and skip themselves.
+# in that folder; stopped and removed on exit. When PostgreSQL cannot be
+# installed or started, the tests that need it are told why
+# (CP_TEST_PG_UNAVAILABLE) and skip themselves.
 pg_dir=""
 pg_bin=""
 pg_user=""

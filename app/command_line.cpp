@@ -95,6 +95,8 @@ enum OptionId {
   kContentServer,
   kAccountServer,
   kTrainingServer,
+  kLrs,
+  kLrsAuth,
   kWindow,
   kScript,
   kScreenshot,
@@ -120,6 +122,8 @@ const option kOptions[] = {
     {"content-server", required_argument, nullptr, kContentServer},
     {"account-server", required_argument, nullptr, kAccountServer},
     {"training-server", required_argument, nullptr, kTrainingServer},
+    {"lrs", required_argument, nullptr, kLrs},
+    {"lrs-auth", required_argument, nullptr, kLrsAuth},
     {"window", required_argument, nullptr, kWindow},
     {"script", required_argument, nullptr, kScript},
     {"screenshot", required_argument, nullptr, kScreenshot},
@@ -193,6 +197,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
       case kTrainingServer:
         out.trainingServer = v;
         break;
+      case kLrs:
+        out.lrs = v;
+        // The LRS receives its key and secret with every statement.
+        if (std::string why; !CheckCredentialAddress(v, "the LRS", "its key and secret", why))
+          return error = "--lrs refused: " + why, false;
+        break;
+      case kLrsAuth:
+        if (v.empty()) return error = "--lrs-auth needs a file of KEY:SECRET", false;
+        out.lrsAuth = v;
+        break;
       case kWindow:
         if (!ParseSize(v, out.windowWidth, out.windowHeight))
           return error = "--window needs WIDTHxHEIGHT (for example 1280x720), got '" + v + "'",
@@ -264,6 +278,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
   if (out.exitAfterFirstFrame && (out.offscreen || !out.script.empty()))
     return error = "--exit-after-first-frame needs a window (not with --offscreen or --script)",
            false;
+  if (!out.lrsAuth.empty() && out.lrs.empty())
+    return error = "--lrs-auth needs --lrs too (the LRS the key is for)", false;
   if (out.start && out.language.empty())
     return error = "--start needs --language too (the course language to open)", false;
   return true;
@@ -289,6 +305,9 @@ std::string UsageText() {
          "  --content-server=URL     content server base address\n"
          "  --account-server=URL     account server base address\n"
          "  --training-server=URL    training server base address\n"
+         "  --lrs=URL                send xAPI statements to this LRS endpoint\n"
+         "                           (URL/statements); HTTPS, or HTTP on the loopback only\n"
+         "  --lrs-auth=FILE          the LRS's KEY:SECRET, in a file readable by you only\n"
          "  --window=WxH             window or off-screen size in pixels (default 1280x720)\n"
          "  --fullscreen             start the window full screen (F11 toggles it)\n"
          "  --start=CH/SUB/CASE      open at that case (from 1), with --language\n"

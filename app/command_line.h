@@ -18,6 +18,8 @@ struct Options {
   std::string course;   // course file; empty: none
   std::string dataDir;  // empty: the platform's default data folder
   std::string contentServer, accountServer, trainingServer;  // empty: build settings
+  std::string lrs;      // an xAPI endpoint; empty: no statements are made
+  std::string lrsAuth;  // its "key:secret" file
   int windowWidth = 1280, windowHeight = 720;
   std::string script;
   std::string screenshot;  // saved after the script (or the first frame)

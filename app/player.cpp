@@ -39,6 +39,8 @@
 #include "loader/scene_dump.h"
 #include "loader/scene_loader.h"
 #include "registration.h"
+#include "xapi/learning_record.h"
+#include "xapi/lrs.h"
 
 namespace cp::player {
 
@@ -165,6 +167,8 @@ bool Player::Start() {
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
+  if (!options_.lrs.empty())
+    if (std::string why; !ConfigureLrs(options_.lrs, options_.lrsAuth, why)) return fail(why);
   if (options_.seed) Random::Seed(*options_.seed);
   RegisterAllComponents();
 
@@ -437,6 +441,7 @@ int WithSaveProblem(int code) {
 }  // namespace
 
 void Player::WaitForWorkAtQuit() {
+  xapi::Terminated();
   // The files first: every save handed over is written, unless the disk
   // hangs beyond the bound (each file then keeps its old or its new content).
   if (!Worker::Get().Stop(kQuitWaitForWrites))

@@ -14,6 +14,7 @@
 #include "screens/register.h"
 #include "survey/register.h"
 #include "tutorial/register.h"
+#include "xapi/register.h"
 
 namespace cp {
 
@@ -34,6 +35,7 @@ void RegisterAllComponents() {
   RegisterLanguageComponents();
   RegisterScene3dComponents();
   RegisterTutorialComponents();
+  RegisterXapiComponents();
 }
 
 }  // namespace cp

@@ -15,7 +15,7 @@ set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
-subsystems="flow progress screens rewards quiz answers dialog puzzle survey account scene3d language tutorial"
+subsystems="flow progress screens rewards quiz answers dialog puzzle survey account scene3d language tutorial xapi"
 # The player's own headers, reached through its include folder without a prefix.
 player_headers="registration.h"
 

@@ -75,6 +75,30 @@ if command -v Xvfb >/dev/null 2>&1; then
 fi
 trap 'pg_stop; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
+# --- the xAPI statement validator ------------------------------------------
+# An independent validator from the npm registry, run with Debian's nodejs,
+# checks the player's learning records. It is installed once into a cache
+# folder of the build (not the repository), at the version the tests were
+# written against; later runs use it without the network. When it cannot be
+# installed, the tests that need it say why and skip.
+xapi_validator_version=4.0.0
+xapi_validator_dir="$PWD/build/npm-cache/xapi-validation-$xapi_validator_version"
+if [ -f "$xapi_validator_dir/node_modules/@learninglocker/xapi-validation/package.json" ]; then
+  export CP_TEST_XAPI_VALIDATOR="$xapi_validator_dir/node_modules"
+elif ! command -v npm >/dev/null 2>&1 || ! command -v node >/dev/null 2>&1; then
+  export CP_TEST_XAPI_VALIDATOR_UNAVAILABLE="nodejs and npm are not installed"
+else
+  mkdir -p "$xapi_validator_dir"
+  if timeout 180 npm install --prefix "$xapi_validator_dir" --no-audit --no-fund --no-save \
+    --loglevel=error "@learninglocker/xapi-validation@$xapi_validator_version" >"$xapi_validator_dir.log" 2>&1; then
+    export CP_TEST_XAPI_VALIDATOR="$xapi_validator_dir/node_modules"
+  else
+    export CP_TEST_XAPI_VALIDATOR_UNAVAILABLE="npm could not install @learninglocker/xapi-validation@$xapi_validator_version (no registry?): $(tail -n 1 "$xapi_validator_dir.log")"
+    echo "test: $CP_TEST_XAPI_VALIDATOR_UNAVAILABLE; the xAPI validation is skipped"
+  fi
+fi
+# -----------------------------------------------------------------------------
+
 ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 300)
 # The login keeps the learner's password in the desktop's credential store:
 # the tests run in a private D-Bus session with an unlocked keyring of their

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "crypto.h"
+#include "lrs.h"
 #include "service.h"
 
 namespace cp::server {
@@ -134,11 +135,13 @@ int RunAdminCommand(Database& db, const std::vector<std::string>& words, const O
     if (words[0] == "apps") return AddApp(db, options, in, message);
     if (words[0] == "users") return AddUser(db, options, in, message);
     if (words[0] == "admins") return AddAdmin(db, options, in, message);
+    if (words[0] == "lrs-keys")
+      return AddLrsKey(db, Option(options, "app"), Option(options, "key"), in, message);
   }
   std::string said;
   for (const auto& w : words) said += (said.empty() ? "" : " ") + w;
   return Fail(message,
-              "unknown command '" + said + "' (commands: apps add, users add, admins add)");
+              "unknown command '" + said + "' (commands: apps add, users add, admins add, lrs-keys add)");
 }
 
 }  // namespace cp::server

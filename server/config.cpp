@@ -24,7 +24,7 @@ std::string Trim(const std::string& s) {
 
 // Settings that other parts of the program read (admin commands).
 bool IsCommandOption(const std::string& name) {
-  return name == "email" || name == "app" || name == "name" || name == "id";
+  return name == "email" || name == "app" || name == "name" || name == "id" || name == "key";
 }
 
 bool ReadConfigFile(ServerConfig& config, const std::string& path, std::string* error) {
@@ -64,6 +64,8 @@ const char* RoleName(Role role) {
       return "training";
     case Role::Results:
       return "results";
+    case Role::Lrs:
+      return "lrs";
     case Role::All:
       return "all";
   }
@@ -97,10 +99,13 @@ bool ApplySetting(ServerConfig& c, const std::string& name, const std::string& v
       c.role = Role::Training;
     else if (value == "results")
       c.role = Role::Results;
+    else if (value == "lrs")
+      c.role = Role::Lrs;
     else if (value == "all")
       c.role = Role::All;
     else {
-      *error = "role: expected content, account, training, results or all, found '" + value + "'";
+      *error = "role: expected content, account, training, results, lrs or all, found '" + value +
+               "'";
       return false;
     }
   } else if (name == "database") {
@@ -204,7 +209,7 @@ std::optional<ParsedArgs> ParseArgs(const std::vector<std::string>& args, std::s
 std::string UsageText() {
   return R"(courseserver: the content, account and training servers and the results page.
 
-  courseserver [--config FILE] [--listen ADDRESS:PORT] [--role content|account|training|results|all]
+  courseserver [--config FILE] [--listen ADDRESS:PORT] [--role content|account|training|results|lrs|all]
                [--database FILE | --database postgresql://...] [--tls-cert FILE --tls-key FILE]
                [--max-body BYTES] [--read-timeout S] [--write-timeout S] [--keep-alive S]
                [--threads N] [--db-connections N] [--access-log FILE|-]
@@ -214,6 +219,7 @@ Administration (passwords and secrets are read from standard input, one line):
   courseserver apps add --name APP_NAME --id APP_ID      reads the content secrets of its panels, one a line
   courseserver users add --email EMAIL --app APP_NAME     reads the learner's password
   courseserver admins add --name NAME                     reads the results-page password
+  courseserver lrs-keys add --app NAME --key KEY          reads the secret of an LRS client (KEY:secret)
 
 A config file holds the same settings as 'name = value' lines ('#' starts a comment).
 )";

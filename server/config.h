@@ -8,7 +8,7 @@
 
 namespace cp::server {
 
-enum class Role { Content, Account, Training, Results, All };
+enum class Role { Content, Account, Training, Results, Lrs, All };
 
 struct ServerConfig {
   std::string host = "127.0.0.1";

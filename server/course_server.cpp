@@ -13,6 +13,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/reflection.h"
+#include "lrs.h"
 #include "results.h"
 
 namespace cp::server {
@@ -183,6 +184,9 @@ void CourseServer::Install() {
     form.path = req.path;
     form.remoteAddr = req.remote_addr;
     form.cookieHeader = req.get_header_value("Cookie");
+    form.authorization = req.get_header_value("Authorization");
+    form.xapiVersion = req.get_header_value("X-Experience-API-Version");
+    form.host = req.get_header_value("Host");
     form.secure = secure;
     for (const auto& [k, v] : req.params) form.query.emplace_back(k, v);
     if (req.has_header("Idempotency-Key")) {
@@ -221,7 +225,9 @@ void CourseServer::Install() {
       return false;
     }
     // A body that does not decode is still handled (and kept) without fields.
-    if (!DecodeFormBody(form.body, &form.fields)) form.fields.clear();
+    if (req.get_header_value("Content-Type").rfind("application/json", 0) == 0 ||
+        !DecodeFormBody(form.body, &form.fields))
+      form.fields.clear();
     return true;
   };
   const auto post = [this, &s, decode](const char* path, Endpoint endpoint) {
@@ -247,6 +253,21 @@ void CourseServer::Install() {
   }
   if (RoleServes(config_.role, Role::Training))
     post("/app_dev.php/api/training_quiz_response", &PostTraining);
+  if (RoleServes(config_.role, Role::Lrs)) {
+    post("/xapi/statements", &ServeStatements);
+    s.Put("/xapi/statements", [this, decode](const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+      ++inFlight_;
+      FormRequest form;
+      if (decode(req, res, &reader, form)) Send(res, ServeStatements(ctx_, form));
+      --inFlight_;
+    });
+    for (const char* path : {"/xapi/statements", "/xapi/about"})
+      s.Get(path, [this, decode](const httplib::Request& req, httplib::Response& res) {
+        FormRequest form;
+        if (decode(req, res, nullptr, form)) Send(res, ServeStatements(ctx_, form));
+      });
+  }
 }
 
 }  // namespace cp::server

@@ -442,9 +442,56 @@ Table SurveyTable(SqlConnection& c, int64_t app) {
   return t;
 }
 
+// A learner as the learning records name them: the e-mail address of an
+// mbox, else the account's name and the system it belongs to.
+std::string XapiLearner(const std::string& actorKey) {
+  if (actorKey.rfind("mbox:mailto:", 0) == 0) return actorKey.substr(12);
+  if (actorKey.rfind("account:", 0) == 0) {
+    const std::string rest = actorKey.substr(8);
+    const size_t bar = rest.rfind('|');
+    if (bar != std::string::npos) return rest.substr(bar + 1) + " (" + rest.substr(0, bar) + ")";
+  }
+  return actorKey;
+}
+
+// The learners of the course's learning records (statements sent with the
+// keys of the course's application), also those known through them only.
+Table XapiTable(SqlConnection& c, int64_t app) {
+  Table t{"xapi",
+          "Apprenants d'après les relevés xAPI",
+          "Les relevés envoyés au magasin d'apprentissage (LRS) avec les clés de ce cours.",
+          {"Apprenant", "Relevés", "Réponses", "Bonnes réponses", "Chapitres terminés",
+           "Dernier relevé"},
+          {"learner", "statements", "answers", "right_answers", "chapters_completed",
+           "last_stored_at"},
+          {}};
+  SqlResult r = c.Run(
+      "SELECT s.actor_key, COUNT(*), "
+      "SUM(CASE WHEN s.verb_id = 'http://adlnet.gov/expapi/verbs/answered' THEN 1 ELSE 0 END), "
+      "SUM(CASE WHEN s.verb_id = 'http://adlnet.gov/expapi/verbs/answered' AND s.success = 1 "
+      "THEN 1 ELSE 0 END), "
+      "COUNT(DISTINCT CASE WHEN s.verb_id = 'http://adlnet.gov/expapi/verbs/completed' AND "
+      "s.activity_id LIKE '%/chapter/%' AND s.activity_id NOT LIKE '%/subchapter/%' THEN "
+      "s.activity_id END), MAX(s.stored_ms) "
+      "FROM xapi_statements s JOIN lrs_keys k ON k.key_id = s.key_id "
+      "JOIN applications a ON a.name = k.app_name "
+      "WHERE a.app_id = $1 AND s.voided = 0 GROUP BY s.actor_key ORDER BY s.actor_key",
+      {app});
+  for (const auto& row : r.rows) {
+    const auto ms = ParseDecimal(row[5] ? &*row[5] : nullptr);
+    t.rows.push_back({{XapiLearner(Str(row[0])), true},
+                      {Str(row[1])},
+                      {Str(row[2])},
+                      {Str(row[3])},
+                      {Str(row[4])},
+                      Time(ms ? TimeText(*ms) : std::string())});
+  }
+  return t;
+}
+
 std::vector<Table> CourseTables(SqlConnection& c, int64_t app, const std::string& csrf) {
-  return {LearnersTable(c, app), AnswersTable(c, app, csrf), TextTable(c, app, "rating"),
-          TextTable(c, app, "free_text"), SurveyTable(c, app)};
+  return {LearnersTable(c, app),          AnswersTable(c, app, csrf), TextTable(c, app, "rating"),
+          TextTable(c, app, "free_text"), SurveyTable(c, app),        XapiTable(c, app)};
 }
 
 // ---------------------------------------------------------------------------

@@ -148,6 +148,34 @@ INSERT INTO content_secrets (secret_hash, app_id)
   SELECT content_secret_hash, app_id FROM applications WHERE content_secret_hash IS NOT NULL;
 UPDATE applications SET content_secret_hash = NULL;
 )sql"},
+      // The learning record store: application keys and statements kept whole.
+      {27, R"sql(
+CREATE TABLE lrs_keys (
+  key_id TEXT PRIMARY KEY,
+  app_name TEXT NOT NULL,
+  secret_hash TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE xapi_statements (
+  seq {{id}},
+  statement_id TEXT NOT NULL UNIQUE,
+  statement TEXT NOT NULL,
+  received TEXT NOT NULL,
+  actor_key TEXT NOT NULL,
+  verb_id TEXT NOT NULL,
+  activity_id TEXT,
+  registration TEXT,
+  success {{bigint}},
+  voided {{bigint}} NOT NULL DEFAULT 0,
+  voids TEXT,
+  stored_ms {{bigint}} NOT NULL,
+  key_id TEXT NOT NULL
+);
+CREATE INDEX xapi_statements_verb ON xapi_statements (verb_id, seq);
+CREATE INDEX xapi_statements_actor ON xapi_statements (actor_key, seq);
+CREATE INDEX xapi_statements_activity ON xapi_statements (activity_id, seq);
+CREATE INDEX xapi_statements_registration ON xapi_statements (registration, seq);
+)sql"},
   };
   return list;
 }

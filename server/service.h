@@ -41,6 +41,8 @@ struct FormRequest {
   std::string remoteAddr;
   std::vector<std::pair<std::string, std::string>> query;  // of the URL
   std::string cookieHeader;
+  // Headers of the learning record store's requests.
+  std::string authorization, xapiVersion, host;
   bool secure = false;  // came over TLS
   std::string body;     // raw, as received
   std::vector<std::pair<std::string, std::string>> fields;

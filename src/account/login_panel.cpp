@@ -75,17 +75,22 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-bool CheckAccountServer(const std::string& base, std::string& why) {
+bool CheckCredentialAddress(const std::string& base, const std::string& what,
+                            const std::string& credential, std::string& why) {
   if (StartsWithNoCase(base, "https://")) return true;
   if (StartsWithNoCase(base, "http://")) {
     if (IsLoopback(HostOf(base, 7))) return true;
-    why = "the account server " + base +
-          " is not HTTPS: the learner's password would cross the network in the clear "
+    why = what + " " + base + " is not HTTPS: " + credential +
+          " would cross the network in the clear "
           "(plain HTTP is allowed only on the loopback address)";
     return false;
   }
-  why = "the account server " + base + " is not an http:// or https:// address";
+  why = what + " " + base + " is not an http:// or https:// address";
   return false;
+}
+
+bool CheckAccountServer(const std::string& base, std::string& why) {
+  return CheckCredentialAddress(base, "the account server", "the learner's password", why);
 }
 
 // --- creation

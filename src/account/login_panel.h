@@ -29,6 +29,10 @@ class UIActivator;
 // over HTTPS, or over plain HTTP only to the loopback address (a server on the
 // same machine). Otherwise returns false with the reason in `why`.
 [[nodiscard]] bool CheckAccountServer(const std::string& base, std::string& why);
+// The same rule for any address that receives a credential: `what` names the
+// server ("the account server"), `credential` what it receives.
+[[nodiscard]] bool CheckCredentialAddress(const std::string& base, const std::string& what,
+                                          const std::string& credential, std::string& why);
 
 class LoginPanel : public Component {
  public:

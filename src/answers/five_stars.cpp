@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/ui/elements.h"
 #include "progress/set_content_for_database.h"
+#include "xapi/learning_record.h"
 
 namespace cp {
 namespace {
@@ -76,6 +77,10 @@ void FiveStarsPanel::SetSelectedAnswer() {
 
 void FiveStarsPanel::SendDataToDatabase() {
   url = SetContentForDatabase::ContentEndpoint();
+  xapi::Answered({.response = std::to_string(selectedStarNo),
+                  .raw = selectedStarNo,
+                  .min = 1,
+                  .max = static_cast<int>(ratingStars.size())});
   StartCoroutine(SendData(PostAnswerRecord(databaseContent, form)));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/ui/elements.h"
+#include "xapi/learning_record.h"
 
 namespace cp {
 
@@ -54,6 +55,7 @@ void FreeTextPanel::OnClick() {
     return;
   }
   SetSelectedAnswer(IdForDataBase);
+  xapi::Answered({.response = typedWord});
   StartCoroutine(SendData(PostAnswerRecord(selectedAnswer, form)));
 }
 

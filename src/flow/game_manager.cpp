@@ -29,6 +29,7 @@
 #include "screens/subchapter_button.h"
 #include "screens/subchapter_panel.h"
 #include "screens/top_bar.h"
+#include "xapi/learning_record.h"
 
 namespace cp {
 namespace {
@@ -120,6 +121,7 @@ void GameManager::SetMultiLanguageData(MainSetter* localMainSetter,
   StartTutorial();
   if (UIActivator* registry = Activator())
     UIActivator::ActivateGO(false, registry->uiCanvasLanguageSelect.get());
+  xapi::CourseStarted(languageAlias);
 }
 
 void GameManager::StartTutorial() {
@@ -164,6 +166,7 @@ Task GameManager::ShowCase(float delay, int chapterIndex, int subChapterIndex,
     co_return;
   }
   content->SetContent();
+  xapi::CaseShown(*content, chapterIndex, subChapterIndex, contentPanelIndex);
 }
 
 void GameManager::DisableAllPanels() {
@@ -205,6 +208,7 @@ void GameManager::CheckEndOfContentPanel() {
   if (sub && registry)
     sub->SetSubChapterBadgeContent(registry->endOfSubChapterPanel.get(),
                                    data->SubChapterBadgeIndex);
+  xapi::SubChapterCompleted(data->ChapterIndex, data->SubChapterIndex, data->SubChapterBadgeIndex);
   CheckContentPanelProgress = false;
   if (registry && registry->homePanel) registry->homePanel->SetCompletedSubchapterBadges();
   if (registry) SetActive(registry->endOfSubChapterPanel.get(), true);
@@ -276,6 +280,7 @@ void GameManager::CheckEndOfSubChapters() {
         chapter && registry)
       chapter->SetEndOfChapterBadgeContent(registry->endOfChapterPanel.get(),
                                            data->ChapterBadgeIndex);
+    xapi::ChapterCompleted(data->ChapterIndex, data->ChapterBadgeIndex);
     SaveGameProgress* progress = Progress();
     if (progress && !progress->chapters.empty()) progress->SetChapterParameterAsComplete(true);
     if (registry) SetActive(registry->endOfChapterPanel.get(), true);
@@ -318,6 +323,7 @@ void GameManager::CheckEndOfChapters() {
   HomePanel* home = registry ? registry->homePanel.get() : nullptr;
   if (home && home->AreChaptersCompleted()) {
     Log::Info("End of chapters");
+    xapi::CourseCompleted();
     data->ContentPanelIndex = 0;
     data->SubChapterIndex = 0;
     data->ChapterIndex = 0;

@@ -167,6 +167,9 @@ struct CaseKind {
   // that show the background their case gives them.
   bool resetsBackground = true;
   bool feedbackAndExpert = false;  // the panel carries the answer feedback and the expert
+  // The learning-record interaction type of its answers ("choice", "numeric",
+  // "long-fill-in", "likert"); empty: a case the learner reads or plays.
+  std::string interaction{};
 
   // --- course files
   std::string courseKey{};               // empty: the kind has no compact form

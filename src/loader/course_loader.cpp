@@ -26,6 +26,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -79,8 +80,9 @@ constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
 
 // The keys of each mapping of the course file, in the order messages list them.
-const std::vector<std::string> kCourseKeys = {"id", "product", "languageButtons", "textBoxes",
-                                              "languages"};
+const std::vector<std::string> kCourseKeys = {"id",        "product",   "languageButtons",
+                                              "textBoxes", "languages", "xapi"};
+const std::vector<std::string> kXapiKeys = {"activityBase"};
 const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
 const std::vector<std::string> kLanguageKeys = {"alias",  "label",     "changeLanguageText",
@@ -436,6 +438,9 @@ class CourseReader {
   void ReadBadges(const YAML::Node& node, Component* setter, const char* field, bool chapter,
                   bool arabic);
   void AddLanguageButtons();
+  void ReadXapi(const YAML::Node& node);
+  void AddXapiCourse(const YAML::Node& where);
+  GameObject* ManagerObject();
 
   SceneLoader& loader_;
   Scene& scene_;
@@ -450,6 +455,7 @@ class CourseReader {
   std::string buttonsParent_ = kDefaultButtonsParent;
   std::string buttonTemplate_ = kDefaultButtonTemplate;
   MaybeNode buttonsNode_;  // where the language buttons were configured (messages)
+  std::string courseId_, activityBase_;  // for the learning records
   std::unordered_map<std::string, bool> pictures_;  // by the path as written: the file exists
 };
 
@@ -579,7 +585,7 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
              [&](const std::string& key, const YAML::Node&, const YAML::Node& value) {
                if (key == "id") {
                  // Names the course's own folder beneath the data folder.
-                 std::string id;
+                 std::string& id = courseId_;
                  if (ReadText(value, id) && !IsSafeFolderName(id))
                    Error(value, "course id " + ShownName(id) +
                                     " cannot name a folder (letters, digits, '-', '_' and '.' "
@@ -592,6 +598,8 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
                  ReadLanguageButtonsKey(value);
                } else if (key == "textBoxes") {
                  ReadTextBoxes(value);
+               } else if (key == "xapi") {
+                 ReadXapi(value);
                } else {
                  languages.emplace(value);
                }
@@ -616,6 +624,47 @@ void CourseReader::ReadDocument(const YAML::Node& root) {
   if (loader_.Errors().size() == errorsBefore) CompareLanguageShapes();
   CheckRightToLeftScreens(loader_, file_, directions_, buttonsParent_);
   AddLanguageButtons();
+  AddXapiCourse(root);
+}
+
+// xapi: {activityBase: IRI}: the IRI the course's activities are named below.
+void CourseReader::ReadXapi(const YAML::Node& node) {
+  ForEachKey(node, "the learning-record settings", kXapiKeys,
+             [&](const std::string&, const YAML::Node&, const YAML::Node& value) {
+               std::string base;
+               if (!ReadText(value, base)) return;
+               // scheme ":" rest, with no space, query or fragment (paths are added to it).
+               const size_t colon = base.find(':');
+               const bool scheme =
+                   colon != std::string::npos && colon > 0 &&
+                   std::isalpha(static_cast<unsigned char>(base[0])) &&
+                   base.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789+-.") == colon;
+               bool plain = colon + 1 < base.size();
+               for (unsigned char c : base)
+                 if (c <= ' ' || c == 0x7F || c == '?' || c == '#' || c == '"' || c == '<' ||
+                     c == '>' || c == '\\')
+                   plain = false;
+               if (!scheme || !plain)
+                 Error(value, "activityBase " + ShownName(base) +
+                                  " is not an absolute IRI without spaces, '?' or '#' (for "
+                                  "example https://school.example.org/courses/demo)");
+               else
+                 activityBase_ = base;
+             });
+}
+
+// The learning records' course settings, on the manager object, where the
+// learning-record subsystem is part of the program.
+void CourseReader::AddXapiCourse(const YAML::Node& where) {
+  if (!Registry().Find("XapiCourse")) return;
+  GameObject* manager = ManagerObject();
+  if (!manager) return;  // reported with the language buttons
+  if (Component* course = Add(*manager, "XapiCourse", where)) {
+    Set(course, "courseId",
+        YAML::Node(courseId_.empty() ? CourseFolderName(file_) : courseId_));
+    Set(course, "activityBase", YAML::Node(activityBase_));
+  }
 }
 
 void CourseReader::CompareLanguageShapes() {
@@ -1209,6 +1258,20 @@ void CourseReader::CheckSurveyEntryPanel(const YAML::Node& where, const std::str
 // ---------------------------------------------------------------------------
 // Language buttons.
 
+// The object tagged GameManager. The scene is not started yet, so nothing is
+// active: every object is looked at.
+GameObject* CourseReader::ManagerObject() {
+  GameObject* manager = nullptr;
+  for (auto& root : scene_.roots()) {
+    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
+      if (o.tag == "GameManager") manager = const_cast<GameObject*>(&o);
+      return manager == nullptr;
+    });
+    if (manager) break;
+  }
+  return manager;
+}
+
 void CourseReader::AddLanguageButtons() {
   if (languages_.empty()) return;
   const YAML::Node where = buttonsNode_ ? *buttonsNode_ : languages_.front().node;
@@ -1218,15 +1281,7 @@ void CourseReader::AddLanguageButtons() {
                      " for the language buttons (set languageButtons: {parent: /path})");
     return;
   }
-  // The scene is not started yet, so nothing is active: look at every object.
-  GameObject* manager = nullptr;
-  for (auto& root : scene_.roots()) {
-    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
-      if (o.tag == "GameManager") manager = const_cast<GameObject*>(&o);
-      return manager == nullptr;
-    });
-    if (manager) break;
-  }
+  GameObject* manager = ManagerObject();
   if (!manager) {
     Error(where, "the scene has no object tagged GameManager for the language buttons");
     return;

@@ -44,6 +44,10 @@ class HttpClient {
   // follows no redirect: a 3xx reply is the post's outcome (a failure).
   virtual std::shared_ptr<HttpRequest> PostForm(const std::string& url, const FormFields& fields,
                                                 const HttpHeaders& headers = {}) = 0;
+  // POST of a body of its own type (JSON, say), with the same rules.
+  virtual std::shared_ptr<HttpRequest> PostBody(const std::string& url,
+                                                const std::string& contentType, std::string body,
+                                                const HttpHeaders& headers = {}) = 0;
   virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
   // Moves finished transfers to their requests; called by the frame loop.
   virtual void Poll() = 0;

@@ -286,6 +286,13 @@ class CurlHttpClient : public HttpClient {
     return Start(url, EncodeForm(fields), /*post=*/true, headers);
   }
 
+  std::shared_ptr<HttpRequest> PostBody(const std::string& url, const std::string& contentType,
+                                        std::string body, const HttpHeaders& headers) override {
+    HttpHeaders all = headers;
+    all.emplace_back("Content-Type", contentType);
+    return Start(url, std::move(body), /*post=*/true, all);
+  }
+
   std::shared_ptr<HttpRequest> Get(const std::string& url) override {
     return Start(url, {}, /*post=*/false, {});
   }
@@ -363,7 +370,8 @@ class CurlHttpClient : public HttpClient {
     curl_.easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
     if (post) {
       // The body is kept by the transfer for its whole life; curl sends
-      // "Content-Type: application/x-www-form-urlencoded" for it.
+      // "Content-Type: application/x-www-form-urlencoded" for it unless a
+      // header names another type.
       curl_.easySetopt(easy, CURLOPT_POST, 1L);
       curl_.easySetopt(easy, CURLOPT_POSTFIELDS, transfer->postData.c_str());
       curl_.easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,

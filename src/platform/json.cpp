@@ -237,12 +237,45 @@ void WriteFloatMember(JsonWriter& w, const char* name, float value) {
 
 void WriteValue(JsonWriter& w, const ValueType& type, const void* value);
 
+// A list of records keyed by their first member, as one object.
+void WriteKeyed(JsonWriter& w, const ValueType& type, const void* value) {
+  void* v = const_cast<void*>(value);
+  if (type.kind == Kind::Optional) {
+    if (void* held = type.value(v))
+      WriteKeyed(w, *type.element, held);
+    else
+      w.Null();
+    return;
+  }
+  const TypeInfo* element =
+      type.kind == Kind::List && type.element->kind == Kind::Record ? type.element->record()
+                                                                    : nullptr;
+  if (!element || element->fields.size() < 2 || element->fields[0].type->kind != Kind::String) {
+    WriteValue(w, type, value);  // not a keyed list: written as its type writes it
+    return;
+  }
+  w.StartObject();
+  for (size_t i = 0, n = type.size(value); i < n; ++i) {
+    void* item = type.at(v, i);
+    w.Text(*static_cast<const std::string*>(element->fields[0].access(item)));
+    WriteValue(w, *element->fields[1].type, element->fields[1].access(item));
+  }
+  w.EndObject();
+}
+
 // Members of a record, the base's first, without building a list of them.
 void WriteMembers(JsonWriter& w, const TypeInfo& info, void* record) {
   if (info.base) WriteMembers(w, *info.base, record);
   for (const FieldDesc& f : info.fields) {
+    void* value = f.access(record);
+    if (HasForm(f.json, JsonForm::OmitAbsent) && f.type->kind == Kind::Optional &&
+        !f.type->has(value))
+      continue;
     w.Text(f.name);
-    WriteValue(w, *f.type, f.access(record));
+    if (HasForm(f.json, JsonForm::Keyed))
+      WriteKeyed(w, *f.type, value);
+    else
+      WriteValue(w, *f.type, value);
   }
 }
 
@@ -460,13 +493,48 @@ bool ReadFloatMembers(const rapidjson::Value& j, const char* const (&names)[N],
 
 bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int depth);
 
+// A keyed list (JsonForm::Keyed) from one object.
+bool ReadKeyed(const rapidjson::Value& j, const ValueType& type, void* v, int depth) {
+  if (type.kind == Kind::Optional) {
+    if (j.IsNull()) {
+      type.clear(v);
+      return true;
+    }
+    return ReadKeyed(j, *type.element, type.emplace(v), depth + 1);
+  }
+  const TypeInfo* element =
+      type.kind == Kind::List && type.element->kind == Kind::Record ? type.element->record()
+                                                                    : nullptr;
+  if (!element || element->fields.size() < 2 || element->fields[0].type->kind != Kind::String)
+    return ReadValue(j, type, v, depth);
+  if (j.IsNull()) {
+    type.resize(v, 0);
+    return true;
+  }
+  if (!j.IsObject()) return false;
+  type.resize(v, j.MemberCount());
+  size_t i = 0;
+  for (auto it = j.MemberBegin(); it != j.MemberEnd(); ++it, ++i) {
+    void* item = type.at(v, i);
+    if (!ReadValue(it->name, *element->fields[0].type, element->fields[0].access(item),
+                   depth + 1) ||
+        !ReadValue(it->value, *element->fields[1].type, element->fields[1].access(item),
+                   depth + 1))
+      return false;
+  }
+  return true;
+}
+
 // Members of a record, the base's first; missing ones keep their defaults.
 bool ReadMembers(const rapidjson::Value& j, const TypeInfo& info, void* record, int depth) {
   if (info.base && !ReadMembers(j, *info.base, record, depth)) return false;
   for (const FieldDesc& f : info.fields) {
     auto it = j.FindMember(rapidjson::StringRef(f.name.data(), f.name.size()));
     if (it == j.MemberEnd()) continue;
-    if (!ReadValue(it->value, *f.type, f.access(record), depth + 1)) return false;
+    const bool ok = HasForm(f.json, JsonForm::Keyed)
+                        ? ReadKeyed(it->value, *f.type, f.access(record), depth + 1)
+                        : ReadValue(it->value, *f.type, f.access(record), depth + 1);
+    if (!ok) return false;
   }
   return true;
 }

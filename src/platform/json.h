@@ -3,7 +3,8 @@
 // Writing: one line, no spaces, members in declaration order under their
 // declared names; only quotes, backslashes and control characters escaped;
 // non-ASCII written as UTF-8 (invalid UTF-8 replaced by U+FFFD); absent
-// optional values as null; ints as numbers, bools as true/false, lists as arrays.
+// optional values as null (or left out: JsonForm::OmitAbsent); ints as numbers,
+// bools as true/false, lists as arrays (a keyed list as an object: JsonForm::Keyed).
 // Reading: undeclared members are ignored, missing ones keep their defaults; a
 // text that is not the record's shape is reported as unreadable.
 //

@@ -5,6 +5,7 @@
 //   NewRequestId, OriginOf     request ids; one queue per scheme://host:port
 //   Outbox::Entry, Server      an entry in memory; a server's queue state
 //   Outbox::Get                the data folder's outbox, pumped by a frame hook
+//   AddTarget, Targets         destinations that take batches of items
 //   Post, Pump, Finished       appending, sending in order, taking in replies
 //   Load, Save, Drain
 //
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -52,11 +54,17 @@ struct StoredEntry {
   std::string url;
   std::vector<StoredField> fields;
   std::string replaces;
+  // A target's name: the first field's value is the item it sends.
+  std::optional<std::string> target;
+  // In the file of refused posts: what the server said.
+  std::optional<std::string> reason;
   static void Describe(TypeBuilder& t) {
     t.Field("id", &StoredEntry::id);
     t.Field("url", &StoredEntry::url);
     t.Field("fields", &StoredEntry::fields);
     t.Field("replaces", &StoredEntry::replaces);
+    t.Field("target", &StoredEntry::target, JsonForm::OmitAbsent);
+    t.Field("reason", &StoredEntry::reason, JsonForm::OmitAbsent);
   }
 };
 
@@ -74,6 +82,14 @@ std::string OriginOf(const std::string& url) {
   if (scheme == std::string::npos) return url;
   const size_t path = url.find_first_of("/?#", scheme + 3);
   return path == std::string::npos ? url : url.substr(0, path);
+}
+
+// The queue a post waits in: its server's, or for a target's items a queue
+// of their own at that server, so that a backlog of them never holds the
+// learner's forms back (and the other way round).
+std::string QueueOf(const StoredEntry& entry) {
+  const std::string origin = OriginOf(entry.url);
+  return entry.target ? origin + " (" + *entry.target + ")" : origin;
 }
 
 double Now() {
@@ -97,7 +113,8 @@ size_t StoredBytes(const StoredEntry& entry) {
   constexpr size_t kMemberNames = 64;  // {"id":,"url":,"fields":[],"replaces":}
   constexpr size_t kFieldNames = 40;   // {"name":,"value":,"secret":}
   size_t bytes = kMemberNames + JsonStringBytes(entry.id) + JsonStringBytes(entry.url) +
-                 JsonStringBytes(entry.replaces);
+                 JsonStringBytes(entry.replaces) +
+                 (entry.target ? 10 + JsonStringBytes(*entry.target) : 0);
   for (const StoredField& f : entry.fields)
     bytes += kFieldNames + JsonStringBytes(f.name) + (f.value ? JsonStringBytes(*f.value) : 4) +
              (f.secret ? JsonStringBytes(*f.secret) : 4);
@@ -117,13 +134,14 @@ void Complete(HttpRequest& request, long status, std::string body, size_t bodySi
 
 struct Outbox::Entry {
   StoredEntry stored;
-  std::string origin;         // OriginOf(stored.url)
+  std::string origin;         // its queue: QueueOf(stored)
   FormFields fields;          // what is sent; secrets filled in when known
   bool secretsKnown = true;   // false for a loaded entry until its secrets are read
   bool persisted = true;      // within the bounds: kept in the file
   bool superseded = false;    // a newer snapshot replaced it while it was in flight
   bool secretsAsked = false;  // the worker was asked to read its secrets
   bool warnedSecret = false;  // its missing secret was logged
+  bool warnedTarget = false;  // its unknown target was logged
   size_t bytes = 0;
   uint64_t durableAt = 0;  // the worker's number of the first write of the file that holds it
   std::shared_ptr<HttpRequest> first;     // completes with the first attempt
@@ -135,10 +153,28 @@ struct Outbox::Server {
   Entry* inFlight = nullptr;
   double delay = 0;        // the last delay between attempts; 0 after a success
   double nextAttempt = 0;  // engine time from which the head may be sent
+  std::vector<Entry*> batch;  // a target's request in flight: the entries it carries
+  size_t oneByOne = 0;        // the next entries go in requests of their own
 };
 
 // ---------------------------------------------------------------------------
-// Get
+// Get, AddTarget
+
+namespace {
+std::map<std::string, std::shared_ptr<OutboxTarget>>& Targets() {
+  static std::map<std::string, std::shared_ptr<OutboxTarget>> targets;
+  return targets;
+}
+
+OutboxTarget* FindTarget(const std::string& name) {
+  auto it = Targets().find(name);
+  return it == Targets().end() ? nullptr : it->second.get();
+}
+}  // namespace
+
+void Outbox::AddTarget(const std::string& name, std::shared_ptr<OutboxTarget> target) {
+  Targets()[name] = std::move(target);
+}
 
 namespace {
 // The data folder's outbox, or null before the first use.
@@ -176,7 +212,8 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
   entry->stored.id = NewRequestId();
   entry->stored.url = post.url;
   entry->stored.replaces = post.replaces;
-  entry->origin = OriginOf(post.url);
+  if (!post.target.empty()) entry->stored.target = post.target;
+  entry->origin = QueueOf(entry->stored);
   entry->fields = post.fields;
   for (const auto& [name, value] : post.fields) {
     StoredField field{name, value, std::nullopt};
@@ -276,6 +313,18 @@ void Outbox::Pump() {
         if (entry->warnedSecret) continue;  // kept for the next start; later posts go on
         if (!entry->secretsKnown) break;    // the worker is reading them
       }
+      if (entry->stored.target) {
+        if (!FindTarget(*entry->stored.target)) {
+          // Left over from a run that sent to a destination this one does not know.
+          if (!entry->warnedTarget)
+            Log::Warning("outbox: a post to " + entry->stored.url + " waits for its destination (" +
+                         *entry->stored.target + "), which this run does not send to");
+          entry->warnedTarget = true;
+          continue;
+        }
+        StartBatch(*entry, *server, written);
+        break;
+      }
       Start(*entry, *server);
       break;
     }
@@ -338,11 +387,19 @@ bool Outbox::RefusedForGood(long status) {
 
 namespace {
 
-void KeepRefused(const StoredEntry& entry) {
+// The reply's first line, at most 500 bytes: why the server refused a post.
+std::string ReasonOf(const HttpRequest& reply) {
+  std::string reason = reply.body.substr(0, reply.body.find('\n'));
+  if (reason.size() > 500) reason.resize(500);
+  return SanitizeUtf8(reason);
+}
+
+void KeepRefused(const StoredEntry& entry, const std::string& reason) {
   std::vector<StoredEntry> refused =
       LoadRecordFile<std::vector<StoredEntry>>(Outbox::kRefusedFileName)
           .value_or(std::vector<StoredEntry>{});
   refused.push_back(entry);
+  if (!reason.empty()) refused.back().reason = reason;
   (void)DataFolder::WriteAllText(Outbox::kRefusedFileName, ToJson(refused), FileAccess::OwnerOnly);
 }
 
@@ -354,9 +411,72 @@ void Outbox::Start(Entry& entry, Server& server) {
   server.inFlight = &entry;
 }
 
+// A target's request: the head and the entries right behind it in its
+// server's line that go to the same url, up to the target's batch size.
+void Outbox::StartBatch(Entry& head, Server& server, uint64_t written) {
+  OutboxTarget& target = *FindTarget(*head.stored.target);
+  const size_t most = server.oneByOne > 0 ? 1 : std::max<size_t>(1, target.BatchSize());
+  server.batch.clear();
+  std::vector<std::string_view> items;
+  bool behind = false;
+  for (auto& e : entries_) {
+    if (e.get() == &head) behind = true;
+    if (!behind || e->origin != server.origin) continue;
+    if (e.get() != &head &&
+        (e->stored.target != head.stored.target || e->stored.url != head.stored.url ||
+         (e->persisted && e->durableAt > written)))
+      break;
+    server.batch.push_back(e.get());
+    items.push_back(e->fields.empty() ? std::string_view() : std::string_view(e->fields[0].second));
+    if (server.batch.size() == most) break;
+  }
+  head.inFlight = target.Send(head.stored.url, items);
+  server.inFlight = &head;
+}
+
+void Outbox::FinishedBatch(Entry& head, Server& server, const HttpRequest& reply) {
+  std::vector<Entry*> batch = std::move(server.batch);
+  server.batch.clear();
+  for (Entry* e : batch)
+    if (e->first && !e->first->done)
+      Complete(*e->first, reply.status, reply.body, reply.bodySize, reply.error);
+  OutboxTarget* target = FindTarget(*head.stored.target);
+  const OutboxTarget::Outcome outcome =
+      target ? target->Judge(reply, batch.size()) : OutboxTarget::Outcome::Retry;
+  if (outcome == OutboxTarget::Outcome::Retry) {
+    RestAfterFailure(head, server, reply);
+    return;
+  }
+  if (outcome == OutboxTarget::Outcome::OneByOne) {
+    // The server took none of them; each one alone tells which it refuses.
+    server.oneByOne = batch.size();
+    server.nextAttempt = Now();
+    return;
+  }
+  if (server.oneByOne > 0) server.oneByOne -= std::min(server.oneByOne, batch.size());
+  const bool refused = outcome == OutboxTarget::Outcome::Refused;
+  if (refused) {
+    const std::string reason = ReasonOf(reply);
+    for (Entry* e : batch) KeepRefused(e->stored, reason);
+    Log::Error("outbox: " + head.stored.url + " refused " + std::to_string(batch.size()) +
+               " item(s) (status " + std::to_string(reply.status) + ": " + reason +
+               "); kept in " + DataFolder::Path() + kRefusedFileName + " and the next posts go on");
+  }
+  server.delay = 0;
+  server.nextAttempt = Now();
+  std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
+    return std::find(batch.begin(), batch.end(), e.get()) != batch.end();
+  });
+  SaveAfterReply(server);
+}
+
 void Outbox::Finished(Entry& entry, Server& server) {
   std::shared_ptr<HttpRequest> reply = std::move(entry.inFlight);
   server.inFlight = nullptr;
+  if (entry.stored.target) {
+    FinishedBatch(entry, server, *reply);
+    return;
+  }
   if (entry.first && !entry.first->done)
     Complete(*entry.first, reply->status, reply->body, reply->bodySize, reply->error);
 
@@ -366,14 +486,14 @@ void Outbox::Finished(Entry& entry, Server& server) {
     for (const StoredField& f : entry.stored.fields)
       if (f.secret) DeleteSecret(*f.secret);
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
-    Save();
+    SaveAfterReply(server);
     return;
   }
 
   if (RefusedForGood(reply->status)) {
     // The server will never take this form: sent again, it would hold every
     // later post to that server. It is kept aside, never thrown away.
-    KeepRefused(entry.stored);
+    KeepRefused(entry.stored, ReasonOf(*reply));
     Log::Error("outbox: " + entry.stored.url + " refused a post (status " +
                std::to_string(reply->status) + "); it is kept in " + DataFolder::Path() +
                kRefusedFileName + " and the next posts go on");
@@ -382,10 +502,16 @@ void Outbox::Finished(Entry& entry, Server& server) {
     server.delay = 0;
     server.nextAttempt = Now();
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
-    Save();
+    SaveAfterReply(server);
     return;
   }
+  RestAfterFailure(entry, server, *reply);
+}
 
+// The server did not take the post: it rests, growing its delay, and the
+// posts behind it hear that they were not sent this time.
+void Outbox::RestAfterFailure(Entry& entry, Server& server, const HttpRequest& failed) {
+  const HttpRequest* reply = &failed;
   server.delay = server.delay <= 0 ? kFirstRetryDelay : std::min(server.delay * 2, kMaxRetryDelay);
   server.nextAttempt = Now() + server.delay;
   size_t waiting = 0;
@@ -425,7 +551,7 @@ void Outbox::Load() {
     }
     entry->stored = std::move(s);
     entry->bytes = StoredBytes(entry->stored);
-    entry->origin = OriginOf(entry->stored.url);
+    entry->origin = QueueOf(entry->stored);
     const std::string& origin = entry->origin;
     if (std::none_of(servers_.begin(), servers_.end(),
                      [&](const auto& server) { return server->origin == origin; })) {
@@ -436,6 +562,15 @@ void Outbox::Load() {
   }
   if (!entries_.empty())
     Log::Info("outbox: " + std::to_string(entries_.size()) + " posts to send again");
+}
+
+// After a server took or refused posts: the file, and a line once nothing
+// waits for that server any more (scripts and tests wait for it).
+void Outbox::SaveAfterReply(const Server& server) {
+  Save();
+  if (std::none_of(entries_.begin(), entries_.end(),
+                   [&](const auto& e) { return e->origin == server.origin; }))
+    Log::Info("outbox: every post to " + server.origin + " has been taken");
 }
 
 uint64_t Outbox::Save() {

@@ -31,9 +31,15 @@
 // after a failure, completes at once as not sent (status 0, the reason in
 // `error`) and stays queued.
 //
+// A destination that takes something else than forms is a target: a post
+// names it and hands over one item (its first field's value); the items
+// queued for one url go out together, and the target builds the request and
+// says what the reply means.
+//
 // Index:
-//   OutboxPost   what a caller hands over
-//   Outbox       Post, Pump, Drain, Pending; limits
+//   OutboxPost     what a caller hands over
+//   OutboxTarget   a destination of items sent in batches
+//   Outbox         Post, Pump, Drain, Pending; limits
 #pragma once
 
 #include <cstddef>
@@ -42,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +64,28 @@ struct OutboxPost {
   // Non-empty: this post is a full snapshot; an unsent older post to the same
   // url with the same key is dropped in its favour.
   std::string replaces;
+  // Non-empty: the name of a registered OutboxTarget that sends this post's
+  // item, the value of its first field, rather than a form.
+  std::string target;
+};
+
+class OutboxTarget {
+ public:
+  // What a finished request means for the items it carried.
+  enum class Outcome {
+    Delivered,  // taken (or already held) by the server: they leave the outbox
+    Refused,    // refused for good: kept aside with the reply's reason
+    Retry,      // sent again later, with the growing delay
+    OneByOne,   // sent again at once, each item in a request of its own
+  };
+  virtual ~OutboxTarget() = default;
+  // The most items one request carries.
+  [[nodiscard]] virtual size_t BatchSize() const = 0;
+  // Starts the request that carries `items`, in order. A request that
+  // cannot be made (no credential) completes at once with the reason.
+  virtual std::shared_ptr<HttpRequest> Send(const std::string& url,
+                                            const std::vector<std::string_view>& items) = 0;
+  [[nodiscard]] virtual Outcome Judge(const HttpRequest& reply, size_t items) const = 0;
 };
 
 class Outbox {
@@ -78,6 +107,9 @@ class Outbox {
   // The data folder's outbox: loaded from its file on first use, and again
   // when the data folder changes. Its sending runs in a frame hook.
   static Outbox& Get();
+  // Names a target for the posts of the whole process (and for those left
+  // over in the file, which wait until their target is known).
+  static void AddTarget(const std::string& name, std::shared_ptr<OutboxTarget> target);
 
   // Appends the post durably and sends it as soon as its server is free.
   // The request completes with the post's first attempt.
@@ -108,8 +140,12 @@ class Outbox {
   struct Server;
   void Load();
   uint64_t Save();  // hands the list to the worker; returns the write's number
+  void SaveAfterReply(const Server& server);
   void Start(Entry& entry, Server& server);
   void Finished(Entry& entry, Server& server);
+  void StartBatch(Entry& head, Server& server, uint64_t written);
+  void FinishedBatch(Entry& head, Server& server, const HttpRequest& reply);
+  void RestAfterFailure(Entry& entry, Server& server, const HttpRequest& reply);
   void ReadSecrets(Entry& entry);
   void SecretsRead(const std::string& id, const std::vector<std::pair<size_t, std::string>>& keys,
                    const std::vector<std::optional<std::string>>& values);

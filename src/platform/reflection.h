@@ -132,8 +132,27 @@ struct ValueType {
   const EnumInfo* enumInfo = nullptr;
 };
 
+// How a record's member looks in JSON beyond what its type writes (the scene
+// loader ignores it). Flags, combined with |.
+enum class JsonForm : unsigned {
+  Plain = 0,
+  // An absent optional value is left out rather than written as null.
+  OmitAbsent = 1,
+  // A list of records whose first member is a text key: written as one
+  // object, {key: second member, ...}, and read back from one (a language
+  // map, say).
+  Keyed = 2,
+};
+constexpr JsonForm operator|(JsonForm a, JsonForm b) {
+  return static_cast<JsonForm>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool HasForm(JsonForm form, JsonForm flag) {
+  return (static_cast<unsigned>(form) & static_cast<unsigned>(flag)) != 0;
+}
+
 struct FieldDesc {
   std::string name;
+  JsonForm json = JsonForm::Plain;
   const ValueType* type = nullptr;
   // Returns the address of the field inside its owner. Components are passed
   // as Component*, records as a pointer to the record itself.
@@ -215,9 +234,10 @@ class TypeBuilder {
   void Base();
 
   template <class C, class M>
-  void Field(std::string name, M C::*member) {
+  void Field(std::string name, M C::*member, JsonForm json = JsonForm::Plain) {
     FieldDesc f;
     f.name = std::move(name);
+    f.json = json;
     f.type = ValueTypeOf<M>();
     f.access = [member](void* owner) -> void* {
       if constexpr (std::is_base_of_v<Component, C>) {

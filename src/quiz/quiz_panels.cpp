@@ -17,6 +17,7 @@
 #include "screens/chapter_button.h"
 #include "screens/subchapter_button.h"
 #include "screens/top_bar.h"
+#include "xapi/learning_record.h"
 
 namespace cp {
 namespace {
@@ -128,6 +129,14 @@ void QuizPanel::RecordAnswer(QuizPanel* quizPanel, const std::string& quizText,
                " addresses nothing (or no chapter and subchapter was tapped); the answer is "
                "not recorded");
     return;
+  }
+  // A slider's answer is told by the slider, with its value.
+  if (!storeScoreAditional) {
+    const bool right = quizPanel && quizPanel->IsCorrect();
+    xapi::Answered({.response = answerText,
+                    .success = right,
+                    .raw = right ? ScoreManager::ScoreAddon : 0,
+                    .max = ScoreManager::ScoreAddon});
   }
   progress->SaveProgressInObject(quizPanel, chapterButton->ChapterIndex, subButton->SubChapterIndex,
                                  chapter->caseName, sub->subChapterName,

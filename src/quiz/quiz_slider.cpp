@@ -1,6 +1,7 @@
 #include "quiz/quiz_slider.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "flow/presentation.h"
 #include "flow/ui_activator.h"
@@ -8,8 +9,18 @@
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "progress/score_manager.h"
+#include "xapi/learning_record.h"
 
 namespace cp {
+
+namespace {
+// The slider's value as the learner set it (a whole number without a point).
+std::string SliderValueText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+}  // namespace
 
 void SliderDataContent::Describe(TypeBuilder& t) {
   t.Field("textContent", &SliderDataContent::textContent);
@@ -106,6 +117,10 @@ void QuizSliderPanel::CheckAnswer() {
     FailAnswerLogic();
   }
   const std::string questionText = question ? question->text : std::string();
+  xapi::Answered({.response = SliderValueText(v),
+                  .success = extraScore > 0,
+                  .raw = extraScore,
+                  .max = ScoreManager::ScoreAddon});
   AdvanceIfQuestionIsNew(questionText, questions);
   StoreData(questionText, this);
   // The text the exporter received: the first UI text of the panel's hierarchy.

@@ -95,17 +95,22 @@ void SubChapterBadge::Describe(TypeBuilder& t) {
   t.Base<LevelBadge>();
 }
 
-void SubChapterBadge::SetCompletedBadges(int playedScore, int totalScore) {
+int SubChapterBadge::LevelFor(int playedScore, int totalScore) const {
   const int percentage = totalScore > 0 ? playedScore * 100 / totalScore : 0;
   for (size_t i = 0; i < completedBadges.size(); ++i) {
     const BadgeSettings& level = completedBadges[i];
     if (level.minPercentage <= static_cast<float>(percentage) &&
-        static_cast<float>(percentage) <= level.maxPercentage) {
-      ShowLevel(i);
-      GameData::Instance()->SubChapterBadgeIndex = static_cast<int>(i);
-      return;
-    }
+        static_cast<float>(percentage) <= level.maxPercentage)
+      return static_cast<int>(i);
   }
+  return -1;
+}
+
+void SubChapterBadge::SetCompletedBadges(int playedScore, int totalScore) {
+  const int level = LevelFor(playedScore, totalScore);
+  if (level < 0) return;
+  ShowLevel(static_cast<size_t>(level));
+  GameData::Instance()->SubChapterBadgeIndex = level;
 }
 
 // --- BadgeLayoutComponent

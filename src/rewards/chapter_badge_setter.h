@@ -94,6 +94,8 @@ class SubChapterBadge : public LevelBadge {
   // The integer percentage playedScore * 100 / totalScore picks the first
   // level with minPercentage <= percentage <= maxPercentage.
   void SetCompletedBadges(int playedScore, int totalScore);
+  // That level's index, or -1 when no level holds the percentage.
+  [[nodiscard]] int LevelFor(int playedScore, int totalScore) const;
   static void Describe(TypeBuilder& t);
 };
 

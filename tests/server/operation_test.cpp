@@ -174,7 +174,7 @@ TEST(ServerConfigTest, FlagsOverrideTheFileAndErrorsNameTheLine) {
   } cases[] = {
       {"listen = nowhere\n", file + ":1: listen: expected ADDRESS:PORT, found 'nowhere'"},
       {"\nrole = teacher\n",
-       file + ":2: role: expected content, account, training, results or all, found 'teacher'"},
+       file + ":2: role: expected content, account, training, results, lrs or all, found 'teacher'"},
       {"threads 4\n", file + ":1: expected 'name = value', found 'threads 4'"},
       {"colour = blue\n", file + ":1: unknown setting 'colour'"},
       {"max-body = 10\n",

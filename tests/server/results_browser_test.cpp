@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "browser.h"
+#include "crypto.h"
 #include "results_fixture.h"
 
 namespace cp::server::test {
@@ -72,6 +73,28 @@ TEST_P(ResultsBrowserTest, ATeacherLogsInAndSeesTheCourseWithArabicRightToLeft) 
                 .find("1/2 (50 %)"),
             std::string::npos);
   ASSERT_TRUE(browser.Screenshot(ScreenshotPath("results-course")));
+}
+
+TEST_P(ResultsBrowserTest, TheLearnersOfTheLearningRecordsShowOnTheCoursePage) {
+  Admin({"lrs-keys", "add"}, {{"app", kApp}, {"key", "player-1"}}, "s3cret\n");
+  const std::string statement =
+      R"({"actor":{"mbox":"mailto:amina@example.org"},"verb":{"id":"http://adlnet.gov/expapi/verbs/answered"},"object":{"id":"urn:courseplay:demo/chapter/1/subchapter/1/case/5"},"result":{"success":true}})";
+  auto posted = Client()->Post(
+      "/xapi/statements",
+      {{"X-Experience-API-Version", "1.0.3"},
+       {"Authorization", "Basic " + Base64Encode(std::string("player-1:s3cret"))}},
+      "[" + statement + "," + statement + "]", "application/json");
+  ASSERT_TRUE(posted);
+  ASSERT_EQ(posted->status, 200) << posted->body;
+  LogIn();
+  ASSERT_TRUE(browser.Navigate(Url("/results/course?app=" + std::to_string(kAppId) + "#xapi")));
+  EXPECT_EQ(browser
+                .Eval("[...document.querySelectorAll('#xapi tbody td')].map(t => "
+                      "t.textContent).slice(0, 5).join('|')")
+                .value_or("?"),
+            "amina@example.org|2|2|2|0");
+  ASSERT_TRUE(browser.Eval("document.querySelector('#xapi').scrollIntoView(); true"));
+  ASSERT_TRUE(browser.Screenshot(ScreenshotPath("results-xapi")));
 }
 
 TEST_P(ResultsBrowserTest, AStolenOrMissingCookieGetsTheLoginPage) {

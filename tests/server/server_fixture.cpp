@@ -85,10 +85,10 @@ void ServerTest::TearDown() {
   testDb_.reset();
 }
 
-void ServerTest::Start(ServerConfig c) {
+void ServerTest::Start(ServerConfig c, int atPort) {
   if (c.accessLog == "-") c.accessLog = "";  // tests read their own log files
   c.host = "127.0.0.1";
-  c.port = 0;
+  c.port = atPort;
   config = c;
   server_ = std::make_unique<CourseServer>(config, *db_, [this] { return clock.ms.load(); });
   std::string error;

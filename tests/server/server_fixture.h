@@ -60,8 +60,9 @@ class ServerTest : public ::testing::TestWithParam<Backend> {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the server with `config` (host and port are set here).
-  void Start(ServerConfig config = {});
+  // Starts the server with `config` (host and port are set here: a free
+  // port, or `atPort`).
+  void Start(ServerConfig config = {}, int atPort = 0);
   void StopServer();
   Database& db() { return *db_; }
   std::unique_ptr<httplib::Client> Client() const;

@@ -29,6 +29,7 @@ struct TestHttpServer::Impl {
     received.contentType = req.get_header_value("Content-Type");
     received.body = req.body;
     received.idempotencyKey = req.get_header_value("Idempotency-Key");
+    for (const auto& [name, value] : req.headers) received.headers.emplace_back(name, value);
     if (received.contentType.starts_with("application/x-www-form-urlencoded"))
       received.form = DecodeForm(req.body);
     Handler handler;

@@ -10,6 +10,8 @@
 //   RunUntil          the same until a condition holds (a sequence's reply handled)
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,18 @@ struct ReceivedRequest {
   std::string body;            // raw body as received
   FormFields form;             // decoded fields of a URL-encoded body, in order
   std::string idempotencyKey;  // the "Idempotency-Key" header, empty when absent
+  HttpHeaders headers;         // every header, as received
+  // The value of a header (names compared without case), empty when absent.
+  std::string Header(std::string_view name) const {
+    for (const auto& [n, v] : headers)
+      if (n.size() == name.size() &&
+          std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          }))
+        return v;
+    return {};
+  }
 };
 
 struct ServerReply {

@@ -144,6 +144,8 @@ void BM_ServerPosts(benchmark::State& state) {
     config.port = 0;
     config.accessLog = "";
     config.threads = static_cast<int>(state.range(0));
+    // A thousand learners' devices, which on loopback share one address.
+    config.maxConnectionsPerAddress = kPosts + 64;
     CourseServer server(config, *db);
     std::string error;
     if (!server.Bind(&error)) {

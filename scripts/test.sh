@@ -117,3 +117,7 @@ else
   echo "test: no D-Bus session tools; the credential-store tests run without a keyring"
   ctest "${ctest_args[@]}"
 fi
+
+# --- fuzz targets, briefly ---------------------------------------------------
+# Built with clang++ and the sanitizers in build-fuzz/, each run from its seeds.
+CP_FUZZ_SECONDS=${CP_FUZZ_SECONDS:-10} bash scripts/fuzz.sh

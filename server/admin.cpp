@@ -140,8 +140,8 @@ int RunAdminCommand(Database& db, const std::vector<std::string>& words, const O
   }
   std::string said;
   for (const auto& w : words) said += (said.empty() ? "" : " ") + w;
-  return Fail(message,
-              "unknown command '" + said + "' (commands: apps add, users add, admins add, lrs-keys add)");
+  return Fail(message, "unknown command '" + said +
+                           "' (commands: apps add, users add, admins add, lrs-keys add)");
 }
 
 }  // namespace cp::server

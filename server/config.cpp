@@ -104,8 +104,8 @@ bool ApplySetting(ServerConfig& c, const std::string& name, const std::string& v
     else if (value == "all")
       c.role = Role::All;
     else {
-      *error = "role: expected content, account, training, results, lrs or all, found '" + value +
-               "'";
+      *error =
+          "role: expected content, account, training, results, lrs or all, found '" + value + "'";
       return false;
     }
   } else if (name == "database") {
@@ -124,6 +124,21 @@ bool ApplySetting(ServerConfig& c, const std::string& name, const std::string& v
   } else if (name == "read-timeout") {
     if (!number(1, 3600)) return false;
     c.readTimeoutS = static_cast<int>(n);
+  } else if (name == "head-timeout") {
+    if (!number(1, 3600)) return false;
+    c.headTimeoutS = static_cast<int>(n);
+  } else if (name == "body-timeout") {
+    if (!number(1, 3600)) return false;
+    c.bodyTimeoutS = static_cast<int>(n);
+  } else if (name == "max-connections") {
+    if (!number(1, 1000000)) return false;
+    c.maxConnections = static_cast<int>(n);
+  } else if (name == "max-connections-per-address") {
+    if (!number(1, 1000000)) return false;
+    c.maxConnectionsPerAddress = static_cast<int>(n);
+  } else if (name == "drain-seconds") {
+    if (!number(0, 3600)) return false;
+    c.drainSeconds = static_cast<int>(n);
   } else if (name == "write-timeout") {
     if (!number(1, 3600)) return false;
     c.writeTimeoutS = static_cast<int>(n);
@@ -211,7 +226,9 @@ std::string UsageText() {
 
   courseserver [--config FILE] [--listen ADDRESS:PORT] [--role content|account|training|results|lrs|all]
                [--database FILE | --database postgresql://...] [--tls-cert FILE --tls-key FILE]
-               [--max-body BYTES] [--read-timeout S] [--write-timeout S] [--keep-alive S]
+               [--max-body BYTES] [--head-timeout S] [--body-timeout S] [--read-timeout S]
+               [--write-timeout S] [--keep-alive S] [--max-connections N]
+               [--max-connections-per-address N] [--drain-seconds S]
                [--threads N] [--db-connections N] [--access-log FILE|-]
                [--account-free-failures N] [--address-free-failures N] [--session-hours N]
 
@@ -222,6 +239,12 @@ Administration (passwords and secrets are read from standard input, one line):
   courseserver lrs-keys add --app NAME --key KEY          reads the secret of an LRS client (KEY:secret)
 
 A config file holds the same settings as 'name = value' lines ('#' starts a comment).
+
+Defaults: a request's head must arrive within 5 s of the connection (or of its first byte on
+a kept-alive one) and its body within 30 s of the head; a client silent for 10 s is cut off
+(408); at most 256 connections per client address and 4096 in all (beyond: 503 with
+Retry-After). On SIGTERM or SIGINT the server stops accepting and answers the requests it has
+received for up to --drain-seconds (10), then exits.
 )";
 }
 

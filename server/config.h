@@ -18,8 +18,13 @@ struct ServerConfig {
   std::string tlsCert, tlsKey;               // both set: HTTPS
   size_t maxBody = 1 << 20;                  // bytes; larger bodies get 413
   int readTimeoutS = 10;                     // a client that sends nothing for this long is cut
+  int headTimeoutS = 5;                      // a request's head must arrive within this
+  int bodyTimeoutS = 30;                     // and its body within this after the head
   int writeTimeoutS = 10;
   int keepAliveS = 5;
+  int maxConnections = 4096;
+  int maxConnectionsPerAddress = 256;  // behind a proxy, raise it: all come from the proxy
+  int drainSeconds = 10;               // on SIGTERM, how long the requests received may take
   int threads = 8;
   int dbConnections = 4;        // PostgreSQL only
   std::string accessLog = "-";  // a file, or "-" for standard error, or "" for none

@@ -1,5 +1,9 @@
 // Routes, limits and the access log.
 //
+// The routes are cpp-httplib's, fed by the connection stage: each request
+// that has arrived whole is read from memory and its reply written to memory
+// (BufferStream), so that the library never waits on a socket.
+//
 // Form posts are read through a content reader: the library's own form
 // parsing caps URL-encoded bodies at a small fixed size, and a user-data
 // record can be larger; our limit is the configured --max-body, beyond which
@@ -8,16 +12,69 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 
+#include "lrs.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/reflection.h"
-#include "lrs.h"
 #include "results.h"
 
 namespace cp::server {
+
+// The library's request reading, routing and reply writing, on any stream.
+class Dispatcher : public httplib::Server {
+ public:
+  using httplib::Server::process_request;
+};
+
 namespace {
+
+// One request in memory as the library's stream; the reply collects in `out`.
+class BufferStream final : public httplib::Stream {
+ public:
+  BufferStream(std::string_view in, const std::string& ip, int port)
+      : in_(in), ip_(ip), port_(port) {}
+  bool is_readable() const override { return at_ < in_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const size_t n = std::min(size, in_.size() - at_);
+    std::memcpy(ptr, in_.data() + at_, n);
+    at_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    out.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = ip_;
+    port = port_;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip.clear();
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+  std::string out;
+
+ private:
+  std::string_view in_;
+  size_t at_ = 0;
+  std::string ip_;
+  int port_;
+};
+
+// Whether the reply's head says "Connection: close".
+bool ClosesConnection(const std::string& reply) {
+  std::string head = reply.substr(0, reply.find("\r\n\r\n"));
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head.find("\r\nconnection: close") != std::string::npos;
+}
 
 struct AccessLine {
   std::string time;
@@ -58,24 +115,16 @@ bool RoleServes(Role configured, Role role) {
 }  // namespace
 
 CourseServer::CourseServer(const ServerConfig& config, Database& db, Clock clock)
-    : config_(config), db_(db), ctx_{db_, config_, std::move(clock)} {}
+    : config_(config), db_(db), ctx_{db_, config_, std::move(clock)} {
+  http_ = std::make_unique<Dispatcher>();
+  Install();
+}
 
 CourseServer::~CourseServer() {
   if (ownLog_ && accessLog_) std::fclose(accessLog_);
 }
 
 bool CourseServer::Bind(std::string* error) {
-  if (!config_.tlsCert.empty()) {
-    auto tls =
-        std::make_unique<httplib::SSLServer>(config_.tlsCert.c_str(), config_.tlsKey.c_str());
-    if (!tls->is_valid()) {
-      *error = "cannot load the TLS certificate " + config_.tlsCert + " and key " + config_.tlsKey;
-      return false;
-    }
-    http_ = std::move(tls);
-  } else {
-    http_ = std::make_unique<httplib::Server>();
-  }
   if (config_.accessLog == "-") {
     accessLog_ = stderr;
   } else if (!config_.accessLog.empty()) {
@@ -86,30 +135,56 @@ bool CourseServer::Bind(std::string* error) {
     }
     ownLog_ = true;
   }
-  Install();
-  if (config_.port == 0) {
-    port_ = http_->bind_to_any_port(config_.host);
-  } else {
-    port_ = http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
-  }
-  if (port_ <= 0) {
-    *error = "cannot listen on " + config_.host + ":" + std::to_string(config_.port);
+  StageSettings s;
+  s.host = config_.host;
+  s.port = config_.port;
+  s.tlsCert = config_.tlsCert;
+  s.tlsKey = config_.tlsKey;
+  s.maxBody = config_.maxBody;
+  s.headTimeoutS = config_.headTimeoutS;
+  s.bodyTimeoutS = config_.bodyTimeoutS;
+  s.readTimeoutS = config_.readTimeoutS;
+  s.writeTimeoutS = config_.writeTimeoutS;
+  s.keepAliveS = config_.keepAliveS;
+  s.maxConnections = config_.maxConnections;
+  s.maxPerAddress = config_.maxConnectionsPerAddress;
+  s.drainSeconds = config_.drainSeconds;
+  s.threads = config_.threads;
+  stage_ = std::make_unique<ConnectionStage>(s, [this](const StageRequest& r, bool* close) {
+    *close = r.close;
+    return Answer(r.bytes, r.remoteIp, r.remotePort, close);
+  });
+  if (!stage_->Bind(error)) {
+    stage_.reset();
     return false;
   }
+  port_ = stage_->port();
   return true;
 }
 
 void CourseServer::Run() {
-  if (!http_) return;
-  http_->listen_after_bind();
+  if (stage_) stage_->Run();
 }
 
 void CourseServer::Stop() {
-  if (http_) http_->stop();
+  if (stage_) stage_->Stop();
 }
 
 bool CourseServer::running() const {
-  return http_ && http_->is_running();
+  return stage_ && stage_->running();
+}
+
+std::string CourseServer::Answer(std::string_view request, const std::string& remoteIp,
+                                 int remotePort, bool* close) {
+  BufferStream stream(request, remoteIp, remotePort);
+  bool closed = false;
+  http_->process_request(stream, *close, closed, nullptr);
+  if (stream.out.empty()) {
+    stream.out = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    closed = true;
+  }
+  *close = *close || closed || ClosesConnection(stream.out);
+  return std::move(stream.out);
 }
 
 void CourseServer::WriteAccessLog(const std::string& line) {
@@ -131,12 +206,9 @@ bool CourseServer::WaitForAccessLines(size_t count, std::chrono::milliseconds ti
 
 void CourseServer::Install() {
   httplib::Server& s = *http_;
-  const int threads = config_.threads;
-  s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   // One byte more than ours, so that our own check (and its reply) comes first.
   s.set_payload_max_length(config_.maxBody + 1);
-  s.set_read_timeout(config_.readTimeoutS, 0);
-  s.set_write_timeout(config_.writeTimeoutS, 0);
+  // What the replies' Keep-Alive header says; the connection stage keeps to it.
   s.set_keep_alive_timeout(config_.keepAliveS);
   s.set_keep_alive_max_count(100);
 
@@ -170,7 +242,8 @@ void CourseServer::Install() {
   s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
     const bool ok = db_.With([](SqlConnection& c) { return c.Run("SELECT 1").ok; });
     Reply reply = ok ? Reply{200, "ok"} : Reply{503, "database unavailable"};
-    reply.headers.emplace_back("X-Posts-In-Flight", std::to_string(inFlight_.load()));
+    reply.headers.emplace_back("X-Posts-In-Flight",
+                               std::to_string(stage_ ? stage_->postsInFlight() : 0));
     Send(res, reply);
   });
 
@@ -233,10 +306,8 @@ void CourseServer::Install() {
   const auto post = [this, &s, decode](const char* path, Endpoint endpoint) {
     s.Post(path, [this, endpoint, decode](const httplib::Request& req, httplib::Response& res,
                                           const httplib::ContentReader& reader) {
-      ++inFlight_;
       FormRequest form;
       if (decode(req, res, &reader, form)) Send(res, endpoint(ctx_, form));
-      --inFlight_;
     });
   };
   if (RoleServes(config_.role, Role::Results)) {
@@ -257,10 +328,8 @@ void CourseServer::Install() {
     post("/xapi/statements", &ServeStatements);
     s.Put("/xapi/statements", [this, decode](const httplib::Request& req, httplib::Response& res,
                                              const httplib::ContentReader& reader) {
-      ++inFlight_;
       FormRequest form;
       if (decode(req, res, &reader, form)) Send(res, ServeStatements(ctx_, form));
-      --inFlight_;
     });
     for (const char* path : {"/xapi/statements", "/xapi/about"})
       s.Get(path, [this, decode](const httplib::Request& req, httplib::Response& res) {

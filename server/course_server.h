@@ -1,5 +1,7 @@
 // courseserver's HTTP side: the routes of the configured role(s) on one
 // listening socket, the access log, size limits, timeouts and draining stop.
+// The connections are those of a ConnectionStage; each request that has
+// arrived whole goes through the routes here.
 #pragma once
 
 #include <atomic>
@@ -11,14 +13,13 @@
 #include <string>
 
 #include "config.h"
+#include "connection_stage.h"
 #include "db.h"
 #include "service.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace cp::server {
+
+class Dispatcher;
 
 class CourseServer {
  public:
@@ -30,7 +31,8 @@ class CourseServer {
   // Binds the listening socket (port 0: any free port). False with `error`.
   [[nodiscard]] bool Bind(std::string* error);
   int port() const { return port_; }
-  // Serves until Stop(); requests in flight finish before it returns.
+  // Serves until Stop(); the requests already received are answered before
+  // it returns (up to the drain deadline).
   void Run();
   // Stops accepting; callable from any thread.
   void Stop();
@@ -40,6 +42,12 @@ class CourseServer {
   // they were not. For tests and tools that read the log back.
   [[nodiscard]] bool WaitForAccessLines(size_t count, std::chrono::milliseconds timeout);
 
+  // Answers one whole request (head and body as received) through the
+  // routes: the reply's bytes. `*close` in: the reply must close the
+  // connection; out: it does. Needs no Bind().
+  std::string Answer(std::string_view request, const std::string& remoteIp, int remotePort,
+                     bool* close);
+
  private:
   void Install();
   void WriteAccessLog(const std::string& line);
@@ -47,9 +55,9 @@ class CourseServer {
   ServerConfig config_;
   Database& db_;
   Context ctx_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Dispatcher> http_;
+  std::unique_ptr<ConnectionStage> stage_;
   int port_ = -1;
-  std::atomic<int> inFlight_ = 0;  // form posts being read or handled
   std::mutex logMutex_;
   std::condition_variable logged_;
   size_t linesLogged_ = 0;

@@ -182,8 +182,8 @@ bool CheckAgent(const Value& v, const std::string& where, std::string& why) {
 }
 
 const std::set<std::string>& StatementKeys() {
-  static const std::set<std::string> keys = {"id",        "actor",  "verb",      "object",
-                                             "result",    "context", "timestamp", "stored",
+  static const std::set<std::string> keys = {"id",        "actor",   "verb",       "object",
+                                             "result",    "context", "timestamp",  "stored",
                                              "authority", "version", "attachments"};
   return keys;
 }
@@ -315,8 +315,8 @@ Outcome Store(Context& ctx, const FormRequest& req, Document& doc, const std::st
     Value& s = *statements[i];
     std::string why;
     if (!Validate(s, why))
-      return {400, statements.size() > 1 ? "statement " + std::to_string(i + 1) + ": " + why : why,
-              {}};
+      return {
+          400, statements.size() > 1 ? "statement " + std::to_string(i + 1) + ": " + why : why, {}};
     if (!putId.empty()) {
       if (const Value* id = Member(s, "id"); id && Lower(Text(id)) != putId)
         return {400, "the statement's id differs from statementId", {}};
@@ -364,7 +364,8 @@ Outcome Store(Context& ctx, const FormRequest& req, Document& doc, const std::st
         continue;
       }
       Value whole(s, alloc);
-      if (!Member(whole, "timestamp")) whole.AddMember("timestamp", Value(stored.c_str(), alloc), alloc);
+      if (!Member(whole, "timestamp"))
+        whole.AddMember("timestamp", Value(stored.c_str(), alloc), alloc);
       whole.RemoveMember("stored");
       whole.AddMember("stored", Value(stored.c_str(), alloc), alloc);
       whole.RemoveMember("authority");
@@ -381,10 +382,10 @@ Outcome Store(Context& ctx, const FormRequest& req, Document& doc, const std::st
       const Value* context = Member(s, "context");
       const std::string registration = context ? Lower(Text(Member(*context, "registration"))) : "";
       const std::string verb = Text(Member(*Member(s, "verb"), "id"));
-      const std::string voids = verb == "http://adlnet.gov/expapi/verbs/voided" &&
-                                        objectType == "StatementRef"
-                                    ? Lower(Text(Member(object, "id")))
-                                    : std::string();
+      const std::string voids =
+          verb == "http://adlnet.gov/expapi/verbs/voided" && objectType == "StatementRef"
+              ? Lower(Text(Member(object, "id")))
+              : std::string();
       const Value* result = Member(s, "result");
       const Value* success = result ? Member(*result, "success") : nullptr;
       r = c.Run(
@@ -433,9 +434,8 @@ Reply GetStatements(Context& ctx, const FormRequest& req) {
   if (one || voided) {
     const std::string id = Lower(one ? *one : *voided);
     SqlResult r = ctx.db.With([&](SqlConnection& c) {
-      return c.Run(
-          "SELECT statement FROM xapi_statements WHERE statement_id = $1 AND voided = $2",
-          {id, int64_t{voided ? 1 : 0}});
+      return c.Run("SELECT statement FROM xapi_statements WHERE statement_id = $1 AND voided = $2",
+                   {id, int64_t{voided ? 1 : 0}});
     });
     if (!r) return Reply{503, "database unavailable"};
     if (r.rows.empty() || !r.rows[0][0]) return Refuse(404, "no statement " + id);
@@ -510,8 +510,7 @@ Reply GetStatements(Context& ctx, const FormRequest& req) {
 
 Reply ServeStatements(Context& ctx, const FormRequest& req) {
   Reply reply = [&]() -> Reply {
-    if (req.path == "/xapi/about")
-      return JsonReply(200, "{\"version\":[\"1.0.3\"]}");
+    if (req.path == "/xapi/about") return JsonReply(200, "{\"version\":[\"1.0.3\"]}");
     if (req.xapiVersion.rfind("1.0", 0) != 0)
       return Refuse(400, "the X-Experience-API-Version header must name 1.0.x");
     const std::string key = Authenticate(ctx, req);
@@ -560,9 +559,8 @@ int AddLrsKey(Database& db, const std::string& app, const std::string& key, std:
     *message = "lrs-keys add: expected the secret on standard input";
     return 1;
   }
-  SqlResult known = db.With([&](SqlConnection& c) {
-    return c.Run("SELECT 1 FROM applications WHERE name = $1", {app});
-  });
+  SqlResult known = db.With(
+      [&](SqlConnection& c) { return c.Run("SELECT 1 FROM applications WHERE name = $1", {app}); });
   if (known && known.rows.empty()) {
     *message = "lrs-keys add: unknown application '" + app + "' (add it with apps add)";
     return 1;

@@ -1,9 +1,10 @@
 // courseserver: serves the content, account and training roles and the
 // results page, or runs an administration command.
 //
-// SIGTERM and SIGINT stop accepting connections; requests in flight finish,
-// then the program exits 0.
+// SIGTERM and SIGINT stop accepting connections; the requests already
+// received are answered for up to --drain-seconds, then the program exits 0.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -56,6 +57,13 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  // Each connection is a descriptor: allow as many as the system lets us.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   CourseServer server(config, *db);
   if (!server.Bind(&error)) {

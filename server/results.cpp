@@ -47,9 +47,17 @@ std::string Html(std::string_view text) {
   return out;
 }
 
+// A cell that a spreadsheet would read as a formula (or whose leading tab or
+// carriage return hides one) starts with an apostrophe and is quoted, so that
+// a learner's answer "=HYPERLINK(...)" opens as the text it is.
+bool LooksLikeFormula(const std::string& text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos;
+}
+
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
+  const bool formula = LooksLikeFormula(text);
+  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = formula ? "\"'" : "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
@@ -457,14 +465,14 @@ std::string XapiLearner(const std::string& actorKey) {
 // The learners of the course's learning records (statements sent with the
 // keys of the course's application), also those known through them only.
 Table XapiTable(SqlConnection& c, int64_t app) {
-  Table t{"xapi",
-          "Apprenants d'après les relevés xAPI",
-          "Les relevés envoyés au magasin d'apprentissage (LRS) avec les clés de ce cours.",
-          {"Apprenant", "Relevés", "Réponses", "Bonnes réponses", "Chapitres terminés",
-           "Dernier relevé"},
-          {"learner", "statements", "answers", "right_answers", "chapters_completed",
-           "last_stored_at"},
-          {}};
+  Table t{
+      "xapi",
+      "Apprenants d'après les relevés xAPI",
+      "Les relevés envoyés au magasin d'apprentissage (LRS) avec les clés de ce cours.",
+      {"Apprenant", "Relevés", "Réponses", "Bonnes réponses", "Chapitres terminés",
+       "Dernier relevé"},
+      {"learner", "statements", "answers", "right_answers", "chapters_completed", "last_stored_at"},
+      {}};
   SqlResult r = c.Run(
       "SELECT s.actor_key, COUNT(*), "
       "SUM(CASE WHEN s.verb_id = 'http://adlnet.gov/expapi/verbs/answered' THEN 1 ELSE 0 END), "

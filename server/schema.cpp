@@ -7,13 +7,49 @@
 #include <ctime>
 #include <vector>
 
+#include "scrub.h"
+
 namespace cp::server {
 namespace {
+
+// A step of a migration that SQL alone cannot do; it runs in the migration's
+// transaction, after its SQL. `*compact` asks for the freed space to be
+// rewritten once the migration is committed (the old values are gone from
+// the file, not only from the rows).
+using MigrationCode = SqlResult (*)(SqlConnection& c, bool* compact);
 
 struct Migration {
   int version;
   const char* sql;
+  MigrationCode code = nullptr;
 };
+
+// Quarantined bodies kept before their credentials were removed on the way in.
+SqlResult ScrubQuarantine(SqlConnection& c, bool* compact) {
+  SqlResult rows = c.Run("SELECT id, body FROM quarantine ORDER BY id");
+  if (!rows) return rows;
+  for (const SqlRow& row : rows.rows) {
+    const std::string body = row[1].value_or("");
+    const std::string scrubbed = ScrubCredentials(body);
+    if (scrubbed == body) continue;
+    SqlResult r = c.Run("UPDATE quarantine SET body = $1 WHERE id = $2",
+                        {scrubbed, std::stoll(row[0].value_or("0"))});
+    if (!r) return r;
+    *compact = true;
+  }
+  return {};
+}
+
+// Rewrites the storage so that the values replaced above leave no copy in
+// freed pages, old row versions or the write-ahead log.
+void Compact(SqlConnection& c) {
+  if (c.dialect() == Dialect::Sqlite) {
+    c.RunScript("VACUUM");
+    c.RunScript("PRAGMA wal_checkpoint(TRUNCATE)");
+  } else {
+    c.RunScript("VACUUM FULL quarantine");
+  }
+}
 
 const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> list = {
@@ -148,6 +184,8 @@ INSERT INTO content_secrets (secret_hash, app_id)
   SELECT content_secret_hash, app_id FROM applications WHERE content_secret_hash IS NOT NULL;
 UPDATE applications SET content_secret_hash = NULL;
 )sql"},
+      // Refused bodies keep no password or content secret.
+      {25, "", &ScrubQuarantine},
       // The learning record store: application keys and statements kept whole.
       {27, R"sql(
 CREATE TABLE lrs_keys (
@@ -219,6 +257,7 @@ bool Migrate(Database& db, std::string* error) {
     // Two servers starting at once on one PostgreSQL database take turns.
     if (c.dialect() == Dialect::Postgres) c.Run("SELECT pg_advisory_lock(7215001)");
     bool ok = true;
+    bool compact = false;
     for (const Migration& m : Migrations()) {
       if (!(r = c.Begin())) {
         *error = "schema: " + r.error;
@@ -230,7 +269,8 @@ bool Migrate(Database& db, std::string* error) {
         c.Rollback();
         continue;
       }
-      if (r) r = c.RunScript(Expand(m.sql, c.dialect()));
+      if (r && *m.sql) r = c.RunScript(Expand(m.sql, c.dialect()));
+      if (r && m.code) r = m.code(c, &compact);
       if (r)
         r = c.Run("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)",
                   {int64_t{m.version}, NowText()});
@@ -242,6 +282,7 @@ bool Migrate(Database& db, std::string* error) {
         break;
       }
     }
+    if (ok && compact) Compact(c);
     if (c.dialect() == Dialect::Postgres) c.Run("SELECT pg_advisory_unlock(7215001)");
     return ok;
   });

@@ -9,6 +9,7 @@
 
 #include "crypto.h"
 #include "platform/log.h"
+#include "scrub.h"
 
 namespace cp::server {
 
@@ -164,7 +165,8 @@ Reply Quarantine(SqlConnection& c, Context& ctx, const FormRequest& req, int sta
   SqlResult r = c.Run(
       "INSERT INTO quarantine (received_at, path, remote_addr, status, reason, body, idem_key) "
       "VALUES ($1, $2, $3, $4, $5, $6, $7)",
-      {TimeText(ctx.now()), req.path, req.remoteAddr, int64_t{status}, reason, req.body,
+      {TimeText(ctx.now()), req.path, req.remoteAddr, int64_t{status}, reason,
+       ScrubCredentials(req.body),
        req.idempotencyKey ? SqlValue(*req.idempotencyKey) : SqlValue()});
   if (!r) {
     Log::Error("database: " + r.error);

@@ -6,7 +6,7 @@
 //   Clock, Context     the database, the settings and the time
 //   FormRequest, Reply a decoded form post and its answer
 //   StoreOnce          one transaction per request, deduplicated by Idempotency-Key
-//   Quarantine         keeps a refused body with its reason
+//   Quarantine         keeps a refused body (without credentials) with its reason
 //   Post...            the endpoints of the roles
 //   Throttle           growing delays after wrong passwords
 #pragma once
@@ -76,8 +76,9 @@ bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, st
 Reply StoreOnce(Context& ctx, const FormRequest& req,
                 const std::function<Reply(SqlConnection&)>& store);
 
-// Keeps the body in the quarantine table and returns the refusal: `status`
-// with the body "refused: " + reason (one line).
+// Keeps the body in the quarantine table, its credentials replaced by a
+// marker (ScrubCredentials), and returns the refusal: `status` with the body
+// "refused: " + reason (one line).
 Reply Quarantine(SqlConnection& c, Context& ctx, const FormRequest& req, int status,
                  const std::string& reason);
 

@@ -98,7 +98,10 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string* 
   // Another process (the admin command) may write while the server runs.
   sqlite3_busy_timeout(db, 5000);
   for (const char* pragma :
-       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON",
+        // What is deleted or overwritten (an old session, a scrubbed body) is
+        // zeroed in the file rather than left in free space.
+        "PRAGMA secure_delete=ON"}) {
     SqlResult r = connection->Run(pragma, {});
     if (!r) {
       *error = path + ": " + r.error;

@@ -92,6 +92,7 @@ struct Refusal {
   std::string body;  // the whole form body
   int status;
   const char* reason;
+  std::string kept = {};  // the body as kept (its content secret removed), when it differs
 };
 
 class RefusalTest : public ContentTest {};
@@ -104,18 +105,25 @@ TEST_P(RefusalTest, EachRefusalIsOneLineWithAReasonAndTheBodyIsKept) {
        "refused: jsonContent is not JSON (error at offset 1)"},
       {"array", "jsonContent=%5B1%5D", 400, "refused: jsonContent is not a JSON object"},
       {"unknown members", EncodeForm({{"jsonContent", R"({"secret":"x","score":3})"}}), 400,
-       "refused: jsonContent is not a known record (members: score, secret)"},
+       "refused: jsonContent is not a known record (members: score, secret)",
+       EncodeForm({{"jsonContent", R"({"secret":"*removed*","score":3})"}})},
       {"wrong type",
        EncodeForm(
            {{"jsonContent",
              "{" + secretPart + R"(,"questionId":"12","groupName":null,"selectedAnswer":"a"})"}}),
        400,
        "refused: jsonContent has the members of a free-text or rating answer but a value of the "
-       "wrong type"},
+       "wrong type",
+       EncodeForm(
+           {{"jsonContent",
+             R"({"secret":"*removed*","questionId":"12","groupName":null,"selectedAnswer":"a"})"}})},
       {"unknown secret",
        EncodeForm({{"jsonContent",
                     R"({"secret":"guess","questionId":1,"groupName":null,"selectedAnswer":"a"})"}}),
-       403, "refused: the secret is not that of a known application"},
+       403, "refused: the secret is not that of a known application",
+       EncodeForm(
+           {{"jsonContent",
+             R"({"secret":"*removed*","questionId":1,"groupName":null,"selectedAnswer":"a"})"}})},
       {"unknown app",
        EncodeForm(
            {{"jsonContent", R"({"AppName":"other","UserId":0,"Score":0,"UserProgress":[]})"}}),
@@ -131,7 +139,8 @@ TEST_P(RefusalTest, EachRefusalIsOneLineWithAReasonAndTheBodyIsKept) {
     EXPECT_EQ(res->body.find('\n'), std::string::npos);
     ++kept;
     EXPECT_EQ(Count("quarantine"), kept);
-    EXPECT_EQ(One("SELECT body FROM quarantine ORDER BY id DESC LIMIT 1"), c.body);
+    EXPECT_EQ(One("SELECT body FROM quarantine ORDER BY id DESC LIMIT 1"),
+              c.kept.empty() ? c.body : c.kept);
     EXPECT_EQ(One("SELECT 'refused: ' || reason FROM quarantine ORDER BY id DESC LIMIT 1"),
               c.reason);
   }

@@ -372,9 +372,15 @@ struct Journey {
   std::string typed, chosen, said;
 };
 const Journey kJourneys[] = {
-    {"fr", {"Introduction", "Les bases", "Pour finir"}, "Apprendre à mon rythme", "Un peu",
+    {"fr",
+     {"Introduction", "Les bases", "Pour finir"},
+     "Apprendre à mon rythme",
+     "Un peu",
      "Des exemples vécus en équipe"},
-    {"en", {"Introduction", "The basics", "To finish"}, "Learning at my own pace", "A little",
+    {"en",
+     {"Introduction", "The basics", "To finish"},
+     "Learning at my own pace",
+     "A little",
      "Examples lived as a team"},
     {"ar",
      {"\u0645\u0642\u062F\u0645\u0629", "\u0627\u0644\u0623\u0633\u0627\u0633\u064A\u0627\u062A",
@@ -399,9 +405,9 @@ class JourneyTest : public LoopTest {
     // The rows: the learner's latest record holds the three chapters and
     // every quiz answer of the course; the response quiz, the free text, the
     // rating and the three survey entries arrived once each.
-    const std::string latest = One(
-        "SELECT MAX(id) FROM user_data WHERE user_id = $1 AND app_name = 'course_play_demo'",
-        {std::stoll(userId)});
+    const std::string latest =
+        One("SELECT MAX(id) FROM user_data WHERE user_id = $1 AND app_name = 'course_play_demo'",
+            {std::stoll(userId)});
     ASSERT_NE(latest, "") << PlayerLog(journey.language);
     EXPECT_EQ(Rows("SELECT chapter_name FROM user_data_chapters WHERE user_data_id = $1 ORDER BY "
                    "position",

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "server_fixture.h"
 
@@ -19,44 +21,6 @@ namespace cp::server::test {
 namespace {
 
 class OperationTest : public ServerTest {};
-
-// A raw connection to the server, for clients that misbehave.
-class RawSocket {
- public:
-  explicit RawSocket(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~RawSocket() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  bool Send(const std::string& text) {
-    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  }
-  // Everything until the server closes, or until `seconds` pass (then nothing).
-  std::optional<std::string> ReadUntilClosed(int seconds) {
-    std::string all;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char buf[4096];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) return all;
-      all.append(buf, n);
-    }
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
 
 TEST_P(OperationTest, HealthzAnswersWhenReady) {
   Start();
@@ -273,15 +237,14 @@ TEST(ServerProgramTest, AdminCommandsReadThePasswordFromStandardInput) {
   EXPECT_EQ(WaitExit(bad.pid), 1);
 }
 
-TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {
-  cp::test::TempDir dir;
-  const std::string db = dir.str() + "/s.db";
+// The real server over a fresh SQLite file with the application "demo"
+// (content secret "sec"), listening on a free port; waits until it says so.
+Child StartProgram(const std::string& db, const std::vector<std::string>& extra, int* port) {
   Child app = Spawn({"apps", "add", "--name", "demo", "--id", "3", "--database", db});
-  ASSERT_EQ(write(app.in, "sec\n", 4), 4);
+  EXPECT_EQ(write(app.in, "sec\n", 4), 4);
   close(app.in);
-  ASSERT_EQ(WaitExit(app.pid), 0);
+  EXPECT_EQ(WaitExit(app.pid), 0);
   // A free port: bind one, read its number, let it go.
-  int port;
   {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -290,49 +253,146 @@ TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
+    *port = ntohs(a.sin_port);
     close(fd);
   }
-  Child server = Spawn(
-      {"--database", db, "--listen", "127.0.0.1:" + std::to_string(port), "--access-log", ""});
+  std::vector<std::string> args = {
+      "--database", db, "--listen", "127.0.0.1:" + std::to_string(*port), "--access-log", ""};
+  args.insert(args.end(), extra.begin(), extra.end());
+  Child server = Spawn(args);
   close(server.in);
-  ASSERT_NE(ReadLineStarting(server.out, "courseserver listening").find("listening"),
+  EXPECT_NE(ReadLineStarting(server.out, "courseserver listening").find("listening"),
             std::string::npos);
+  return server;
+}
 
-  const std::string body =
-      EncodeForm({{"jsonContent",
-                   R"({"secret":"sec","questionId":1,"groupName":null,"selectedAnswer":"fin"})"}});
+std::string AnswerForm(const std::string& answer) {
+  return EncodeForm(
+      {{"jsonContent", R"({"secret":"sec","questionId":1,"groupName":null,"selectedAnswer":")" +
+                           answer + R"("})"}});
+}
+
+// A whole URL-encoded post to the content server.
+std::string PostText(const std::string& body) {
+  return "POST /admin/json.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
+         "application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Waits (bounded) until the server counts `n` posts received and not yet answered.
+bool WaitForPostsInFlight(int port, int n) {
+  httplib::Client probe("127.0.0.1", port);
+  for (int i = 0; i < 500; ++i) {
+    auto health = probe.Get("/healthz");
+    if (health && health->get_header_value("X-Posts-In-Flight") == std::to_string(n)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::vector<std::string> StoredAnswers(const std::string& db) {
+  std::string error;
+  auto check = Database::Open(db, 1, &error);
+  EXPECT_TRUE(check) << error;
+  std::vector<std::string> answers;
+  if (!check) return answers;
+  auto r = check->With([](SqlConnection& c) {
+    return c.Run("SELECT selected_answer FROM text_answers ORDER BY selected_answer");
+  });
+  for (const auto& row : r.rows) answers.push_back(row[0].value_or(""));
+  return answers;
+}
+
+TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db";
+  int port = 0;
+  Child server = StartProgram(db, {}, &port);
+  const std::string request = PostText(AnswerForm("fin"));
+  const size_t head = request.find("\r\n\r\n") + 4;
   RawSocket inFlight(port);
   ASSERT_TRUE(inFlight.connected());
-  ASSERT_TRUE(
-      inFlight.Send("POST /admin/json.php HTTP/1.1\r\nHost: x\r\nContent-Type: "
-                    "application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10)));
-  // Waits (bounded) until the server is reading that post.
-  httplib::Client probe("127.0.0.1", port);
-  bool reading = false;
-  for (int i = 0; i < 500 && !reading; ++i) {
-    auto health = probe.Get("/healthz");
-    reading = health && health->get_header_value("X-Posts-In-Flight") == "1";
-  }
-  ASSERT_TRUE(reading);
+  ASSERT_TRUE(inFlight.Send(request.substr(0, head + 10)));
+  ASSERT_TRUE(WaitForPostsInFlight(port, 1));
   kill(server.pid, SIGTERM);
   const std::string said = ReadLineStarting(server.out, "stopping");
   EXPECT_NE(said.find("stopping: requests in flight finish first"), std::string::npos) << said;
-  ASSERT_TRUE(inFlight.Send(body.substr(10)));
+  ASSERT_TRUE(inFlight.Send(request.substr(head + 10)));
   auto reply = inFlight.ReadUntilClosed(20);
   ASSERT_TRUE(reply.has_value());
   EXPECT_TRUE(reply->starts_with("HTTP/1.1 200")) << *reply;
   EXPECT_TRUE(reply->ends_with("stored")) << *reply;
   EXPECT_EQ(WaitExit(server.pid), 0);
-  // The answer is in the database.
-  std::string error;
-  auto check = Database::Open(db, 1, &error);
-  ASSERT_TRUE(check);
-  auto r = check->With(
-      [](SqlConnection& c) { return c.Run("SELECT selected_answer FROM text_answers"); });
-  ASSERT_EQ(r.rows.size(), 1u);
-  EXPECT_EQ(r.rows[0][0], "fin");
+  EXPECT_EQ(StoredAnswers(db), std::vector<std::string>{"fin"});
+}
+
+TEST(ServerProgramTest, SigtermAnswersEveryPostAlreadyReceivedAndStoresEvery200) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db";
+  int port = 0;
+  Child server = StartProgram(db, {}, &port);
+  // 100 posts whose bodies are half sent, then 20 sent whole, some of them
+  // still in the listening queue when the signal comes.
+  constexpr int kHalf = 100, kWhole = 20;
+  std::vector<std::string> requests, expected;
+  std::vector<std::unique_ptr<RawSocket>> sockets;
+  for (int i = 0; i < kHalf + kWhole; ++i) {
+    char answer[16];
+    std::snprintf(answer, sizeof answer, "r%03d", i);
+    expected.push_back(answer);
+    requests.push_back(PostText(AnswerForm(answer)));
+  }
+  for (int i = 0; i < kHalf; ++i) {
+    sockets.push_back(std::make_unique<RawSocket>(port));
+    ASSERT_TRUE(sockets.back()->connected());
+    const size_t head = requests[i].find("\r\n\r\n") + 4;
+    ASSERT_TRUE(sockets.back()->Send(requests[i].substr(0, head + 10)));
+  }
+  ASSERT_TRUE(WaitForPostsInFlight(port, kHalf));
+  for (int i = kHalf; i < kHalf + kWhole; ++i) {
+    sockets.push_back(std::make_unique<RawSocket>(port));
+    ASSERT_TRUE(sockets.back()->connected());
+    ASSERT_TRUE(sockets.back()->Send(requests[i]));
+  }
+  kill(server.pid, SIGTERM);
+  ReadLineStarting(server.out, "stopping");
+  for (int i = 0; i < kHalf; ++i) {
+    const size_t head = requests[i].find("\r\n\r\n") + 4;
+    ASSERT_TRUE(sockets[i]->Send(requests[i].substr(head + 10)));
+  }
+  int stored = 0;
+  for (int i = 0; i < kHalf + kWhole; ++i) {
+    SCOPED_TRACE(expected[i]);
+    // The reply, then the connection closes (at the latest when the drain
+    // closes the idle ones).
+    auto reply = sockets[i]->ReadUntilClosed(20);
+    ASSERT_TRUE(reply.has_value()) << "no reply";
+    EXPECT_TRUE(reply->starts_with("HTTP/1.1 200 ")) << *reply;
+    if (reply->starts_with("HTTP/1.1 200 ") && reply->ends_with("stored")) ++stored;
+  }
+  EXPECT_EQ(stored, kHalf + kWhole);
+  EXPECT_EQ(WaitExit(server.pid), 0);
+  EXPECT_EQ(StoredAnswers(db), expected);
+}
+
+TEST(ServerProgramTest, TheDrainEndsAtItsDeadline) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db";
+  int port = 0;
+  Child server = StartProgram(db, {"--drain-seconds", "1"}, &port);
+  const std::string request = PostText(AnswerForm("jamais"));
+  RawSocket stuck(port);
+  ASSERT_TRUE(stuck.Send(request.substr(0, request.size() - 3)));
+  ASSERT_TRUE(WaitForPostsInFlight(port, 1));
+  const auto start = std::chrono::steady_clock::now();
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(server.pid), 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  // The connection is closed without an answer, and nothing is stored.
+  EXPECT_EQ(stuck.ReadUntilClosed(5), std::optional<std::string>(""));
+  EXPECT_TRUE(StoredAnswers(db).empty());
 }
 
 }  // namespace

@@ -172,6 +172,65 @@ TEST_P(ResultsTest, EachTableDownloadsAsCsvWithTheTextsAsTyped) {
       404);
 }
 
+TEST_P(ResultsTest, CellsThatASpreadsheetWouldReadAsAFormulaAreNeutralisedInCsv) {
+  // Learners' answers in French and Arabic that start like a formula, each
+  // with the cell the CSV must hold: an apostrophe first, and quoted.
+  struct Case {
+    std::string answer, cell;
+  } cases[] = {
+      {R"(=HYPERLINK("http://x","y"))", R"x("'=HYPERLINK(""http://x"",""y"")")x"},
+      {"+33 6 12 34 56 78", "\"'+33 6 12 34 56 78\""},
+      {"-2+3 réponse", "\"'-2+3 réponse\""},
+      {"@SOMME(A1:A9)", "\"'@SOMME(A1:A9)\""},
+      {"\t=1+1", "\"'\t=1+1\""},
+      {"\r=1+1", "\"'\r=1+1\""},
+      {"=\u0645\u0631\u062D\u0628\u0627()", "\"'=\u0645\u0631\u062D\u0628\u0627()\""},
+      {"-\u0644\u0627 \u0623\u0639\u0631\u0641", "\"'-\u0644\u0627 \u0623\u0639\u0631\u0641\""},
+      {"@\u0627\u0644\u0623\u0633\u062A\u0627\u0630",
+       "\"'@\u0627\u0644\u0623\u0633\u062A\u0627\u0630\""},
+      // Elsewhere in the text a sign is only text.
+      {"2 + 2 = 4", "2 + 2 = 4"},
+      {"\u0661 + \u0661 = \u0662", "\u0661 + \u0661 = \u0662"},
+  };
+  const auto jsonText = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      if (c == '\t') {
+        out += "\\t";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    auto res =
+        PostForm("/admin/json.php",
+                 {{"jsonContent", std::string(R"({"secret":")") + kSecret +
+                                      R"(","questionId":121,"groupName":"=G1","selectedAnswer":")" +
+                                      jsonText(c.answer) + R"("})"}});
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << c.answer << ": " << res->body;
+  }
+  auto client = Client();
+  httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
+  auto res = client->Get(
+      ("/results/course.csv?app=" + std::to_string(kAppId) + "&table=free_text").c_str(), h);
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_NE(res->body.find("\r\n121,\"'=G1\"," + c.cell + ","), std::string::npos) << res->body;
+  }
+  // The page shows the answers as typed.
+  auto page = client->Get(("/results/course?app=" + std::to_string(kAppId)).c_str(), h);
+  EXPECT_NE(page->body.find(">@SOMME(A1:A9)<"), std::string::npos);
+  EXPECT_EQ(page->body.find("&#39;@SOMME"), std::string::npos);
+}
+
 TEST_P(ResultsTest, LearnersTextIsEscapedOnThePage) {
   Seed();
   auto client = Client();
@@ -190,12 +249,8 @@ TEST_P(ResultsTest, LearnersTextIsEscapedOnThePage) {
 class TlsTest : public ServerTest {};
 
 TEST_P(TlsTest, TheServerSpeaksHttpsAndItsCookiesAreSecure) {
-  const std::string cert = dir.str() + "/cert.pem", key = dir.str() + "/key.pem";
-  const std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
-      key + " -out " + cert + " >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0)
+  std::string cert, key;
+  if (!MakeTestCertificate(dir.str(), &cert, &key))
     GTEST_SKIP() << "the openssl command cannot make a certificate";
   ServerConfig c;
   c.tlsCert = cert;

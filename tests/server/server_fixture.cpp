@@ -1,5 +1,11 @@
 #include "server_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -141,6 +147,72 @@ void ServerTest::Admin(const std::vector<std::string>& words,
   std::istringstream in(stdinText.ends_with("\n") ? stdinText : stdinText + "\n");
   std::string message;
   ASSERT_EQ(RunAdminCommand(*db_, words, options, in, &message), 0) << message;
+}
+
+bool MakeTestCertificate(const std::string& folder, std::string* cert, std::string* key) {
+  *cert = folder + "/cert.pem";
+  *key = folder + "/key.pem";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -days 1 -keyout " +
+      *key + " -out " + *cert + " >/dev/null 2>&1";
+  return std::system(make.c_str()) == 0;
+}
+
+RawSocket::RawSocket(int port, const char* sourceIp) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sourceIp) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, sourceIp, &from.sin_addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return;
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+RawSocket::~RawSocket() {
+  ::close(fd_);
+}
+
+bool RawSocket::Send(const std::string& text) {
+  return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+std::optional<std::string> RawSocket::ReadUntilClosed(int seconds) {
+  std::string all;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+    char buf[4096];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return all;
+    all.append(buf, n);
+  }
+}
+
+std::string RawSocket::ReadFor(int ms, const std::string& until) {
+  std::string all;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (until.empty() || all.find(until) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buf[4096];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    all.append(buf, n);
+  }
+  return all;
 }
 
 }  // namespace cp::server::test

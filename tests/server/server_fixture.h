@@ -6,6 +6,7 @@
 //   FakeClock        the server's time, moved by tests (nothing sleeps)
 //   ServerTest       fixture parameterised on the backend; starts the server
 //   PostForm         a URL-encoded POST with optional Idempotency-Key
+//   RawSocket        a connection for clients that misbehave
 //
 // PostgreSQL comes from the environment set by scripts/test.sh
 // (CP_TEST_PG_HOST, CP_TEST_PG_PORT); without it those cases are skipped
@@ -84,6 +85,30 @@ class ServerTest : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<CourseServer> server_;
   std::thread thread_;
   int port = -1;
+};
+
+// A self-signed certificate for 127.0.0.1 and its key in `folder` (through
+// the openssl command); false when it cannot be made.
+bool MakeTestCertificate(const std::string& folder, std::string* cert, std::string* key);
+
+// A raw connection to the server, for clients that misbehave; from
+// `sourceIp` (another loopback address) when given.
+class RawSocket {
+ public:
+  explicit RawSocket(int port, const char* sourceIp = nullptr);
+  ~RawSocket();
+  RawSocket(const RawSocket&) = delete;
+  RawSocket& operator=(const RawSocket&) = delete;
+  bool connected() const { return connected_; }
+  bool Send(const std::string& text);
+  // Everything until the server closes, or until `seconds` pass (then nothing).
+  std::optional<std::string> ReadUntilClosed(int seconds);
+  // What has come within `ms` milliseconds, up to `until` when given.
+  std::string ReadFor(int ms, const std::string& until = "");
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
 };
 
 // The demo application, one enrolled learner and the content secret every

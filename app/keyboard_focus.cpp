@@ -93,36 +93,134 @@ void FocusOrder(const std::vector<Visual>& visuals, bool rightToLeft,
   }
 }
 
+Overlay* FrontOverlay(const std::vector<Visual>& visuals) {
+  // An overlay counts while it lies on the canvas: a side menu slid out of
+  // view, with only its tab showing, keeps nothing.
+  Rect canvas{};
+  for (const Visual& v : visuals)
+    if (v.depth == 0 && v.rect.w * v.rect.h > canvas.w * canvas.h) canvas = v.rect;
+  for (auto it = visuals.rbegin(); it != visuals.rend(); ++it) {
+    if (!Shown(*it)) continue;
+    if (Rect on = Intersect(it->rect, canvas); on.w <= 1 || on.h <= 1) continue;
+    if (auto* overlay = it->object->GetComponent<Overlay>(); overlay && overlay->IsActiveAndEnabled())
+      return overlay;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The screen a control belongs to: the overlay it sits in, or the object
+// just beneath its root (a canvas's screen or panel).
+GameObject* ScreenOf(GameObject* control, const Overlay* overlay) {
+  if (overlay && control->IsDescendantOf(overlay->gameObject())) return overlay->gameObject();
+  GameObject* screen = control;
+  while (screen->parent() && screen->parent()->parent()) screen = screen->parent();
+  return screen;
+}
+
+bool UnderMainControl(const GameObject* control) {
+  for (const GameObject* o = control; o; o = o->parent())
+    if (auto* mark = o->GetComponent<MainControl>(); mark && mark->IsActiveAndEnabled()) return true;
+  return false;
+}
+
+}  // namespace
+
 void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
   FocusOrder(visuals, IsRightToLeft(visuals), order_);
+  Overlay* overlay = FrontOverlay(visuals);
+  if (overlay) {
+    GameObject* panel = overlay->gameObject();
+    std::erase_if(order_, [panel](GameObject* o) { return !o->IsDescendantOf(panel); });
+  }
   sorted_.assign(order_.begin(), order_.end());
   std::sort(sorted_.begin(), sorted_.end());
-  // Of the controls that were not on screen last time, the first, in reading
-  // order, of the largest screen that brought them: a screen that appears
-  // with a small overlay (a language control in a corner) gets the focus.
-  GameObject* firstNew = nullptr;
-  float firstNewArea = -1;
-  for (GameObject* o : order_) {
-    if (std::binary_search(previous_.begin(), previous_.end(), o)) continue;
-    GameObject* screen = o;
-    while (screen->parent() && screen->parent()->parent()) screen = screen->parent();
+
+  // A screen counts as one only when it is large (half the canvas at least):
+  // a control on its own in a corner never takes the focus by itself.
+  float canvasArea = 0;
+  for (const Visual& v : visuals)
+    if (v.depth == 0) canvasArea = std::max(canvasArea, v.rect.w * v.rect.h);
+  auto screenArea = [&](GameObject* screen) -> float {
+    if (overlay && screen == overlay->gameObject()) return 2 * canvasArea;  // always first
     const Visual* v = FindVisual(visuals, screen);
     float area = v ? v->rect.w * v->rect.h : 0;
-    if (area > firstNewArea) {
-      firstNew = o;
-      firstNewArea = area;
+    return area * 2 >= canvasArea ? area : -1;
+  };
+  auto shownAgain = [&](GameObject* screen) {
+    for (auto& [seen, count] : screens_)
+      if (seen == screen) return count != screen->activations();
+    return false;
+  };
+  // Where a control comes in the scene's own order (visuals are listed in
+  // hierarchy order): a group's authored first answer is its first whichever
+  // way the screen reads.
+  auto sceneOrder = [&](GameObject* o) -> size_t {
+    const Visual* v = FindVisual(visuals, o);
+    return v ? static_cast<size_t>(v - visuals.data()) : visuals.size();
+  };
+  // The main control of the largest screen among the controls on screen;
+  // `onlyNew` keeps the controls that have just appeared. It is the first
+  // control beneath a MainControl in the scene's order, or else the screen's
+  // first control in reading order.
+  auto mainControl = [&](bool onlyNew) -> GameObject* {
+    GameObject* bestScreen = nullptr;
+    float bestArea = -1;
+    GameObject* first = nullptr;
+    GameObject* marked = nullptr;
+    size_t markedAt = 0;
+    for (GameObject* o : order_) {
+      GameObject* screen = ScreenOf(o, overlay);
+      if (onlyNew && std::binary_search(previous_.begin(), previous_.end(), o) &&
+          !shownAgain(screen))
+        continue;
+      if (screen != bestScreen) {
+        float area = screenArea(screen);
+        if (area <= bestArea) continue;
+        bestScreen = screen;
+        bestArea = area;
+        first = marked = nullptr;
+      }
+      if (!first) first = o;
+      if (!UnderMainControl(o)) continue;
+      const size_t at = sceneOrder(o);
+      if (!marked || at < markedAt) {
+        marked = o;
+        markedAt = at;
+      }
     }
-  }
+    return marked ? marked : first;
+  };
+
   bool focusedShown =
       focused_ && std::binary_search(sorted_.begin(), sorted_.end(), focused_.get());
-  if (firstNew)
-    focused_ = firstNew;
-  else if (!focusedShown)
-    focused_ = order_.empty() ? nullptr : order_.front();
+  if (overlay != overlay_.get()) {
+    // An overlay opens: remember where the focus was; it closes: go back there.
+    if (overlay && !overlay_) beforeOverlay_ = focused_;
+    GameObject* back = beforeOverlay_.get();
+    if (!overlay && back && std::binary_search(sorted_.begin(), sorted_.end(), back))
+      focused_ = back;
+    else
+      focused_ = mainControl(/*onlyNew=*/false);
+    if (!overlay) beforeOverlay_ = nullptr;
+    overlay_ = overlay;
+  } else if (GameObject* main = mainControl(/*onlyNew=*/true)) {
+    focused_ = main;
+  } else if (!focusedShown) {
+    focused_ = mainControl(/*onlyNew=*/false);
+  }
   previous_.swap(sorted_);
+  screens_.clear();
+  for (GameObject* o : order_) {
+    GameObject* screen = ScreenOf(o, overlay);
+    if (screens_.empty() || screens_.back().first != screen)
+      screens_.emplace_back(screen, screen->activations());
+  }
 }
 
 void KeyboardFocus::Move(bool backwards) {
+  bool ringWasShown = ringVisible_;
   ringVisible_ = true;
   if (order_.empty()) {
     focused_ = nullptr;
@@ -133,6 +231,8 @@ void KeyboardFocus::Move(bool backwards) {
     focused_ = backwards ? order_.back() : order_.front();
     return;
   }
+  // The focus is seen first where it is.
+  if (!ringWasShown) return;
   auto index = static_cast<size_t>(it - order_.begin());
   size_t n = order_.size();
   focused_ = order_[backwards ? (index + n - 1) % n : (index + 1) % n];

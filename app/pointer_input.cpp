@@ -312,6 +312,15 @@ void PointerInput::StepSlider(Slider& slider, int direction) {
   if (GameObject* o = slider.gameObject()) NotifyPointer(*o, &PointerHandler::OnPointerUp);
 }
 
+void PointerInput::CloseOverlay(Overlay& overlay) {
+  // Its close control, as a tap would click it; or the panel itself goes.
+  Button* close = overlay.close.get();
+  if (close && close->IsActiveAndEnabled() && close->interactable)
+    Activate(*close->gameObject());
+  else
+    overlay.gameObject()->SetActive(false);
+}
+
 void PointerInput::RunKeyBinding(Key key) {
   // The front-most object on screen that binds the key.
   for (auto it = visuals_.rbegin(); it != visuals_.rend(); ++it) {
@@ -348,6 +357,8 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
     case Key::Escape:
       if (field)
         field->Unfocus();
+      else if (Overlay* overlay = FrontOverlay(visuals_))
+        CloseOverlay(*overlay);
       else
         RunKeyBinding(key);
       break;

@@ -83,8 +83,8 @@ class PointerInput {
   // A key goes down and comes up. Enter and Space on a focused control press
   // it and click it on release, through the same dispatch as a tap; Tab and
   // Shift+Tab move the focus; the arrows move a focused slider, or the caret
-  // of the field being typed into; Escape ends an edit, or runs the scene's
-  // binding for it; F11 calls onToggleFullscreen.
+  // of the field being typed into; Escape ends an edit, closes the overlay
+  // in front, or runs the scene's binding for it; F11 calls onToggleFullscreen.
   void KeyDown(Scene& scene, Key key, bool shift = false);
   void KeyUp(Scene& scene, Key key);
   // Both, as one stroke (scripts).
@@ -119,6 +119,7 @@ class PointerInput {
   void Activate(GameObject& control);
   void StepSlider(Slider& slider, int direction);
   void RunKeyBinding(Key key);
+  void CloseOverlay(Overlay& overlay);
   void UpdateButtonLooks();
 
   std::vector<Visual> visuals_;

@@ -179,6 +179,16 @@ std::string ParseLine(std::string_view line, Step& step) {
     if (step.text.empty()) return verb + " needs the text of a log line after the seconds";
     return {};
   }
+  if (verb == "wait-for-active") {
+    step.kind = StepKind::WaitForActive;
+    std::string s;
+    if (!TakeToken(rest, s) || !ParseFloat(s, step.value) || step.value <= 0)
+      return verb + " needs a number of seconds (more than 0), then an object path";
+    step.path = RestPath(rest);
+    if (step.path.empty() || step.path.front() != '/')
+      return verb + " needs an object path (/A/B) after the seconds";
+    return {};
+  }
   if (verb == "expect-log" || verb == "expect-log-prefix") {
     step.kind = verb == "expect-log" ? StepKind::ExpectLog : StepKind::ExpectLogPrefix;
     step.text = Unescape(textAfterVerb());
@@ -188,7 +198,7 @@ std::string ParseLine(std::string_view line, Step& step) {
   return "unknown step '" + verb +
          "' (steps: tap, tapat, wait, type, slide, key, hover, press, release, screenshot, "
          "expect-text, expect-active, expect-inactive, expect-focus, expect-log, "
-         "expect-log-prefix, wait-for-log, wait-for-log-prefix)";
+         "expect-log-prefix, wait-for-log, wait-for-log-prefix, wait-for-active)";
 }
 
 }  // namespace
@@ -355,8 +365,8 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         GameObject* target = scene->FindPath(step.path);
         if (!target) return fail("no object " + step.path);
         input.Sync(*scene);
-        // At most once around the Tab order.
-        size_t presses = input.focusOrder().size() + 1;
+        // At most once around the Tab order (and one press that only shows the ring).
+        size_t presses = input.focusOrder().size() + 2;
         while (input.focused() != target && presses-- > 0)
           input.KeyPress(*scene, step.key, step.shift);
         if (input.focused() != target)
@@ -433,7 +443,8 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
         break;
       }
       case StepKind::WaitForLog:
-      case StepKind::WaitForLogPrefix: {
+      case StepKind::WaitForLogPrefix:
+      case StepKind::WaitForActive: {
         // Real time: what is awaited comes from outside (a server's reply).
         // Frames run at the player's pace, each advancing the clock one
         // fixed step, and the wait between them sleeps.
@@ -444,15 +455,26 @@ ScriptOutcome RunScript(const Script& script, PointerInput& input, LogCapture& l
                                                      std::chrono::duration<double>(step.value));
         const bool prefix = step.kind == StepKind::WaitForLogPrefix;
         size_t looked = logMark;  // lines before this one are known not to match
-        auto nextFrame = RealClock::now();
-        while (!LogHas(log, looked, step.text, prefix)) {
+        auto done = [&] {
+          if (step.kind == StepKind::WaitForActive) {
+            GameObject* o = engine.scene() ? engine.scene()->FindPath(step.path) : nullptr;
+            return o != nullptr && o->activeInHierarchy();
+          }
+          const bool has = LogHas(log, looked, step.text, prefix);
           looked = log.Lines().size();
-          if (RealClock::now() >= deadline)
+          return has;
+        };
+        auto nextFrame = RealClock::now();
+        while (!done()) {
+          if (RealClock::now() >= deadline) {
+            if (step.kind == StepKind::WaitForActive)
+              return fail(step.path + " is not active within " + Seconds(step.value) + " s");
             return fail(std::string("no log line ") + (prefix ? "starting with " : "") +
                         Quote(step.text) + " within " + Seconds(step.value) + " s" +
                         (looked > logMark
                              ? " (the last one: " + Quote(log.Lines().back().text) + ")"
                              : std::string(" (none was written)")));
+          }
           std::this_thread::sleep_until(std::min(nextFrame, deadline));
           nextFrame = std::max(nextFrame + frame, RealClock::now());
           engine.Tick(Engine::kFixedStep);

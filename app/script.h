@@ -62,6 +62,7 @@ enum class StepKind {
   ExpectLogPrefix,
   WaitForLog,
   WaitForLogPrefix,
+  WaitForActive,
 };
 
 struct Step {

@@ -29,6 +29,7 @@ void FiveStarsPanel::OnCreate() {
 }
 
 void FiveStarsPanel::OnEnable() {
+  answerLock.Release();
   SetEmptyStars();
   isClicked = false;
   selectedStarNo = 0;
@@ -197,7 +198,7 @@ void FiveStarsSetter::Describe(TypeBuilder& t) {
 
 void ValiderButtonFiveStars::OnClick() {
   FiveStarsPanel* panel = gameObject()->GetComponentInParent<FiveStarsPanel>();
-  if (!panel) return;
+  if (!panel || !panel->answerLock.Take(*panel)) return;
   panel->SetSelectedAnswer();
   panel->SendDataToDatabase();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "answers/answer_record.h"
+#include "flow/answer_lock.h"
 #include "flow/content_tree.h"
 #include "platform/http.h"
 #include "platform/task.h"
@@ -40,9 +41,10 @@ class FiveStarsPanel : public Component {
   bool isLast = false;     // configured; not used
   int correctStarNo = 0;   // the case's expected rating (IsCorrect only)
   FiveStarsDatabaseContent databaseContent;  // the record built last
+  AnswerLock answerLock;  // taken by the validate control, until the next case shows
 
   void OnCreate() override;
-  // Each showing starts empty, with no choice.
+  // Each showing starts empty, with no choice, and open to a validation.
   void OnEnable() override;
 
   // Gives each star its position in ratingStars.

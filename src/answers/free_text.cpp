@@ -54,6 +54,7 @@ void FreeTextPanel::OnClick() {
     Log::Info("please fill the answer");
     return;
   }
+  if (!answerLock.Take(*this)) return;
   SetSelectedAnswer(IdForDataBase);
   xapi::Answered({.response = typedWord});
   StartCoroutine(SendData(PostAnswerRecord(selectedAnswer, form)));

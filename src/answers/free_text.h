@@ -15,6 +15,7 @@
 #include <string>
 
 #include "answers/answer_record.h"
+#include "flow/answer_lock.h"
 #include "flow/content_tree.h"
 #include "platform/http.h"
 #include "platform/task.h"
@@ -35,6 +36,9 @@ class FreeTextPanel : public Component {
   Ref<Text> question;              // configured: the question line
   Ref<InputField> freeTextInput;   // configured: the answer field, with a placeholder
   FreeTextContent selectedAnswer;  // the record built last
+  AnswerLock answerLock;           // taken by a validation, until the next case shows
+
+  void OnEnable() override { answerLock.Release(); }
 
   // The placeholder is empty while the field has the focus; a typed Arabic
   // answer is shown shaped (the answer itself stays as typed).

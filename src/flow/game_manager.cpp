@@ -196,6 +196,10 @@ void GameManager::CheckEndOfContentPanel() {
   TopBar::firstSliderValueSet = false;
   if (SetContentForDatabase* exporter = Exporter()) exporter->SaveGameProgress();
   SaveGameProgress* progress = Progress();
+  // A subchapter with nothing to answer is recorded as it ends: there is no
+  // answer to record it by, and its chapter must be able to complete.
+  if (progress && sub && sub->TotalSubchapterQuizNo == 0)
+    progress->RecordFinishedSubChapterWithoutQuestions(sub->TotalSubChapterScore);
   if (progress && !progress->chapters.empty()) progress->SetSubChapterParameterAsComplete(true);
   ChapterButton* chapterButton = ChapterButton::ClickedChapterButton.get();
   SubChapterButton* subChapterButton = SubChapterButton::ClickedSubChapter.get();

@@ -27,9 +27,12 @@ class ScreenLabels : public Component {
  public:
   std::vector<ScreenLabel> labels;
 
-  // Puts the labels on the texts beneath the scene's canvases, shown or not;
-  // Arabic labels are shaped for display, wrapped to their text's width.
+  // Puts the labels on the texts beneath the scene's canvases, shown or not,
+  // and on every copy of a template the scene makes from then on; Arabic
+  // labels are shaped for display, wrapped to their text's width.
   void Apply(Scene& scene, bool arabic) const;
+  // The same for the texts beneath `roots`.
+  void ApplyBeneath(const std::vector<GameObject*>& roots, bool arabic) const;
   static void Describe(TypeBuilder& t);
 };
 

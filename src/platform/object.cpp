@@ -84,6 +84,7 @@ void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  if (active) ++activations_;
   bool now = activeInHierarchy();
   if (was != now && scene_) scene_->OnHierarchyActiveChanged(this, now);
 }

@@ -163,6 +163,10 @@ class GameObject : public Object {
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
   void SetActive(bool active);
+  // How many times SetActive switched the object on. A screen switched off
+  // and on again within one frame (the next case in the same panel) is told
+  // apart from one that stayed on by this count.
+  [[nodiscard]] uint32_t activations() const { return activations_; }
 
   GameObject* parent() const { return parent_; }
   int childCount() const { return static_cast<int>(children_.size()); }
@@ -298,6 +302,7 @@ class GameObject : public Object {
   Scene* scene_;
   GameObject* parent_ = nullptr;
   bool activeSelf_ = true;
+  uint32_t activations_ = 0;
   bool destroyPending_ = false;
   bool detached_ = false;  // a root outside the live hierarchy (templates, bare instances)
   // SubtreeHas() and BeneathHas(), one bit a question.

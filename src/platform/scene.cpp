@@ -459,6 +459,7 @@ GameObject* Scene::Instantiate(const GameObject& source, GameObject* parent) {
   } else {
     roots_.push_back(std::move(owned));
   }
+  for (auto& listener : copyListeners_) listener(*copy);
   copy->SetActive(keepActive);
   return copy;
 }

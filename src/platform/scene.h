@@ -10,6 +10,8 @@
 //  - OnDestroy when its object is destroyed, at the end of the frame.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +74,12 @@ class Scene {
   // null). References inside the subtree point at the copies; others are kept.
   GameObject* Instantiate(const GameObject& source, GameObject* parent);
   GameObject* Instantiate(const Template& source, GameObject* parent);
+  // Calls `fn` with every copy Instantiate places from now on, once it sits
+  // under its parent and before its lifecycle runs: what was put on the
+  // scene's own texts (the language's labels) goes on later copies too.
+  void AddCopyListener(std::function<void(GameObject& copy)> fn) {
+    copyListeners_.push_back(std::move(fn));
+  }
 
   // Lookups. Tag and name lookups see active objects only, and none that is
   // already destroyed (its destruction waits for the end of the frame).
@@ -106,6 +114,7 @@ class Scene {
   std::string name_;
   Engine* engine_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::function<void(GameObject&)>> copyListeners_;
   std::vector<std::unique_ptr<GameObject>> detached_;
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingStarts_;

@@ -304,6 +304,28 @@ void SaveGameProgress::SetSubChapterParameterAsComplete(bool complete) {
   WriteRecord();
 }
 
+void SaveGameProgress::RecordFinishedSubChapterWithoutQuestions(int totalScore) {
+  ChapterButton* chapterButton = ChapterButton::ClickedChapterButton.get();
+  SubChapterButton* button = SubChapterButton::ClickedSubChapter.get();
+  if (!chapterButton || !button || GetCommonSubChapterIndex() >= 0) return;
+  if (GetCommonChapterIndex() < 0) {
+    ChapterProgress entry;
+    entry.chapterName = chapterButton->gameObject()->name;
+    entry.index = chapterButton->ChapterIndex;
+    chapters.push_back(std::move(entry));
+  }
+  const int c = GetCommonChapterIndex();
+  SubChapterProgress entry;
+  entry.subChapterName = button->gameObject()->name;
+  entry.totalScore = totalScore;
+  entry.index = button->SubChapterIndex;
+  entry.questions = std::vector<QuestionContent>{};
+  entry.completed = true;
+  chapters[static_cast<size_t>(c)].subChapters.push_back(std::move(entry));
+  ChapterChanged(static_cast<size_t>(c));
+  WriteFile();
+}
+
 void SaveGameProgress::SetChapterParameterAsComplete(bool complete) {
   ChapterProgress* chapter = ClickedChapterEntry();
   if (!chapter) return;

@@ -102,6 +102,12 @@ class SaveGameProgress : public Component {
   // The list was replaced, shortened or reordered.
   void ChaptersChanged();
   void SetSubChapterParameterAsComplete(bool complete);
+  // A subchapter without questions (reading cases, open answers) records
+  // nothing while it is played. When the learner finishes it, this makes its
+  // entry, completed, with no points of none (and the chapter's entry when
+  // needed), so that finishing every subchapter completes the chapter. Does
+  // nothing when the entry exists.
+  void RecordFinishedSubChapterWithoutQuestions(int totalScore);
   void SetChapterParameterAsComplete(bool complete);
   // Position in `chapters` of the clicked chapter's entry, or -1.
   [[nodiscard]] int GetCommonChapterIndex() const;

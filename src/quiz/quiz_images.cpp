@@ -118,6 +118,8 @@ void QuizImagesAnswer::OnClick() {
     Log::Error("QuizImagesAnswer " + gameObject()->Path() + ": no image quiz panel above it");
     return;
   }
+  // Once the case is validated its answer stands.
+  if (panel->answerLock.taken()) return;
   panel->SetSelectedAnswer(this);
   AnimationComponent* expert = panel->ExpertAnimation();
   Color color;
@@ -156,6 +158,7 @@ void QuizImagesValidateButton::OnClick() {
                ": no image quiz panel above it");
     return;
   }
+  if (!imagesPanel->answerLock.Take(*imagesPanel)) return;
   // Before any tap in the first image case there is no selected answer: the verdict is a fail.
   Log::Info(imagesPanel->CheckAnswer() ? "correct answer" : "fail answer");
   if (auto* forward = imagesPanel->GetComponent<EnableNextContentPanel>())

@@ -101,6 +101,7 @@ void QuizAnswer_V2::CheckAnswer() {
     Log::Error("CheckAnswer: " + gameObject()->Path() + " has no response quiz panel above it");
     return;
   }
+  if (!panel->answerLock.Take(*panel)) return;
   panel->DeselectAnswers();
   Select();
   const std::string questionText = panel->question ? panel->question->text : std::string();

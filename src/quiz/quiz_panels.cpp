@@ -291,6 +291,7 @@ void QuizAnswer::ButtonAppereance::Describe(TypeBuilder& t) {
 
 void QuizAnswer::OnStart() {
   if (Image* image = GetComponent<Image>()) startSprite = image->picture;
+  startSpriteTaken = true;
   saveGameProgress = GOManager::Instance()->GetSaveGameProgress();
   GameObject* object = gameObject();
   QuizPanel* panel = object->GetComponentInParent<QuizPanelSuperScore>();
@@ -361,6 +362,7 @@ void QuizAnswer::ResetMaterialColor() {
 }
 
 void QuizAnswer::ResetImageSprite() {
+  if (!startSpriteTaken) return;
   if (Image* image = GetComponent<Image>()) image->picture = startSprite;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "flow/answer_lock.h"
 #include "platform/object.h"
 #include "platform/reflection.h"
 #include "platform/task.h"
@@ -48,7 +49,12 @@ class QuizPanel : public Component {
   bool SpriteChanged = false;  // an answer's picture was replaced once; never cleared
   bool FirstQuestion = false;  // shown while the subchapter had no progress entry
 
+  // Taken by the validation of a case (a response-quiz answer, the image
+  // quiz's validate control); released when the panel shows its next case.
+  AnswerLock answerLock;
+
   void OnStart() override;
+  void OnEnable() override { answerLock.Release(); }
 
   // Hides the intermediary, good, fail and expert panels.
   virtual void DisablePanels();
@@ -144,6 +150,10 @@ class QuizAnswer : public Component {
   void Select();
 
   Picture startSprite;
+  // Set when the answer starts and takes startSprite. An answer that has not
+  // started yet (hidden in every case so far) still shows its own picture,
+  // which no tap can have replaced: a reset leaves it alone.
+  bool startSpriteTaken = false;
 
  private:
   void GetFirstCommonQuestion();

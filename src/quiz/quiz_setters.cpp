@@ -388,7 +388,9 @@ void QuizMiseQuestionSetter::SetContent() {
 }
 
 void QuizMiseQuestionSetter::SetLocalContent(QuizPanelMiseQuestion* miseQuestionPanel) {
-  // The panel's other answer objects are left as a previous case left them.
+  // Only this case's answers show: a previous case's further answers would
+  // otherwise stay on screen, tappable.
+  DisableAllButtons(miseQuestionPanel);
   if (miseQuestionPanel->question) miseQuestionPanel->question->text = QuestionText();
   if (!ShowAnswers(miseQuestionPanel, *this)) return;
   ScoreManager::ScoreAddon = 2;

@@ -1,5 +1,7 @@
 #include "rewards/chapter_badge_setter.h"
 
+#include <optional>
+
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
 #include "flow/go_manager.h"
@@ -81,14 +83,25 @@ void MainChapterBadge::Describe(TypeBuilder& t) {
 }
 
 void MainChapterBadge::SetCompletedBadge(bool isCompleted, float chapterAvarage) {
-  if (!isCompleted) return;
+  if (!isCompleted || completedBadges.empty()) return;
+  std::optional<size_t> chosen;
   for (size_t i = 0; i < completedBadges.size(); ++i) {
     const BadgeSettings& level = completedBadges[i];
-    if (level.minPercentage < chapterAvarage && chapterAvarage <= level.maxPercentage) {
-      ShowLevel(i);
-      GameData::Instance()->ChapterBadgeIndex = static_cast<int>(i);
-    }
+    if (level.minPercentage < chapterAvarage && chapterAvarage <= level.maxPercentage) chosen = i;
   }
+  // An average on no level's range (0 when every answer was wrong, as the
+  // lowest bound is excluded) takes the nearest level: the highest one above
+  // them all, the lowest one otherwise; never the level of the chapter before.
+  if (!chosen) {
+    size_t lowest = 0, highest = 0;
+    for (size_t i = 1; i < completedBadges.size(); ++i) {
+      if (completedBadges[i].minPercentage < completedBadges[lowest].minPercentage) lowest = i;
+      if (completedBadges[i].maxPercentage > completedBadges[highest].maxPercentage) highest = i;
+    }
+    chosen = chapterAvarage > completedBadges[highest].maxPercentage ? highest : lowest;
+  }
+  ShowLevel(*chosen);
+  GameData::Instance()->ChapterBadgeIndex = static_cast<int>(*chosen);
 }
 
 void SubChapterBadge::Describe(TypeBuilder& t) {
@@ -277,10 +290,9 @@ void ChapterBadgeSetter::SetMainBadge() {
   if (chapterComplete) {
     bool hasTotal = false;
     const float average = ChapterAverage(hasTotal);
-    if (hasTotal) {
-      chapterAvarge = average;
-      if (mainChapterBadge) mainChapterBadge->SetCompletedBadge(true, average);
-    }
+    if (hasTotal) chapterAvarge = average;
+    // A chapter without points to earn (reading cases only) takes its lowest level.
+    if (mainChapterBadge) mainChapterBadge->SetCompletedBadge(true, hasTotal ? average : 0);
     if (tint) tint->color = completedColor;
   } else {
     if (mainChapterBadge) mainChapterBadge->SetEmptyBadge();

@@ -74,12 +74,22 @@ void ScrollViewComponent::DestroySubchapterPanelsButtons() {
   destroyButtons = StartCoroutine(DestroyButtonsAfter(0.5f));
 }
 
-Task ScrollViewComponent::DestroyButtonsAfter(float delay) {
-  co_await Wait(delay);
+void ScrollViewComponent::FinishPendingDestroy() {
+  if (!destroyButtons.IsRunning()) return;
+  destroyButtons.Stop();
+  DestroyContainerButtons();
+}
+
+void ScrollViewComponent::DestroyContainerButtons() {
   GameObject* content =
       subChapterPanel && subChapterPanel->parent ? subChapterPanel->parent.get() : nullptr;
   if (ContentContainer* container = content ? content->GetComponent<ContentContainer>() : nullptr)
     container->DestroyInstantiatedButtons();
+}
+
+Task ScrollViewComponent::DestroyButtonsAfter(float delay) {
+  co_await Wait(delay);
+  DestroyContainerButtons();
   if (moveScrollViewButton) moveScrollViewButton->gameObject()->SetActive(false);
 }
 

@@ -39,12 +39,17 @@ class ScrollViewComponent : public Component {
   void SlideHorizontalScrollbarToTheRight();
   // 0.5 s later: destroys the subchapter buttons and hides the back control.
   void DestroySubchapterPanelsButtons();
+  // A chapter tapped within those 0.5 s: the earlier buttons go now, and the
+  // pending destruction is cancelled, so that it does not take the new
+  // chapter's buttons with it.
+  void FinishPendingDestroy();
 
   static void Describe(TypeBuilder& t);
 
  private:
   Task DestroyButtonsAfter(float delay);
-  // The pending destruction; a later back control does not cancel it.
+  void DestroyContainerButtons();
+  // The pending destruction; a chapter tap finishes it at once.
   SequenceHandle destroyButtons;
 };
 

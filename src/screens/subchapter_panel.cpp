@@ -51,6 +51,8 @@ void SubChapterPanel::OnStart() {
 void SubChapterPanel::SetSubChapters() {
   mainSetter = GOManager::Instance()->GetMainSetter();
   TakeReferences();
+  if (auto* scroll = gameObject()->GetComponentInParent<ScrollViewComponent>(IncludeInactive::Yes))
+    scroll->FinishPendingDestroy();
   ChapterSetter* chapter =
       mainSetter ? mainSetter->ChapterAt(GameData::Instance()->ChapterIndex) : nullptr;
   const int n = chapter ? static_cast<int>(chapter->subChapters.size()) : 0;

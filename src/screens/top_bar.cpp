@@ -1,8 +1,10 @@
 #include "screens/top_bar.h"
 
+#include "flow/go_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/ui/elements.h"
+#include "progress/save_game_progress.h"
 #include "screens/chapter_button.h"
 #include "screens/end_of_chapter_panel.h"
 #include "screens/end_of_subchapter_panel.h"
@@ -107,6 +109,21 @@ Slider* ClickedSubChapterSlider() {
   if (!s) Log::Warning("TopBar: no subchapter slider to follow");
   return s;
 }
+
+// How many of the clicked subchapter's questions the learner has answered:
+// the count in the progress record, which the subchapter's slider rises
+// towards (it may still be on its way when the subchapter is tapped); the
+// slider's value when the record has no entry for it.
+int AnsweredQuestions(const Slider& subChapterSlider) {
+  GOManager* locator = GOManager::Instance();
+  SaveGameProgress* progress = locator ? locator->GetSaveGameProgress() : nullptr;
+  const int c = progress ? progress->GetCommonChapterIndex() : -1;
+  const int s = progress ? progress->GetCommonSubChapterIndex() : -1;
+  if (c < 0 || s < 0) return static_cast<int>(subChapterSlider.value);
+  return static_cast<int>(progress->chapters[static_cast<size_t>(c)]
+                              .subChapters[static_cast<size_t>(s)]
+                              .questions.size());
+}
 }  // namespace
 
 void TopBar::SetTopBarSliderValues() {
@@ -123,7 +140,7 @@ void TopBar::SetTopBarSliderValues() {
   if (!sliding) return;
   sliding->SetSpeed(s->value, true);
   if (!firstSliderValueSet) {
-    SliderComponent::CommonSliderValue = static_cast<int>(s->value);
+    SliderComponent::CommonSliderValue = AnsweredQuestions(*s);
     firstSliderValueSet = true;
   }
   sliding->StartSliding();

@@ -160,6 +160,7 @@ void QuestionnairePanel::SendDataToDataBase() {
     return;
   }
   if (!TakeLogin(uiActivator, email, password, appId)) return;
+  if (!answerLock.Take(*this)) return;
   selectedQuestionString = LoginPanel::EncryptData(WrittenText(*answer));
   PostTrainingResponse(url, email, password, appId, questionId, selectedQuestionString);
 }
@@ -195,6 +196,7 @@ void InputPanel::OnCreate() {
 }
 
 void InputPanel::OnEnable() {
+  answerLock.Release();
   if (inputField) inputField->SetText("");
 }
 
@@ -222,6 +224,7 @@ void InputPanel::OnClick() {
 void InputPanel::SendDataToDataBase() {
   url = TrainingResponseEndpoint();
   if (!TakeLogin(uiActivator, email, password, appId)) return;
+  if (!answerLock.Take(*this)) return;
   typedString = inputField ? inputField->text : std::string();
   _typedString = LoginPanel::EncryptData(typedString);
   PostTrainingResponse(url, email, password, appId, questionId, _typedString);
@@ -251,6 +254,7 @@ void SurveyRatingPanel::SendDataToDataBase() {
     return;
   }
   if (!TakeLogin(uiActivator, email, password, appId)) return;
+  if (!answerLock.Take(*this)) return;
   PostTrainingResponse(url, email, password, appId, questionId,
                        LoginPanel::EncryptData(std::to_string(chosen)));
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "account/secret_text.h"
+#include "flow/answer_lock.h"
 #include "platform/object.h"
 #include "platform/reflection.h"
 #include "platform/task.h"
@@ -49,9 +50,13 @@ class QuestionnairePanel : public Component {
   int appId = 0;
   std::string selectedQuestionString;
   std::string url;
+  AnswerLock answerLock;  // taken by the post, until the panel shows again
 
   void OnCreate() override;
-  void OnEnable() override { selectedQuestionNo = 0; }
+  void OnEnable() override {
+    selectedQuestionNo = 0;
+    answerLock.Release();
+  }
   // Shows nothing new: the question and answers are the panel's own.
   void SetContent() {}
   void GetClickedAnswer(GameObject* answer);
@@ -87,9 +92,10 @@ class InputPanel : public Component {
   SecretText password;
   int appId = 0;
   std::string url;
+  AnswerLock answerLock;  // taken by the post, until the panel shows again
 
   void OnCreate() override;
-  // Clears the field.
+  // Clears the field and opens the panel to a new answer.
   void OnEnable() override;
   // The question of the current rating entry's text, when it carries an input entry.
   void SetContent();
@@ -114,8 +120,10 @@ class SurveyRatingPanel : public Component {
   SecretText password;
   int appId = 0;
   std::string url;
+  AnswerLock answerLock;  // taken by the post, until the panel shows again
 
   void OnCreate() override;
+  void OnEnable() override { answerLock.Release(); }
   // Posts the chosen rating; nothing when no star is chosen.
   void SendDataToDataBase();
   // Moves the survey on and switches the panel off.

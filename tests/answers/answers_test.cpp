@@ -439,28 +439,38 @@ TEST_F(AnswersTest, ResetLogsZeroAndEmptiesTheStarsAndAValidationWithoutStarsPos
   EXPECT_EQ(std::string(Parse(content.Taken()[0]).doc["selectedAnswer"].GetString()), "0");
 }
 
-// Validating twice before the reply is not blocked: two posts. Each rating
-// reply moves the course on once; the free-text panel hides itself after the
-// first reply, which ends the second reply's sequence with it.
-TEST_F(AnswersTest, ASecondValidationBeforeTheReplyPostsTwice) {
+// Validating twice before the next case shows posts once and moves the
+// course on once: the validate control is locked from the first tap until
+// the panel shows its next case, which opens it again.
+TEST_F(AnswersTest, ASecondValidationBeforeTheNextCasePostsNothing) {
   Enter(2);
   Tap("/Stars/Row/Star2");
   Tap("/Stars/Validate");
   Tap("/Stars/Validate");
-  // Short frames: both replies arrive before the next case replaces the panel.
-  ASSERT_TRUE(RunUntil([&] { return content.Taken().size() == 2 && Position() == 4; }, 0.0005f));
-  EXPECT_EQ(log.Count("sent data: ok"), 2);
+  // Short frames: a second reply would arrive before the next case replaces the panel.
+  ASSERT_TRUE(RunUntil([&] { return content.Taken().size() == 1 && Position() == 3; }, 0.0005f));
+  Run(0.5f);
+  EXPECT_EQ(content.Taken().size(), 1u);
+  EXPECT_EQ(log.Count("sent data: ok"), 1);
+  EXPECT_EQ(Position(), 3);
 
   log.Clear();
   Enter(0);
-  Type("deux fois");
+  Type("une fois");
   Tap("/FreeText/Validate");
   Tap("/FreeText/Validate");
   ASSERT_TRUE(
-      RunUntil([&] { return content.Taken().size() == 4 && Outbox::Get().Pending() == 0; }));
+      RunUntil([&] { return content.Taken().size() == 2 && Outbox::Get().Pending() == 0; }));
   Run(0.5f);
+  EXPECT_EQ(content.Taken().size(), 2u);
   EXPECT_EQ(log.Count("sent data: ok"), 1);
   EXPECT_EQ(Position(), 1);
+
+  // The same panel, shown for its next case, takes a new answer.
+  Enter(0);
+  Type("encore");
+  Tap("/FreeText/Validate");
+  ASSERT_TRUE(RunUntil([&] { return content.Taken().size() == 3; }));
 }
 
 }  // namespace

@@ -411,6 +411,22 @@ TEST_F(PlayerTest, TheScreensSpeakTheChosenLanguage) {
   EXPECT_EQ(r.code, 0) << r.err;
 }
 
+// The word puzzle is a fresh copy of its template at each showing, made long
+// after the language was chosen: its win panel speaks the language too.
+TEST_F(PlayerTest, TheWordPuzzlesCopySpeaksTheChosenLanguage) {
+  std::string script = WriteScript(
+      "expect-active /Canvas/ScrabblePanel/wordPuzzle\n"
+      "expect-text /Canvas/ScrabblePanel/wordPuzzle/Win/Text Well done! The word is complete.\n"
+      "expect-text /Canvas/ScrabblePanel/wordPuzzle/Win/Continue/Label Continue\n");
+  RunResult r = Run("--offscreen --start 3/2/8 --language en --script '" + script + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  script = WriteScript(
+      "expect-active /Canvas/ScrabblePanel/wordPuzzle\n"
+      "expect-text /Canvas/ScrabblePanel/wordPuzzle/Win/Text Bravo ! Le mot est complet.\n");
+  r = Run("--offscreen --start 3/2/8 --language fr --script '" + script + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(PlayerTest, AFailedExpectationNamesTheLineAndExitsNonZero) {
   std::string script = WriteScript(
       "tap /Canvas/Language/French\n"

@@ -75,7 +75,8 @@ TEST(ScriptParseTest, BadLinesAreReportedWithTheirLineNumbers) {
       "screenshot\n"              // 12
       "wait-for-log soon ok\n"    // 13
       "wait-for-log 0 ok\n"       // 14
-      "wait-for-log-prefix 5\n";  // 15
+      "wait-for-log-prefix 5\n"  // 15
+      "wait-for-active 1\n";     // 16
   Script s;
   std::vector<std::string> errors;
   EXPECT_FALSE(ParseScript(text, "bad.txt", s, errors));
@@ -91,7 +92,8 @@ TEST(ScriptParseTest, BadLinesAreReportedWithTheirLineNumbers) {
                                            "bad.txt:12: screenshot",
                                            "bad.txt:13: wait-for-log needs a number of seconds",
                                            "bad.txt:14: wait-for-log needs a number of seconds",
-                                           "bad.txt:15: wait-for-log-prefix needs the text"};
+                                           "bad.txt:15: wait-for-log-prefix needs the text",
+                                           "bad.txt:16: wait-for-active needs an object path"};
   ASSERT_EQ(errors.size(), starts.size());
   for (size_t i = 0; i < starts.size(); ++i)
     EXPECT_TRUE(errors[i].starts_with(starts[i])) << errors[i];
@@ -213,6 +215,7 @@ TEST_F(ScriptRunTest, AFailingStepStopsTheScriptWithItsLine) {
        "no log line \"hidden\" within 0.1 s (the last one: \"hiding soon\")"},
       {"wait 0\nwait-for-log-prefix 0.05 reply\n", 2,
        "no log line starting with \"reply\" within 0.05 s (none was written)"},
+      {"wait-for-active 0.05 /Canvas/Hidden\n", 1, "/Canvas/Hidden is not active within 0.05 s"},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.script);
@@ -230,12 +233,14 @@ TEST_F(ScriptRunTest, AFailingStepStopsTheScriptWithItsLine) {
 class Asker : public Component {
  public:
   std::string url;
+  Ref<GameObject> show;  // switched on with the reply
   void Ask() { StartCoroutine(Run()); }
   Task Run() {
     std::shared_ptr<HttpRequest> request = Http().Get(url);
     co_await WaitUntilDone(request);
     co_await Wait(0.1f);
     Log::Info("reply: " + request->body);
+    if (show) show->SetActive(true);
   }
 };
 
@@ -260,6 +265,26 @@ TEST_F(ScriptRunTest, WaitForLogRunsFramesUntilTheServersReplyIsLogged) {
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_GE(Engine::Get().clock().Time() - before, 0.1);
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// The next screen comes once a server's reply has come: wait-for-active runs
+// frames in real time until it is on.
+TEST_F(ScriptRunTest, WaitForActiveRunsFramesUntilTheObjectIsOn) {
+  test::TestHttpServer server;
+  server.Reply("/ping", 200, "pong");
+  GameObject* canvas = scene().FindPath("/Canvas");
+  GameObject* ask = Box("Ask", {1000, 100, 200, 100}, canvas);
+  ask->AddComponent<Image>();
+  auto* asker = ask->AddComponent<Asker>();
+  asker->url = server.Url("/ping");
+  asker->show = scene().FindPath("/Canvas/Hidden");
+  ask->AddComponent<Button>()->AddListener([asker] { asker->Ask(); });
+  ScriptOutcome r = Play(
+      "tap /Canvas/Ask\n"
+      "expect-inactive /Canvas/Hidden\n"
+      "wait-for-active 20 /Canvas/Hidden\n"
+      "expect-log reply: pong\n");
+  EXPECT_TRUE(r.ok) << r.error;
 }
 
 TEST_F(ScriptRunTest, ACoveredControlIsNamedWithWhatCoversIt) {

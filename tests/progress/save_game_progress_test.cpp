@@ -264,7 +264,9 @@ TEST_F(ProgressRecordTest, RecordsReadAheadAreTheFilesAndTheOtherLanguagesFileIs
   EXPECT_TRUE(Worker::Get().Stop(30));
 }
 
-TEST_F(ProgressRecordTest, TheEndOfADialogOnlySubchapterMarksNoOtherChapter) {
+// A subchapter of dialogs records no answer; finishing it makes its own entry,
+// completed, and leaves the other chapters' entries as they were.
+TEST_F(ProgressRecordTest, TheEndOfADialogOnlySubchapterRecordsItselfAndMarksNoOtherChapter) {
   const std::string stored =
       R"([{"chapterName":"Chapter 0 en","index":0,"subChapters":[{"subChapterName":"Sub 0.0 en",)"
       R"("playedScore":2,"totalScore":4,"index":0,"lastPlayedIndex":0,"totalQuizNo":2,)"
@@ -280,9 +282,16 @@ TEST_F(ProgressRecordTest, TheEndOfADialogOnlySubchapterMarksNoOtherChapter) {
   flow->CheckEndOfContentPanel();
 
   ASSERT_TRUE(log.Contains("end of Content Panels. Check end of subChapters"));
-  ASSERT_EQ(progress->chapters.size(), 1u);
+  ASSERT_EQ(progress->chapters.size(), 2u);
   EXPECT_FALSE(progress->chapters[0].subChapters.at(0).completed);
-  EXPECT_EQ(FileText("/ChapterDataen.json"), stored);
+  const auto& read = progress->chapters[1];
+  EXPECT_EQ(read.index, 1);
+  ASSERT_EQ(read.subChapters.size(), 1u);
+  EXPECT_TRUE(read.subChapters[0].completed);
+  EXPECT_EQ(read.subChapters[0].index, 0);
+  EXPECT_TRUE(read.subChapters[0].questions.empty());
+  DataFolder::WaitForWrites();
+  EXPECT_EQ(FileText("/ChapterDataen.json").substr(0, stored.size() - 1), stored.substr(0, stored.size() - 1));
 }
 
 TEST_F(ProgressRecordTest, TheEndOfAPlayedSubchapterAndChapterMarksThem) {

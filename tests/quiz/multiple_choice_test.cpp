@@ -290,5 +290,44 @@ languages:
                          "/Canvas/QuizPanel has only 4 answer objects"));
 }
 
+// A fourth answer hidden in every case so far has not started when a
+// four-answer case follows a three-answer one whose tap replaced a picture:
+// the reset of the replaced pictures leaves its own picture alone.
+TEST_F(MultipleChoiceFailureTest, AFourthAnswerAfterAThreeAnswerCaseShowsItsPicture) {
+  Load(R"(
+languages:
+  - alias: fr
+    label: Français
+    chapters:
+      - name: Chapitre
+        subchapters:
+          - name: Quatre
+            cases:
+              - quiz:
+                  question: "Trois réponses ?"
+                  answers: [{text: a}, {text: b, correct: true}, {text: c}]
+              - quiz:
+                  question: "Quatre réponses ?"
+                  answers: [{text: a}, {text: b}, {text: c}, {text: d, correct: true}]
+)");
+  Choose("fr");
+  Enter(0, 0);
+  ASSERT_TRUE(On(kPanel));
+  const Picture authored = Get<Image>("/Canvas/QuizPanel/Answers/A4")->picture;
+  ASSERT_FALSE(authored.path.empty());
+  Get<QuizAnswer>("/Canvas/QuizPanel/Answers/A2")->correctButtonAppereance.sprite.path =
+      "right.svg";
+  Tap("/Canvas/QuizPanel/Answers/A2");
+  ASSERT_TRUE(Get<QuizPanel>(kPanel)->SpriteChanged);
+  Step("/Canvas/QuizPanel/Next");
+  ASSERT_EQ(TextOf("/Canvas/QuizPanel/Question/Text"), "Quatre réponses ?");
+  EXPECT_TRUE(On("/Canvas/QuizPanel/Answers/A4"));
+  EXPECT_EQ(Get<Image>("/Canvas/QuizPanel/Answers/A4")->picture, authored);
+  EXPECT_NE(Get<Image>("/Canvas/QuizPanel/Answers/A2")->picture.path, "right.svg");
+  // Once started, a reset gives it back the picture it started with.
+  Get<QuizAnswer>("/Canvas/QuizPanel/Answers/A4")->ResetImageSprite();
+  EXPECT_EQ(Get<Image>("/Canvas/QuizPanel/Answers/A4")->picture, authored);
+}
+
 }  // namespace
 }  // namespace cp

@@ -144,5 +144,39 @@ TEST_F(StakeQuizTest, FewerBetValuesThanButtonsLeaveThePanelHidden) {
   EXPECT_TRUE(log.ContainsPrefix("SetBetValue: 1 bet values for 3 bet buttons"));
 }
 
+// A two-answer stake case after a four-answer one: only its two answers show.
+class StakeAnswersTest : public test::QuizTest {};
+
+TEST_F(StakeAnswersTest, AnswersBeyondTheCasesCountAreHidden) {
+  Load(R"(
+languages:
+  - alias: fr
+    label: Français
+    chapters:
+      - name: Chapitre
+        subchapters:
+          - name: Mises
+            cases:
+              - stake:
+                  question: "Quatre ?"
+                  answers: [{text: a}, {text: b}, {text: c}, {text: d, correct: true}]
+                  points: 3
+              - stake:
+                  question: "Deux ?"
+                  answers: [{text: a, correct: true}, {text: b}]
+                  points: 5
+)");
+  Choose("fr");
+  Enter(0, 0);
+  ASSERT_TRUE(On(kStake));
+  EXPECT_TRUE(On(std::string(kStake) + "/Answers/A4"));
+  Step(std::string(kStake) + "/Next");
+  ASSERT_EQ(TextOf(std::string(kStake) + "/Question/Text"), "Deux ?");
+  EXPECT_TRUE(On(std::string(kStake) + "/Answers/A1"));
+  EXPECT_TRUE(On(std::string(kStake) + "/Answers/A2"));
+  EXPECT_FALSE(On(std::string(kStake) + "/Answers/A3"));
+  EXPECT_FALSE(On(std::string(kStake) + "/Answers/A4"));
+}
+
 }  // namespace
 }  // namespace cp

@@ -71,7 +71,9 @@ TEST_F(BadgeLevelTest, AChapterLevelExcludesItsLowerBoundAndTheLastMatchWins) {
   const Case cases[] = {
       {"50 belongs to (0, 50]", true, 50, Levels({{0, 50}, {50, 100}}), 0},
       {"overlapping levels: the last wins", true, 50, Levels({{0, 60}, {40, 100}}), 1},
-      {"0 is below (0, 50]", true, 0, Levels({{0, 50}, {50, 100}}), -1},
+      // On no level's range: the nearest level, never the one computed before.
+      {"0 is below (0, 50]: the lowest level", true, 0, Levels({{0, 50}, {50, 100}}), 0},
+      {"above every level: the highest", true, 150, Levels({{0, 50}, {50, 100}}), 1},
       {"not complete", false, 75, Levels({{0, 50}, {50, 100}}), -1},
       {"not rounded", true, 50.5f, Levels({{0, 50}, {50, 100}}), 1},
   };

@@ -125,6 +125,53 @@ TEST_F(EndScreensTest, TheEndOfChapterShowsTheSumOfItsSubchaptersScores) {
   EXPECT_EQ(scene().FindPath(SubChapter("B1")), nullptr);
 }
 
+// Each chapter's end screen shows its own level, whatever the chapter before
+// earned: every answer wrong gives the lowest level, and so does a chapter of
+// reading cases only, which completes once each of its subchapters is
+// finished; the last one ends the course.
+TEST_F(EndScreensTest, EachChapterEndsOnItsOwnLevelAndAReadingChapterCompletes) {
+  Load({{"Alpha", {{"A1", 1}}}, {"Beta", {{"B1", 2}}}, {"Gamma", {{"G1", 0}, {"G2", 0}}}});
+  StartCourse();
+  Enter("Alpha", "A1");
+  PlayThrough(1);  // right: the top level
+  Tap("/Canvas/EndOfSubChapter/Home");
+  Run(0.5f);
+  ASSERT_TRUE(On("/Canvas/EndOfChapter"));
+  EXPECT_EQ(TextOf("/Canvas/EndOfChapter/Info"), "Alpha high");
+  Tap("/Canvas/EndOfChapter/Continue");
+  Run(0.6f);
+
+  Enter("Beta", "B1");
+  PlayThrough(2, /*right=*/false);
+  Tap("/Canvas/EndOfSubChapter/Home");
+  Run(0.5f);
+  ASSERT_TRUE(On("/Canvas/EndOfChapter"));
+  EXPECT_EQ(Data().ChapterBadgeIndex, 0);
+  EXPECT_EQ(TextOf("/Canvas/EndOfChapter/Info"), "Beta low");
+  Tap("/Canvas/EndOfChapter/Continue");
+  Run(0.6f);
+
+  Enter("Gamma", "G1");
+  PlayThrough(0);
+  Tap("/Canvas/EndOfSubChapter/Home");
+  Run(0.5f);
+  EXPECT_FALSE(On("/Canvas/EndOfChapter"));  // G2 is still to read
+  ASSERT_TRUE(On("/Canvas/Home"));
+  Tap("/Canvas/Home/Scroll/Back");
+  Run(0.6f);
+  Enter("Gamma", "G2");
+  PlayThrough(0);
+  Tap("/Canvas/EndOfSubChapter/Home");
+  Run(0.5f);
+  ASSERT_TRUE(On("/Canvas/EndOfChapter"));
+  EXPECT_EQ(TextOf("/Canvas/EndOfChapter/Info"), "Gamma low");
+  EXPECT_TRUE(Get<ChapterButton>(Chapter("Gamma"))->IsChapterComplete());
+  log.Clear();
+  Tap("/Canvas/EndOfChapter/Continue");
+  Run(0.6f);
+  EXPECT_TRUE(log.Contains("End of chapters"));
+}
+
 TEST_F(EndScreensTest, TheEndScreensTopBarFillsUpToItsMaximum) {
   Load({{"Alpha", {{"A1"}}}, {"Beta", {{"B1", 2}}}});
   StartCourse();

@@ -10,6 +10,7 @@
 #include "screens/home_panel.h"
 #include "screens/subchapter_button.h"
 #include "screens/subchapter_panel.h"
+#include "screens/top_bar.h"
 
 namespace cp {
 namespace {
@@ -117,6 +118,56 @@ TEST_F(HomeScreenTest, AChapterTapShowsItsSubchaptersAndTheBackControlReturns) {
   Tap(Chapter("Alpha"));
   Frames(1);
   EXPECT_EQ(Find("/Canvas/Home/Scroll/SubChapters/List/Content")->childCount(), 1);
+}
+
+// Back, then another chapter within the 0.5 s before the buttons go: the
+// earlier buttons go at once, and the new chapter's list stays.
+TEST_F(HomeScreenTest, AChapterTappedJustAfterTheBackControlKeepsItsList) {
+  Load({{"Alpha", {{"A1"}, {"A2"}}}, {"Beta", {{"B1"}, {"B2"}}}});
+  StartCourse();
+  Tap(Chapter("Beta"));
+  Run(0.4f);
+  Tap("/Canvas/Home/Scroll/Back");
+  Run(0.1f);
+  Tap(Chapter("Alpha"));
+  Frames(1);
+  EXPECT_EQ(scene().FindPath(SubChapter("B1")), nullptr);
+  Run(1);
+  EXPECT_TRUE(On(SubChapter("A1")));
+  EXPECT_TRUE(On(SubChapter("A2")));
+  EXPECT_EQ(Find("/Canvas/Home/Scroll/SubChapters/List/Content")->childCount(), 2);
+  EXPECT_TRUE(On("/Canvas/Home/Scroll/Back"));
+  // And the list plays: its subchapter shows its first case.
+  Tap(SubChapter("A2"));
+  Run(0.25f);
+  EXPECT_TRUE(On("/Canvas/TitlePanel"));
+}
+
+// After a restart the record holds two answers of three; the subchapter is
+// tapped while its slider is still rising towards 2 (its list hides 0.2 s
+// later and the slider stops where it is). The top bar counts the record's 2.
+TEST_F(HomeScreenTest, ATopBarCountsTheRecordsAnswersNotARisingSlider) {
+  WriteProgress(
+      R"([{"chapterName":"Beta","index":1,"subChapters":[)"
+      R"({"subChapterName":"B1","playedScore":4,"totalScore":6,"index":0,"lastPlayedIndex":2,)"
+      R"("totalQuizNo":3,"completedQuizesNo":2,)"
+      R"("questions":[{"questionText":"B1 Q1"},{"questionText":"B1 Q2"}]}]}])");
+  Load({{"Alpha", {{"A1"}}}, {"Beta", {{"B1", 3}}}});
+  StartCourse();
+  Tap(Chapter("Beta"));
+  Frames(1);
+  Tap(SubChapter("B1"));
+  Run(0.25f);
+  EXPECT_LT(Get<SubChapterButton>(SubChapter("B1"))->GetSlider()->value, 1);
+  Tap("/Canvas/TitlePanel/Next");
+  Run(0.25f);
+  ASSERT_TRUE(On("/Canvas/QuizPanel"));
+  EXPECT_EQ(TextOf("/Canvas/QuizPanel/Question/Text"), "B1 Q3");
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 2);
+  Tap("/Canvas/QuizPanel/Answers/A1");
+  Run(0.5f);
+  EXPECT_EQ(SliderComponent::CommonSliderValue, 3);
+  EXPECT_GE(Get<Slider>("/Canvas/QuizPanel/TopBar/Progress")->value, 3);
 }
 
 TEST_F(HomeScreenTest, TheFirstChapterHidesItsSubchapterBadgesOthersShowThem) {

@@ -19,6 +19,12 @@ namespace {
 
 class LoopTest : public ResultsTest {
  protected:
+  void TearDown() override {
+    // A player's login kept the learner's password in the desktop's store:
+    // it goes with the test, so that no later test finds it there.
+    for (int i = 0; i < 4 && LoadSecret("PASS"); ++i) DeleteSecret("PASS");
+    ResultsTest::TearDown();
+  }
   void SetUp() override {
     ResultsTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -29,8 +35,10 @@ class LoopTest : public ResultsTest {
   }
 
   // Plays `steps` from the case CHAPTER/SUBCHAPTER/CASE of `language`, or
-  // from the language selection when `start` is empty; returns the exit status.
-  int Play(const std::string& language, const std::string& start, const std::string& steps) {
+  // from the language selection when `start` is empty, with `extra` options;
+  // returns the exit status.
+  int Play(const std::string& language, const std::string& start, const std::string& steps,
+           const std::vector<std::string>& extra = {}) {
     const std::string script = dir.str() + "/" + language + ".txt";
     std::ofstream(script) << steps;
     const std::string server = Url("");
@@ -57,6 +65,7 @@ class LoopTest : public ResultsTest {
       for (const std::string& a :
            {std::string("--language"), language, std::string("--start"), start})
         args.push_back(a);
+    args.insert(args.end(), extra.begin(), extra.end());
     const pid_t pid = fork();
     if (pid == 0) {
       const std::string out = dir.str() + "/player-" + language + ".out";
@@ -358,6 +367,106 @@ TEST_P(LoopTest, TheDemosAnswersShowOnceOnTheResultsPage) {
   std::filesystem::create_directories("screenshots");
   EXPECT_TRUE(
       browser.Screenshot("screenshots/results-demo-" + BackendName({GetParam(), 0}) + ".png"));
+}
+
+// Two quick taps on a validate control: the second lands while the first
+// one's post is on its way, or before the next case shows. A press and a
+// release at the control are a tap that does nothing once the control is
+// locked. Each answer is stored once and the course moves on one case.
+struct DoubleTap {
+  const char* name;
+  const char* start;  // the case, chapter/subchapter/case
+  const char* steps;
+  const char* table;  // where the answer lands, with how many rows
+  int rows;
+};
+const DoubleTap kDoubleTaps[] = {
+    {"free text", "3/2/9",
+     "tap /Canvas/FreeTextPanel/Input\n"
+     "type Une seule fois\n"
+     "tap /Canvas/FreeTextPanel/Validate\n"
+     "press /Canvas/FreeTextPanel/Validate\n"
+     "release\n"
+     "wait-for-log-prefix 60 sent data:\n"
+     "wait 0.5\n"
+     // One step: the rating, not the end of the subchapter.
+     "expect-active /Canvas/FiveStarsPanel\n"
+     "expect-inactive /Canvas/EndOfSubChapter\n",
+     "text_answers", 1},
+    {"rating", "3/2/10",
+     "tap /Canvas/FiveStarsPanel/Stars/Star3\n"
+     "tap /Canvas/FiveStarsPanel/Validate\n"
+     "press /Canvas/FiveStarsPanel/Validate\n"
+     "release\n"
+     "wait-for-log-prefix 60 sent data:\n"
+     "wait 0.5\n"
+     "expect-active /Canvas/EndOfSubChapter\n",
+     "text_answers", 1},
+    {"response quiz", "3/2/3",
+     "tap /Canvas/QuizPanelV2/Answers/A2\n"
+     "press /Canvas/QuizPanelV2/Answers/A2\n"
+     "release\n"
+     "wait 0.5\n"
+     "expect-active /Canvas/QuizSliderPanel\n",
+     "quiz_answers", 1},
+    // The image quiz posts nothing: one step, to the word puzzle, not past it.
+    {"image quiz", "3/2/7",
+     "tap /Canvas/QuizImagesPanel/Three/S2\n"
+     "tap /Canvas/QuizImagesPanel/Validate\n"
+     "press /Canvas/QuizImagesPanel/Validate\n"
+     "release\n"
+     "wait 0.5\n"
+     "expect-active /Canvas/ScrabblePanel\n"
+     "expect-inactive /Canvas/FreeTextPanel\n",
+     nullptr, 0},
+};
+
+TEST_P(LoopTest, TwoQuickTapsOnAValidateControlGiveOneRowAndOneStep) {
+  for (const DoubleTap& tap : kDoubleTaps) {
+    SCOPED_TRACE(tap.name);
+    const int64_t before = tap.table ? Count(tap.table) : 0;
+    ASSERT_EQ(Play("fr", tap.start, tap.steps), 0) << PlayerLog("fr");
+    if (tap.table) EXPECT_EQ(Count(tap.table) - before, tap.rows) << PlayerLog("fr");
+  }
+  EXPECT_EQ(Count("quarantine"), 0);
+}
+
+// The whole journey by keys alone, in French and then in Arabic, with the
+// focus checked on each new screen's main control (the script says so): the
+// login, the menus, every case kind, the end screens, the survey over the end
+// of the game. Its answers reach the server once each.
+TEST_P(LoopTest, TheJourneyByKeysAlonePlaysInFrenchAndArabic) {
+  std::ifstream in(cp::test::SourceDir() + "/content/scripts/journey-keys.txt");
+  const std::string script(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(script.empty());
+  ASSERT_EQ(Play("keys", "", script, {"--seed", "1"}), 0) << PlayerLog("keys");
+  const std::string userId = One("SELECT user_id FROM learners WHERE email = $1", {kEmail});
+  EXPECT_EQ(Occurrences(PlayerLog("keys"), "UserId: " + userId + "\n"), 1);
+  EXPECT_EQ(Count("quarantine"), 0);
+  // The response quiz in each language, its second answer.
+  EXPECT_EQ(One("SELECT COUNT(*) FROM quiz_answers WHERE selected_answer_id = 1"), "2");
+  EXPECT_EQ(Count("quiz_answers"), 2);
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {std::string("Apprendre au clavier")}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'free_text' AND selected_answer = $1",
+          {std::string("\u0623\u062A\u0639\u0644\u0645 \u0628\u0644\u0648\u062D\u0629 "
+                       "\u0627\u0644\u0645\u0641\u0627\u062A\u064A\u062D")}),
+      "1");
+  EXPECT_EQ(
+      One("SELECT COUNT(*) FROM text_answers WHERE kind = 'rating' AND selected_answer = '4'"),
+      "2");
+  EXPECT_EQ(Count("text_answers"), 4);
+  // The survey, taken once (in French), with the login: its three entries.
+  EXPECT_EQ(Count("survey_answers"), 3);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM survey_answers WHERE user_id = $1 AND response = $2",
+                {std::stoll(userId), std::string("Plus de questions au clavier")}),
+            "1");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM survey_answers WHERE user_id = $1 AND response = $2",
+                {std::stoll(userId), std::string("Un peu")}),
+            "1");
 }
 
 // The whole journey of content/scripts/journey-LANGUAGE.txt, from the first

@@ -293,6 +293,26 @@ TEST_F(SurveyTest, AFailedPostIsLoggedAndKeptWithoutThePassword) {
   EXPECT_NE(kept->find("training_quiz_response"), std::string::npos);
 }
 
+// A second send while the panel is still showing (a second tap on its send
+// control) posts nothing; the panel's next showing is a new answer.
+TEST_F(SurveyTest, AnEntryIsPostedOncePerShowing) {
+  server.Reply("/app_dev.php/api/training_quiz_response", 200, "ok");
+  manager->CheckSurveyContent(0, 2);
+  auto* input = Get<InputPanel>("/Canvas/Input");
+  input->inputField->SetText("Une fois");
+  input->SendDataToDataBase();
+  input->SendDataToDataBase();
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("no error. returned "); }));
+  Frames(3);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(log.ContainsPrefix("/Canvas/Input: the answer is already validated"));
+  input->gameObject()->SetActive(false);
+  input->gameObject()->SetActive(true);
+  input->inputField->SetText("Une autre");
+  input->SendDataToDataBase();
+  ASSERT_TRUE(test::RunUntil([&] { return server.Requests().size() == 2; }));
+}
+
 TEST_F(SurveyTest, TheSurveyPositionStartsAtZeroWithEachManager) {
   SurveyManager::surveyIndex = 1;
   SurveyManager::surveyContentIndex = 2;

@@ -343,6 +343,10 @@ const int Canvas::kInSubtree = GameObject::AddSubtreeQuestion(IsComponentOf<Canv
 
 namespace cp {
 
+void Overlay::Describe(TypeBuilder& t) {
+  t.Field("close", &Overlay::close);
+}
+
 void KeyBinding::Describe(TypeBuilder& t) {
   t.Field("key", &KeyBinding::key);
   t.Field("onPress", &KeyBinding::onPress);

@@ -15,6 +15,8 @@
 //   HorizontalLayoutGroup  lays its active children out left to right
 //   PointerEvents      scene-bound pointer enter/exit/click calls
 //   KeyBinding         a scene-bound call for a key (Escape)
+//   MainControl        where a screen's keyboard focus starts
+//   Overlay            a panel in front of a screen that keeps the keyboard
 #pragma once
 
 #include <functional>
@@ -291,6 +293,27 @@ class KeyBinding : public Component {
  public:
   std::string key = "Escape";
   EventList onPress;
+  static void Describe(TypeBuilder& t);
+};
+
+// Marks the control that takes the keyboard focus when its screen appears:
+// the first answer, Next or Continue, rather than the first control in
+// reading order (a back arrow, a menu). On a group, such as a list built at
+// run time or a row of answers, the group's first control in the scene's
+// order is meant: the authored first answer, whichever way the screen reads.
+class MainControl : public Component {
+ public:
+  static void Describe(TypeBuilder&) {}
+};
+
+// A panel shown in front of a screen: a menu, an explanation, a notice.
+// While it is on screen the keyboard stays with it: Tab walks only its
+// controls, and Escape closes it, by clicking `close`, or by switching the
+// panel off when `close` is not set. The focus then returns to the control
+// that had it before the overlay opened.
+class Overlay : public Component {
+ public:
+  Ref<Button> close;
   static void Describe(TypeBuilder& t);
 };
 

@@ -22,6 +22,8 @@ void RegisterPlatformComponents() {
   r.Add<HorizontalLayoutGroup>();
   r.Add<PointerEvents>();
   r.Add<KeyBinding>();
+  r.Add<MainControl>();
+  r.Add<Overlay>();
   r.Add<Animator>();
   r.Add<UIView>();
 }

@@ -17,6 +17,7 @@
 #include "file_watcher.h"
 #include "image_library.h"
 #include "platform/app.h"
+#include "platform/credentials.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -167,6 +168,12 @@ bool Player::Start() {
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
+  // The command line refuses such addresses; the build's settings are said
+  // at the start, and the login and the survey's posts then refuse them.
+  for (const auto& [role, address] : {std::pair{"the account server", Servers::Account()},
+                                      std::pair{"the training server", Servers::Training()}})
+    if (std::string why; !Servers::MayReceiveCredentials(role, address, why))
+      Log::Error("settings: " + why + "; nothing that carries the password is sent there");
   if (!options_.lrs.empty())
     if (std::string why; !ConfigureLrs(options_.lrs, options_.lrsAuth, why)) return fail(why);
   if (options_.seed) Random::Seed(*options_.seed);
@@ -235,6 +242,18 @@ bool Player::Start() {
   } else {
     Worker::Get().Start();
   }
+  // Said once at the start, off the frame (a session bus may take seconds to
+  // answer): without a credential store no password outlives the run.
+  Worker::Get().Queue("", [] {
+    std::string why;
+    const bool reachable = CredentialStoreReachable(why);
+    return [reachable, why] {
+      if (!reachable)
+        Log::Warning("credentials: no credential store can be reached (" + why +
+                     "): passwords are not kept on this device; answers waiting for one are "
+                     "sent after the learner's next login");
+    };
+  });
   // Scripted frames run back to back, faster than real time: each lasts until
   // the next one starts, and before each the files read ahead in the frames
   // before are let finish, as a learner's pace would let them (a wait that
@@ -432,6 +451,8 @@ constexpr int kExitNotSaved = 3;
 // and then for posts in flight.
 constexpr double kQuitWaitForWrites = 10.0;
 constexpr double kQuitWaitForPosts = 2.0;
+// How long the notice of a password no credential store keeps stays up.
+constexpr double kCredentialNoticeSeconds = 8.0;
 
 // The run's exit status once it ends as `code`: a run that could not save
 // the learner's progress does not end as a success.
@@ -458,13 +479,22 @@ void Player::WaitForWorkAtQuit() {
 
 void Player::ShowSaveProblem() {
   if (!renderer_) return;
-  // The notice band: the content's load problems (--watch), and a data
-  // folder that cannot be written.
+  // The notice band: the content's load problems (--watch), a data folder
+  // that cannot be written, and a password that no credential store keeps.
   std::string notice;
   for (const std::string& e : loadProblems_) notice += FormatProblem(e, true) + "\n";
   const std::string& problem = DataFolder::WriteProblem();
   if (!problem.empty())
-    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem;
+    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem + "\n";
+  // A password that is not kept is said for a while, not for the whole run:
+  // the band covers the top of the screen.
+  const double now = Engine::Get().clock().Time();
+  if (CredentialNoticeNumber() != credentialNoticeSeen_) {
+    credentialNoticeSeen_ = CredentialNoticeNumber();
+    credentialNoticeUntil_ = now + kCredentialNoticeSeconds;
+  }
+  if (!CredentialNotice().empty() && now < credentialNoticeUntil_)
+    notice += CredentialNotice() + "\n";
   while (!notice.empty() && notice.back() == '\n') notice.pop_back();
   renderer_->SetNotice(std::move(notice));
 }

@@ -8,10 +8,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
 # --- PostgreSQL for the server's tests ---------------------------------------
-# A throwaway cluster in a temporary folder, run by an unprivileged user and
-# reached only through a Unix socket in that folder; stopped and removed on
-# exit. When PostgreSQL cannot be installed or started, the tests that need it
-# are told why (CP_TEST_PG_UNAVAILABLE) and skip themselves.
+# A throwaway cluster in a temporary folder, run by an unprivileged user (the
+# caller, or "nobody" when run as root) and reached only through a Unix socket
+# in that folder; stopped and removed on exit. When PostgreSQL cannot be
+# installed or started, the tests that need it are told why
+# (CP_TEST_PG_UNAVAILABLE) and skip themselves.
 pg_dir=""
 pg_bin=""
 pg_user=""
@@ -35,9 +36,14 @@ pg_start() {
     export CP_TEST_PG_UNAVAILABLE="the postgresql package could not be installed"
     return
   fi
-  if [ "$(id -u)" -eq 0 ]; then  # PostgreSQL refuses to run as root
-    pg_user=cptest
-    id -u "$pg_user" >/dev/null 2>&1 || useradd -m "$pg_user"
+  # PostgreSQL refuses to run as root: as root, the cluster runs as the system's
+  # unprivileged "nobody", so that no user is made for it (and none is left behind).
+  if [ "$(id -u)" -eq 0 ]; then
+    if ! id -u nobody >/dev/null 2>&1; then
+      export CP_TEST_PG_UNAVAILABLE="run as root, and the system has no unprivileged user 'nobody'"
+      return
+    fi
+    pg_user=nobody
   fi
   pg_dir=$(mktemp -d)
   [ -z "$pg_user" ] || chown "$pg_user" "$pg_dir"

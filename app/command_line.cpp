@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "account/login_panel.h"
+#include "platform/app.h"
 #include "platform/files.h"
 
 #ifndef CP_SOURCE_DIR
@@ -191,16 +191,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& out, std::s
       case kAccountServer:
         out.accountServer = v;
         // The login sends the learner's password to this server.
-        if (std::string why; !CheckAccountServer(out.accountServer, why))
+        if (std::string why; !Servers::MayReceiveCredentials("the account server", v, why))
           return error = "--account-server refused: " + why, false;
         break;
       case kTrainingServer:
         out.trainingServer = v;
+        // The survey's answers carry the learner's password to this server.
+        if (std::string why; !Servers::MayReceiveCredentials("the training server", v, why))
+          return error = "--training-server refused: " + why, false;
         break;
       case kLrs:
         out.lrs = v;
         // The LRS receives its key and secret with every statement.
-        if (std::string why; !CheckCredentialAddress(v, "the LRS", "its key and secret", why))
+        if (std::string why;
+            !Servers::MayReceiveCredentials("the LRS", v, why, "its key and secret"))
           return error = "--lrs refused: " + why, false;
         break;
       case kLrsAuth:

@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "loader/course_loader.h"
 #include "loader/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -36,6 +37,7 @@ int RunCourseCheck(const Options& options) {
   // The problems are printed once, below; the log's copy of each stays quiet.
   Log::SetStderr(false);
   std::vector<std::string> errors, warnings;
+  WarnAboutTextsAtTheLargestSize(true);
   std::unique_ptr<Scene> scene =
       LoadSceneAndCourse(options.scene, options.course, errors, &warnings);
   if (!scene && errors.empty()) errors.push_back(options.scene + ": the scene could not be loaded");

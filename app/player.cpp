@@ -12,15 +12,18 @@
 #include <limits>
 #include <sstream>
 
+#include "audio_output.h"
 #include "command_line.h"
 #include "course_check.h"
 #include "file_watcher.h"
 #include "image_library.h"
 #include "platform/app.h"
+#include "platform/credentials.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/outbox.h"
+#include "platform/speech/speech.h"
 #include "platform/process_values.h"
 #include "platform/record_file.h"
 #include "platform/reflection.h"
@@ -29,6 +32,7 @@
 #include "platform/worker.h"
 #include "script.h"
 
+#include "aloud/read_aloud.h"
 #include "flow/content_tree.h"
 #include "flow/game_data.h"
 #include "flow/game_manager.h"
@@ -108,6 +112,9 @@ Player::~Player() {
   if (statsHook_) Engine::Get().RemoveFrameHook(statsHook_);
   renderer_.reset();
   Engine::Get().Reset();
+  // The voice's thread feeds the audio device: it ends before SDL does.
+  Speech::Get().Shutdown();
+  Speech::Get().SetSink(nullptr);
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
@@ -167,6 +174,12 @@ bool Player::Start() {
   if (!options_.contentServer.empty()) Servers::SetContent(options_.contentServer);
   if (!options_.accountServer.empty()) Servers::SetAccount(options_.accountServer);
   if (!options_.trainingServer.empty()) Servers::SetTraining(options_.trainingServer);
+  // The command line refuses such addresses; the build's settings are said
+  // at the start, and the login and the survey's posts then refuse them.
+  for (const auto& [role, address] : {std::pair{"the account server", Servers::Account()},
+                                      std::pair{"the training server", Servers::Training()}})
+    if (std::string why; !Servers::MayReceiveCredentials(role, address, why))
+      Log::Error("settings: " + why + "; nothing that carries the password is sent there");
   if (!options_.lrs.empty())
     if (std::string why; !ConfigureLrs(options_.lrs, options_.lrsAuth, why)) return fail(why);
   if (options_.seed) Random::Seed(*options_.seed);
@@ -221,6 +234,15 @@ bool Player::Start() {
 
   renderer_ = std::make_unique<Renderer>(sdl_);
   input_.onToggleFullscreen = [this] { ToggleFullscreen(); };
+  // Read aloud: F2 reads the shown case or screen, Escape stops a reading.
+  Speech::Get().SetSink(std::make_shared<SdlAudioOutput>());
+  input_.onReadAloud = [] {
+    if (ReadAloud* reader = ReadAloud::Instance()) reader->ReadOrStopShown();
+  };
+  input_.onEscape = [] {
+    ReadAloud* reader = ReadAloud::Instance();
+    return reader && reader->Stop();
+  };
   // Saves and posts go to the worker from here on; a window's event wait
   // hears when one is done.
   if (window_) {
@@ -235,6 +257,18 @@ bool Player::Start() {
   } else {
     Worker::Get().Start();
   }
+  // Said once at the start, off the frame (a session bus may take seconds to
+  // answer): without a credential store no password outlives the run.
+  Worker::Get().Queue("", [] {
+    std::string why;
+    const bool reachable = CredentialStoreReachable(why);
+    return [reachable, why] {
+      if (!reachable)
+        Log::Warning("credentials: no credential store can be reached (" + why +
+                     "): passwords are not kept on this device; answers waiting for one are "
+                     "sent after the learner's next login");
+    };
+  });
   // Scripted frames run back to back, faster than real time: each lasts until
   // the next one starts, and before each the files read ahead in the frames
   // before are let finish, as a learner's pace would let them (a wait that
@@ -432,6 +466,8 @@ constexpr int kExitNotSaved = 3;
 // and then for posts in flight.
 constexpr double kQuitWaitForWrites = 10.0;
 constexpr double kQuitWaitForPosts = 2.0;
+// How long the notice of a password no credential store keeps stays up.
+constexpr double kCredentialNoticeSeconds = 8.0;
 
 // The run's exit status once it ends as `code`: a run that could not save
 // the learner's progress does not end as a success.
@@ -458,13 +494,22 @@ void Player::WaitForWorkAtQuit() {
 
 void Player::ShowSaveProblem() {
   if (!renderer_) return;
-  // The notice band: the content's load problems (--watch), and a data
-  // folder that cannot be written.
+  // The notice band: the content's load problems (--watch), a data folder
+  // that cannot be written, and a password that no credential store keeps.
   std::string notice;
   for (const std::string& e : loadProblems_) notice += FormatProblem(e, true) + "\n";
   const std::string& problem = DataFolder::WriteProblem();
   if (!problem.empty())
-    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem;
+    notice += "Attention : votre progression n'est pas enregistrée.\n" + problem + "\n";
+  // A password that is not kept is said for a while, not for the whole run:
+  // the band covers the top of the screen.
+  const double now = Engine::Get().clock().Time();
+  if (CredentialNoticeNumber() != credentialNoticeSeen_) {
+    credentialNoticeSeen_ = CredentialNoticeNumber();
+    credentialNoticeUntil_ = now + kCredentialNoticeSeconds;
+  }
+  if (!CredentialNotice().empty() && now < credentialNoticeUntil_)
+    notice += CredentialNotice() + "\n";
   while (!notice.empty() && notice.back() == '\n') notice.pop_back();
   renderer_->SetNotice(std::move(notice));
 }
@@ -686,6 +731,18 @@ bool KeyOfEvent(SDL_Keycode sym, Key& key) {
     case SDLK_F11:
       key = Key::F11;
       return true;
+    case SDLK_F2:
+      key = Key::F2;
+      return true;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      key = Key::TextLarger;
+      return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      key = Key::TextSmaller;
+      return true;
     default:
       return false;
   }
@@ -746,6 +803,12 @@ void Player::HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP: {
       Key key;
       if (!KeyOfEvent(e.key.keysym.sym, key)) break;
+      // Ctrl with = (+) or -: the text size, as in browsers.
+      if ((e.key.keysym.mod & KMOD_CTRL) != 0 && (key == Key::TextLarger || key == Key::TextSmaller)) {
+        if (e.type == SDL_KEYDOWN) input_.KeyDown(*scene, key);
+        break;
+      }
+      if (key == Key::TextLarger || key == Key::TextSmaller) break;
       if (e.type == SDL_KEYUP) {
         input_.KeyUp(*scene, key);
         break;
@@ -753,7 +816,8 @@ void Player::HandleEvent(const SDL_Event& e) {
       // A held key repeats only what repeats sensibly: moving and deleting,
       // never a second activation.
       if (e.key.repeat &&
-          (key == Key::Enter || key == Key::Space || key == Key::F11 || key == Key::Escape))
+          (key == Key::Enter || key == Key::Space || key == Key::F11 || key == Key::F2 ||
+           key == Key::Escape))
         break;
       input_.KeyDown(*scene, key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       break;
@@ -783,6 +847,8 @@ bool Player::AtRest() {
   if (due <= now) return false;
   // --watch looks at the files from frame to frame.
   if (options_.watch) due = std::min(due, now + 0.5);
+  // A reading's end is logged by a frame, a few times a second.
+  if (Speech::Get().Speaking()) due = std::min(due, now + 0.25);
   restUntil_ = due;
   return true;
 }

@@ -119,6 +119,9 @@ class Player {
   std::unique_ptr<FileWatcher> watcher_;
   uint64_t nextWatch_ = 0;
   std::vector<std::string> loadProblems_;  // of the last reload, shown until mended
+  // The credential store's last notice: shown for a while from when it was set.
+  uint64_t credentialNoticeSeen_ = 0;
+  double credentialNoticeUntil_ = 0;
   std::string lastGoodScene_, lastGoodCourse_;
   std::string scriptDataDir_;  // a script's temporary data folder, removed at the end
   bool sdlStarted_ = false;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/ui/accessibility.h"
+
 namespace cp::player {
 
 namespace {
@@ -244,7 +246,8 @@ constexpr NamedKey kKeyNames[] = {
     {"Escape", Key::Escape}, {"Tab", Key::Tab},     {"Space", Key::Space},
     {"Left", Key::Left},     {"Right", Key::Right}, {"Up", Key::Up},
     {"Down", Key::Down},     {"Home", Key::Home},   {"End", Key::End},
-    {"F11", Key::F11},
+    {"F2", Key::F2},         {"F11", Key::F11},
+    {"Ctrl+=", Key::TextLarger}, {"Ctrl+-", Key::TextSmaller},
 };
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -344,6 +347,15 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
     case Key::F11:
       if (onToggleFullscreen) onToggleFullscreen();
       return;
+    case Key::F2:
+      if (onReadAloud) onReadAloud();
+      return;
+    case Key::TextLarger:
+      SetTextSize(Accessibility().LargerTextSize());
+      return;
+    case Key::TextSmaller:
+      SetTextSize(Accessibility().SmallerTextSize());
+      return;
     case Key::Tab:
       if (field) field->Unfocus();
       focus_.Move(shift);
@@ -355,6 +367,7 @@ void PointerInput::KeyDown(Scene& scene, Key key, bool shift) {
       if (field) field->Backspace();
       break;
     case Key::Escape:
+      if (onEscape && onEscape()) break;
       if (field)
         field->Unfocus();
       else if (Overlay* overlay = FrontOverlay(visuals_))

@@ -55,7 +55,10 @@ enum class Key {
   Down,
   Home,
   End,
+  F2,
   F11,
+  TextLarger,   // Ctrl+= (or Ctrl++)
+  TextSmaller,  // Ctrl+-
 };
 
 // The key of a name as scripts and scene bindings write it ("Tab", "Return",
@@ -84,7 +87,8 @@ class PointerInput {
   // it and click it on release, through the same dispatch as a tap; Tab and
   // Shift+Tab move the focus; the arrows move a focused slider, or the caret
   // of the field being typed into; Escape ends an edit, closes the overlay
-  // in front, or runs the scene's binding for it; F11 calls onToggleFullscreen.
+  // in front, or runs the scene's binding for it; F11 calls
+  // onToggleFullscreen, F2 onReadAloud.
   void KeyDown(Scene& scene, Key key, bool shift = false);
   void KeyUp(Scene& scene, Key key);
   // Both, as one stroke (scripts).
@@ -103,6 +107,10 @@ class PointerInput {
   [[nodiscard]] const std::vector<Visual>& visuals() const { return visuals_; }
 
   std::function<void()> onToggleFullscreen;
+  // F2: reads the screen aloud (or stops it).
+  std::function<void()> onReadAloud;
+  // Escape goes here first; true: it was used (a reading stopped).
+  std::function<bool()> onEscape;
 
   // The focused input field of the scene, or null.
   [[nodiscard]] static InputField* FocusedField(const Scene& scene);

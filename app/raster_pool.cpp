@@ -42,7 +42,14 @@ int ThreadCount() {
 RasterPool::RasterPool(uint32_t format, std::function<void()> onFinished)
     : format_(format), onFinished_(std::move(onFinished)) {
   const int n = ThreadCount();
-  for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+  for (int i = 0; i < n; ++i)
+    threads_.emplace_back([this] {
+      Run();
+      // SDL keeps a thread's error text (a picture that cannot be loaded) in
+      // storage of that thread, which it frees by itself only for threads it
+      // started: these are not.
+      SDL_TLSCleanup();
+    });
 }
 
 RasterPool::~RasterPool() {

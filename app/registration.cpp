@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "account/register.h"
+#include "aloud/register.h"
 #include "answers/register.h"
 #include "dialog/register.h"
 #include "flow/register.h"
@@ -36,6 +37,7 @@ void RegisterAllComponents() {
   RegisterScene3dComponents();
   RegisterTutorialComponents();
   RegisterXapiComponents();
+  RegisterAloudComponents();
 }
 
 }  // namespace cp

@@ -13,6 +13,8 @@
 #include "image_library.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/text/arabic_logical.h"
+#include "platform/ui/accessibility.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
 #include "platform/text/utf8.h"
@@ -331,6 +333,7 @@ uint64_t Renderer::Fingerprint(const Scene& scene) {
         h.Add(static_cast<uint64_t>(image->preserveAspect));
       } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
         h.Add(text->text), h.Add(text->font.path), h.Add(static_cast<float>(text->size));
+        h.Add(Accessibility().TextScale());
         h.Add(text->color);
         h.Add(static_cast<uint64_t>(text->align)), h.Add(static_cast<uint64_t>(text->valign));
         h.Add(static_cast<uint64_t>(text->wrap | text->bold << 1 | text->italic << 2 |
@@ -1238,20 +1241,27 @@ int Renderer::CountLines(const std::string& text, const std::string& font, bool 
 
 const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   ShownText& c = shown_[&text];
+  // The learner's text size: as large as it asks where the box has room.
+  const int wanted = std::max(1, static_cast<int>(std::lround(text.size * Accessibility().TextScale())));
   if (c.shownSize > 0 && c.logical == text.text && c.font == text.font.path && c.box == box &&
-      c.size == text.size && c.bold == text.bold && c.wrap == text.wrap &&
+      c.size == wanted && c.bold == text.bold && c.wrap == text.wrap &&
       c.numerals == numerals_ && c.scale == view_.scale())
     return c;
-  c = ShownText{text.text, text.font.path, box, text.size, text.bold, text.wrap,
-                numerals_, view_.scale(),  {},  0,         false};
-  const bool arabic = HasUnshapedArabic(text.text);
+  c = ShownText{text.text, text.font.path, box, wanted, text.bold, text.wrap,
+                numerals_, view_.scale(),  {},  0,    false};
+  // A text shaped ahead has its lines broken for its authored size: at a
+  // larger one it is shaped and broken again from what it was written as.
+  const bool reshaped = wanted != text.size && HasArabicPresentationForms(text.text);
+  const std::string written = reshaped ? LogicalArabic(text.text) : std::string();
+  const std::string& source = reshaped ? written : text.text;
+  const bool arabic = reshaped || HasUnshapedArabic(text.text);
   auto prepare = [&](int size) {
-    return arabic ? CorrectArabicWrapped(text.text, numerals_, text.wrap ? box.x : 0,
+    return arabic ? CorrectArabicWrapped(source, numerals_, text.wrap ? box.x : 0,
                                          text.font.path, size, text.bold)
                   : WithDigits(text.text, numerals_);
   };
-  c.shown = prepare(text.size);
-  c.shownSize = text.size;
+  c.shown = prepare(wanted);
+  c.shownSize = wanted;
   c.lineBroken = arabic;
   const float scale = view_.scale();
   if (box.x <= 0 || box.y <= 0 || text.size <= 0 || text.text.empty()) return c;
@@ -1270,10 +1280,12 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   const float wrapWidth = text.wrap && !arabic ? box.x : 0;
   float widest = 0;
   int lines =
-      CountLines(c.shown, text.font.path, text.bold, text.richText, text.size, wrapWidth, &widest);
-  if (room(text.size, lines, widest, nullptr)) return c;
+      CountLines(c.shown, text.font.path, text.bold, text.richText, wanted, wrapWidth, &widest);
+  if (room(wanted, lines, widest, nullptr)) return c;
+  // Down to the floor of the authored size: a larger text size never cuts
+  // more of a text than the authored one does.
   const int floor = std::max(1, static_cast<int>(std::ceil(text.size * kSmallestTextScale)));
-  for (int size = text.size - 1; size >= floor; --size) {
+  for (int size = wanted - 1; size >= floor; --size) {
     std::string shown = prepare(size);
     lines = CountLines(shown, text.font.path, text.bold, text.richText, size, wrapWidth, &widest);
     c.shown = std::move(shown);

@@ -146,7 +146,7 @@ std::string ParseLine(std::string_view line, Step& step) {
     if (!KeyFromName(keyName, step.key))
       return "unknown key '" + name +
              "' (Tab, Shift+Tab, Return, Space, Escape, Backspace, Left, Right, Up, Down, Home, "
-             "End, F11)";
+             "End, F2, F11, Ctrl+=, Ctrl+-)";
     return {};
   }
   if (verb == "hover") return needPath(StepKind::Hover);

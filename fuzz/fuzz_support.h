@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include "loader/scene_loader.h"
 #include "platform/engine.h"
@@ -56,9 +58,10 @@ inline std::string WriteInput(const std::string& name, const uint8_t* data, size
 }
 
 // Loads into a fresh engine scene with `load(SceneLoader&)`, resolves it and,
-// when it loaded without errors, starts it and runs a few frames.
-template <class Load>
-void LoadAndPlay(Load&& load) {
+// when it loaded without errors, starts it, runs a few frames, gives it to
+// `play(Scene&)` and runs a few more.
+template <class Load, class Play = std::nullptr_t>
+void LoadAndPlay(Load&& load, Play&& play = nullptr) {
   Engine& engine = Engine::Get();
   engine.Reset();
   engine.SetScene(std::make_unique<Scene>("fuzz"));
@@ -72,6 +75,10 @@ void LoadAndPlay(Load&& load) {
   if (ok) {
     scene.Start();
     engine.RunFrames(5);
+    if constexpr (!std::is_null_pointer_v<std::decay_t<Play>>) {
+      play(scene);
+      engine.RunFrames(5);
+    }
   }
   engine.Reset();
 }

@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dbus-daemon
   libsodium-dev libpq-dev gnome-keyring libsecret-tools chromium
   libharfbuzz-dev libjemalloc-dev xvfb python3-yaml python3-jsonschema
-  clang libclang-rt-14-dev
+  libespeak-ng-dev espeak-ng-data
+  clang libclang-rt-14-dev libxlsxwriter-dev unzip
 )
 missing=()
 for p in "${packages[@]}"; do

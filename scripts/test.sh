@@ -119,6 +119,27 @@ else
   ctest "${ctest_args[@]}"
 fi
 
+# --- Sanitizers (build-asan/) ------------------------------------------------
+# A build of its own, so the main build above stays as it is: the platform,
+# loader, server and player tests once more under AddressSanitizer (leaks
+# included) and UndefinedBehaviorSanitizer, which stops a test at its first
+# report. Set CP_SANITIZERS=0 to skip it.
+if [ "${CP_SANITIZERS:-1}" != 0 ]; then
+  san_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$san_flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  cmake --build build-asan -j "$jobs" --target platform_tests loader_tests server_tests app_tests
+  # Only these programs are built there: the other programs' placeholders, and
+  # the checks of the installed or windowed player, are left out. No display
+  # either: a real window's start leaves blocks in the system's X and D-Bus
+  # libraries, which are not ours to free (the window tests then skip). A test
+  # that fails is run once more: the sanitizers slow the server down enough
+  # that a timing bound can miss once; a sanitizer's report comes back.
+  env -u DISPLAY UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+    --timeout 600 --repeat until-pass:2 -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
+fi
+# -----------------------------------------------------------------------------
+
 # --- fuzz targets, briefly ---------------------------------------------------
 # Built with clang++ and the sanitizers in build-fuzz/, each run from its seeds.
 CP_FUZZ_SECONDS=${CP_FUZZ_SECONDS:-10} bash scripts/fuzz.sh

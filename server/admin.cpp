@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "course_questions.h"
 #include "crypto.h"
 #include "lrs.h"
 #include "service.h"
@@ -131,6 +132,8 @@ int AddAdmin(Database& db, const Options& o, std::istream& in, std::string* mess
 
 int RunAdminCommand(Database& db, const std::vector<std::string>& words, const Options& options,
                     std::istream& in, std::string* message) {
+  if (words.size() >= 2 && words[0] == "courses" && words[1] == "add")
+    return AddCourse(db, words, options, message);
   if (words.size() == 2 && words[1] == "add") {
     if (words[0] == "apps") return AddApp(db, options, in, message);
     if (words[0] == "users") return AddUser(db, options, in, message);
@@ -141,7 +144,8 @@ int RunAdminCommand(Database& db, const std::vector<std::string>& words, const O
   std::string said;
   for (const auto& w : words) said += (said.empty() ? "" : " ") + w;
   return Fail(message, "unknown command '" + said +
-                           "' (commands: apps add, users add, admins add, lrs-keys add)");
+                           "' (commands: apps add, users add, admins add, lrs-keys add, "
+                           "courses add)");
 }
 
 }  // namespace cp::server

@@ -24,7 +24,8 @@ std::string Trim(const std::string& s) {
 
 // Settings that other parts of the program read (admin commands).
 bool IsCommandOption(const std::string& name) {
-  return name == "email" || name == "app" || name == "name" || name == "id" || name == "key";
+  return name == "email" || name == "app" || name == "name" || name == "id" || name == "key" ||
+         name == "course" || name == "scene";
 }
 
 bool ReadConfigFile(ServerConfig& config, const std::string& path, std::string* error) {
@@ -237,6 +238,8 @@ Administration (passwords and secrets are read from standard input, one line):
   courseserver users add --email EMAIL --app APP_NAME     reads the learner's password
   courseserver admins add --name NAME                     reads the results-page password
   courseserver lrs-keys add --app NAME --key KEY          reads the secret of an LRS client (KEY:secret)
+  courseserver courses add FILE [--app APP_NAME] [--scene SCENE]
+                                                          reads the course's question texts
 
 A config file holds the same settings as 'name = value' lines ('#' starts a comment).
 

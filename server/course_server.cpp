@@ -252,7 +252,13 @@ void CourseServer::Install() {
     form.xapiVersion = req.get_header_value("X-Experience-API-Version");
     form.host = req.get_header_value("Host");
     form.secure = secure;
-    for (const auto& [k, v] : req.params) form.query.emplace_back(k, v);
+    // The query as a form encodes it ('+' a space, as browsers send GET forms).
+    const size_t mark = req.target.find('?');
+    if (mark == std::string::npos ||
+        !DecodeFormBody(std::string_view(req.target).substr(mark + 1), &form.query)) {
+      form.query.clear();
+      for (const auto& [k, v] : req.params) form.query.emplace_back(k, v);
+    }
     if (req.has_header("Idempotency-Key")) {
       std::string key = req.get_header_value("Idempotency-Key");
       if (key.empty() || key.size() > 200) {

@@ -214,6 +214,32 @@ CREATE INDEX xapi_statements_actor ON xapi_statements (actor_key, seq);
 CREATE INDEX xapi_statements_activity ON xapi_statements (activity_id, seq);
 CREATE INDEX xapi_statements_registration ON xapi_statements (registration, seq);
 )sql"},
+      // The course behind an application (courseserver courses add), and the
+      // indexes the results page's tables, filters and sorts read by.
+      {29, R"sql(
+CREATE TABLE course_questions (
+  app_id {{bigint}} NOT NULL REFERENCES applications(app_id),
+  position INTEGER NOT NULL,
+  language TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  question_id {{bigint}} NOT NULL,
+  chapter_index INTEGER NOT NULL,
+  chapter_name TEXT NOT NULL,
+  subchapter_index INTEGER NOT NULL,
+  subchapter_name TEXT NOT NULL,
+  question TEXT NOT NULL,
+  right_answers TEXT NOT NULL,
+  PRIMARY KEY (app_id, position)
+);
+CREATE INDEX course_questions_by_id ON course_questions (app_id, kind, question_id);
+CREATE INDEX course_questions_by_text ON course_questions (app_id, question);
+CREATE INDEX course_questions_by_chapter ON course_questions (app_id, chapter_name);
+CREATE INDEX user_data_by_time ON user_data (app_id, received_at);
+CREATE INDEX quiz_answers_by_app ON quiz_answers (app_id, question_text, selected_answer);
+CREATE INDEX text_answers_by_app ON text_answers (app_id, kind, question_id);
+CREATE INDEX text_answers_by_group ON text_answers (app_id, group_name, received_at);
+CREATE INDEX survey_answers_by_learner ON survey_answers (app_id, user_id);
+)sql"},
   };
   return list;
 }

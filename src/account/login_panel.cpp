@@ -2,7 +2,6 @@
 #include "account/login_panel.h"
 
 #include <array>
-#include <cctype>
 #include <cstdint>
 
 #include "flow/content_tree.h"
@@ -14,6 +13,7 @@
 #include "platform/preferences.h"
 #include "platform/ui/elements.h"
 #include "progress/set_content_for_database.h"
+#include "survey/survey_panels.h"
 
 namespace cp {
 
@@ -31,67 +31,7 @@ int SextetOf(char c) {
 
 constexpr float kSwitchDelay = 0.4f;
 
-// The host of an "http://host[:port]/..." or "https://..." address, lower case.
-std::string HostOf(const std::string& address, size_t schemeEnd) {
-  std::string rest = address.substr(schemeEnd);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
-  std::string host;
-  if (!rest.empty() && rest[0] == '[') {
-    host = rest.substr(0, rest.find(']') + 1);
-  } else {
-    host = rest.substr(0, rest.find(':'));
-  }
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return host;
-}
-
-bool IsLoopback(const std::string& host) {
-  if (host == "localhost" || host == "[::1]") return true;
-  // 127.0.0.0/8, written as four decimal numbers.
-  if (host.rfind("127.", 0) != 0) return false;
-  int parts = 0;
-  size_t i = 0;
-  while (i <= host.size()) {
-    size_t j = host.find('.', i);
-    if (j == std::string::npos) j = host.size();
-    const std::string part = host.substr(i, j - i);
-    if (part.empty() || part.size() > 3 ||
-        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
-      return false;
-    ++parts;
-    i = j + 1;
-  }
-  return parts == 4;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i)
-    if (i >= text.size() ||
-        std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
-      return false;
-  return true;
-}
-
 }  // namespace
-
-bool CheckCredentialAddress(const std::string& base, const std::string& what,
-                            const std::string& credential, std::string& why) {
-  if (StartsWithNoCase(base, "https://")) return true;
-  if (StartsWithNoCase(base, "http://")) {
-    if (IsLoopback(HostOf(base, 7))) return true;
-    why = what + " " + base + " is not HTTPS: " + credential +
-          " would cross the network in the clear "
-          "(plain HTTP is allowed only on the loopback address)";
-    return false;
-  }
-  why = what + " " + base + " is not an http:// or https:// address";
-  return false;
-}
-
-bool CheckAccountServer(const std::string& base, std::string& why) {
-  return CheckCredentialAddress(base, "the account server", "the learner's password", why);
-}
 
 // --- creation
 
@@ -134,7 +74,7 @@ void LoginPanel::Login() {
 Task LoginPanel::LoginSequence() {
   url = LoginEndpoint();
   std::string why;
-  if (!CheckAccountServer(Servers::Account(), why)) {
+  if (!Servers::MayReceiveCredentials("the account server", Servers::Account(), why)) {
     Log::Error("login refused: " + why);
     Warn(kUnsafeServer);
     co_return;
@@ -200,8 +140,11 @@ void LoginPanel::SaveLoginData() {
   prefs.SetInt("LOGGED", 1);
   prefs.SetString("USER_NAME", Email);
   prefs.SetString("USER_ID", UserId);
-  if (!StoreSecret("PASS", Password.Reveal()))
+  if (!StoreSecret("PASS", Password.Reveal())) {
     Log::Warning("login: the password is not kept on this device");
+    SetCredentialNotice(kPasswordNotKeptNotice);
+  }
+  ResendSurveyAnswersAfterLogin(*this);
   StartCoroutine(SwitchPanels());
 }
 

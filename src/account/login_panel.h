@@ -2,7 +2,6 @@
 //
 // Index:
 //   LoginPanel            the e-mail and password form, the two account requests, the messages
-//   CheckAccountServer    refuses an account server that would see the password in the clear
 //
 // The login request and the user-id request are interactive: they are posted
 // at once and their replies answer the learner on the panel; they never go
@@ -25,15 +24,6 @@ class Text;
 class MainSetter;
 class UIActivator;
 
-// Whether the learner's password may be sent to the account server at `base`:
-// over HTTPS, or over plain HTTP only to the loopback address (a server on the
-// same machine). Otherwise returns false with the reason in `why`.
-[[nodiscard]] bool CheckAccountServer(const std::string& base, std::string& why);
-// The same rule for any address that receives a credential: `what` names the
-// server ("the account server"), `credential` what it receives.
-[[nodiscard]] bool CheckCredentialAddress(const std::string& base, const std::string& what,
-                                          const std::string& credential, std::string& why);
-
 class LoginPanel : public Component {
  public:
   // Messages of the panel's message line.
@@ -45,6 +35,10 @@ class LoginPanel : public Component {
   static constexpr const char* kSuccess = "Accès réussi";
   static constexpr const char* kUnsafeServer =
       "Accès impossible.\nLe serveur de comptes n'est pas sécurisé (HTTPS)";
+  // The player's notice when no credential store keeps the password.
+  static constexpr const char* kPasswordNotKeptNotice =
+      "Attention : aucun trousseau de clés n'est disponible sur cet appareil ; "
+      "votre mot de passe n'y est pas conservé.";
 
   Ref<InputField> emailInput;     // configured
   Ref<InputField> passwordInput;  // configured

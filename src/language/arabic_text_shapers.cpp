@@ -8,7 +8,13 @@ namespace cp {
 void ArabicUiTextShaper::OnCreate() {
   textComponent = GetComponent<Text>();
   if (!textComponent) return;
+  logicalText_ = textComponent->text;
   textComponent->text = CorrectArabicWrapped(textComponent->text, kArabicDigits, *textComponent);
+  shapedText_ = textComponent->text;
+}
+
+bool ArabicUiTextShaper::Shaped() const {
+  return textComponent && textComponent->text == shapedText_;
 }
 
 void ArabicUiTextShaper::Describe(TypeBuilder&) {}

@@ -54,6 +54,7 @@ void LanguageButton::Describe(TypeBuilder& t) {
   t.Field("changeLanguageText", &LanguageButton::changeLanguageText);
   t.Field("direction", &LanguageButton::direction);
   t.Field("digits", &LanguageButton::digits);
+  t.Field("voice", &LanguageButton::voice);
   t.Field("gameManager", &LanguageButton::gameManager);
   t.Field("newMainSetter", &LanguageButton::newMainSetter);
   t.Method("OnClick", &LanguageButton::OnClick);

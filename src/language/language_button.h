@@ -31,6 +31,8 @@ class LanguageButton : public Component {
   // The digits the screens show: "arabic-indic" or "latin"; empty: the
   // language's own (Arabic-Indic for Arabic, Latin otherwise).
   std::string digits;
+  // The espeak-ng voice its texts are read aloud with; empty: the alias's.
+  std::string voice;
   Ref<GameManager> gameManager;
   Ref<MainSetter> newMainSetter;  // root of this language's content tree
 

@@ -49,6 +49,7 @@
 #include "platform/log.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/fonts.h"
+#include "platform/ui/accessibility.h"
 #include "platform/ui/elements.h"
 
 namespace cp {
@@ -82,7 +83,8 @@ const std::vector<std::string> kLanguageButtonsKeys = {"parent", "template"};
 const std::vector<std::string> kTextBoxKeys = {"size", "fontSize", "font", "bold"};
 const std::vector<std::string> kLanguageKeys = {"alias",  "label",     "changeLanguageText",
                                                 "arabic", "direction", "digits",
-                                                "labels", "chapters",  "surveys"};
+                                                "voice",  "labels",    "chapters",
+                                                "surveys"};
 const std::vector<std::string> kChapterKeys = {"name", "counted", "trophy", "badges",
                                                "subchapters"};
 const std::vector<std::string> kTrophyKeys = {"empty"};
@@ -213,6 +215,33 @@ void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLa
           WhatThePlayerDraws(ui, box) + "; shorten it, or give the box more room under textBoxes");
 }
 
+bool gWarnAtTheLargestTextSize = false;
+
+// A text that fits its box at its own size but not at the largest text size
+// a learner may choose: there the player draws it smaller than asked.
+void CheckOverflowAtLargestTextSize(SceneLoader& loader, const std::string& file,
+                                    const PendingLayout& p, Text& ui) {
+  if (!gWarnAtTheLargestTextSize) return;
+  if (p.line <= 0 || ui.size <= 0 || ui.text.empty()) return;
+  const Vec2 box = ui.gameObject()->Size();
+  if (box.x <= 0 || box.y <= 0) return;
+  if (LinesInBox(ui, box.x) > LinesThatFit(box.y, ui.size)) return;  // said already
+  const int largest = AccessibilitySettings::kTextSizes[std::size(AccessibilitySettings::kTextSizes) - 1];
+  const int own = ui.size;
+  ui.size = static_cast<int>(std::lround(own * largest / 100.0));
+  const int lines = LinesInBox(ui, box.x), fit = LinesThatFit(box.y, ui.size);
+  ui.size = own;
+  if (lines <= fit) return;
+  loader.AddWarning(file, p.line,
+                    "at the text size of " + std::to_string(largest) + " % the text needs " +
+                        std::to_string(lines) + " lines in its box of " +
+                        std::to_string(static_cast<int>(box.x)) + "x" +
+                        std::to_string(static_cast<int>(box.y)) + ", where " +
+                        std::to_string(fit) +
+                        " fit: the player draws it smaller than the learner asked; shorten it, "
+                        "or give the box more room under textBoxes");
+}
+
 // Follows `path` (see CaseTextBox) from `panel` to a UI text; null when the
 // path leads nowhere.
 Text* FollowToText(Component* panel, std::string_view path) {
@@ -303,6 +332,7 @@ void LayOutCaseTexts(Scene& scene, const std::vector<PendingLayout>& pending, Sc
     if (p.override.bold) ui->bold = *p.override.bold;
     if (p.then) p.then(*ui);
     CheckOverflow(loader, file, p, *ui);
+    CheckOverflowAtLargestTextSize(loader, file, p, *ui);
   }
 }
 
@@ -341,6 +371,7 @@ class CourseReader {
     MaybeNode label, changeLanguageText;
     bool arabic = false;
     std::string direction, digits;  // as written; empty: the language's own
+    std::string voice;              // the read-aloud voice; empty: the alias's
     GameObject* root = nullptr;
   };
 
@@ -359,6 +390,8 @@ class CourseReader {
   // One of `choices`, as written.
   bool ReadChoice(const YAML::Node& node, const std::vector<std::string>& choices,
                   std::string& out);
+  // A speech voice name: letters, digits, '-', '+' and '_' (fr, en-us, ar).
+  bool ReadVoice(const YAML::Node& node, std::string& out);
   // A picture path as written, after checking that the file exists.
   bool ReadPicture(const YAML::Node& node, std::string& out);
   // A text shown to the learner, kept as written (in logical order): the
@@ -500,6 +533,21 @@ bool CourseReader::ReadChoice(const YAML::Node& node, const std::vector<std::str
     for (size_t i = 0; i < choices.size(); ++i)
       names += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
     Error(node, "expected " + names + ", got " + Shown(node));
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool CourseReader::ReadVoice(const YAML::Node& node, std::string& out) {
+  std::string value;
+  if (node.IsScalar()) value = node.Scalar();
+  const bool named = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '_';
+  });
+  if (!node.IsScalar() || !named) {
+    Error(node, "expected a voice name (letters, digits, '-', '+' and '_', as fr, en-us or ar), got " +
+                    Shown(node));
     return false;
   }
   out = value;
@@ -753,6 +801,8 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
                            ReadChoice(value, {"ltr", "rtl"}, lang.direction);
                          } else if (key == "digits") {
                            ReadChoice(value, {"arabic-indic", "latin"}, lang.digits);
+                         } else if (key == "voice") {
+                           ReadVoice(value, lang.voice);
                          } else if (key == "labels") {
                            labels.emplace(value);
                          } else if (key == "surveys") {
@@ -1247,6 +1297,7 @@ void CourseReader::AddLanguageButtons() {
     Set(lb, "isArabic", YAML::Node(lang.arabic));
     if (!lang.direction.empty()) Set(lb, "direction", YAML::Node(lang.direction));
     if (!lang.digits.empty()) Set(lb, "digits", YAML::Node(lang.digits));
+    if (!lang.voice.empty()) Set(lb, "voice", YAML::Node(lang.voice));
     if (lang.changeLanguageText)
       Set(lb, "changeLanguageText", DisplayText(*lang.changeLanguageText, lang.arabic));
     Set(lb, "gameManager", YAML::Node(manager->Path() + "#GameManager"));
@@ -1276,6 +1327,8 @@ YAML::Node NodeAtLine(int line) {
 }
 
 }  // namespace
+
+void WarnAboutTextsAtTheLargestSize(bool on) { gWarnAtTheLargestTextSize = on; }
 
 std::string CourseFolderName(const std::string& path) {
   try {

@@ -24,4 +24,9 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
 // folder name replaced by "_".
 std::string CourseFolderName(const std::string& path);
 
+// Whether the loads that follow warn about course texts that fit their box but
+// would not at the largest text size a learner may choose (the checker asks
+// for it; the player, which draws such texts smaller, does not).
+void WarnAboutTextsAtTheLargestSize(bool on);
+
 }  // namespace cp

@@ -204,7 +204,6 @@ bool SceneLoader::LoadFile(const std::string& path) {
 
 bool SceneLoader::LoadText(std::string_view yaml, const std::string& fileName,
                            const std::string& baseDir) {
-  const size_t before = errors_.size();
   YAML::Node root;
   try {
     root = YAML::Load(std::string(yaml));
@@ -216,6 +215,12 @@ bool SceneLoader::LoadText(std::string_view yaml, const std::string& fileName,
     impl_->Error(fileName, 0, yamlv::ExpandedSizeMessage());
     return false;
   }
+  return LoadParsed(root, fileName, baseDir);
+}
+
+bool SceneLoader::LoadParsed(const YAML::Node& root, const std::string& fileName,
+                             const std::string& baseDir) {
+  const size_t before = errors_.size();
   try {
     impl_->LoadDocument(root, fileName, baseDir);
   } catch (const YAML::Exception& e) {

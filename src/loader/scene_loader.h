@@ -44,6 +44,9 @@ class SceneLoader {
   // The same for text; `fileName` names it in messages, `baseDir` resolves
   // relative picture and font paths.
   bool LoadText(std::string_view yaml, const std::string& fileName, const std::string& baseDir);
+  // The same for a scene file parsed already (checked by the caller for its
+  // expanded size): a tool that loads one file many times parses it once.
+  bool LoadParsed(const YAML::Node& root, const std::string& fileName, const std::string& baseDir);
 
   // Building blocks for other file kinds (the course loader): creates one
   // object from a mapping of the scene file's object form under `parent`.

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <random>
 #include <vector>
 
@@ -116,6 +117,64 @@ void SetAccount(std::string url) {
 }
 void SetTraining(std::string url) {
   State().training = std::move(url);
+}
+
+namespace {
+// The host of an "http://host[:port]/..." or "https://..." address, lower case.
+std::string HostOf(const std::string& address, size_t schemeEnd) {
+  std::string rest = address.substr(schemeEnd);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
+  std::string host;
+  if (!rest.empty() && rest[0] == '[') {
+    host = rest.substr(0, rest.find(']') + 1);
+  } else {
+    host = rest.substr(0, rest.find(':'));
+  }
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
+bool IsLoopback(const std::string& host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  // 127.0.0.0/8, written as four decimal numbers.
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    size_t j = host.find('.', i);
+    if (j == std::string::npos) j = host.size();
+    const std::string part = host.substr(i, j - i);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
+      return false;
+    ++parts;
+    i = j + 1;
+  }
+  return parts == 4;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i)
+    if (i >= text.size() ||
+        std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+      return false;
+  return true;
+}
+}  // namespace
+
+bool MayReceiveCredentials(const std::string& role, const std::string& base, std::string& why,
+                           const std::string& credential) {
+  if (StartsWithNoCase(base, "https://")) return true;
+  if (StartsWithNoCase(base, "http://")) {
+    if (IsLoopback(HostOf(base, 7))) return true;
+    why = role + " " + base + " is not HTTPS: " + credential +
+          " would cross the network in the clear "
+          "(plain HTTP is allowed only on the loopback address)";
+    return false;
+  }
+  why = role + " " + base + " is not an http:// or https:// address";
+  return false;
 }
 }  // namespace Servers
 

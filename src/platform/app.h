@@ -52,6 +52,16 @@ const std::string& Training();
 void SetContent(std::string url);
 void SetAccount(std::string url);
 void SetTraining(std::string url);
+
+// The one rule for every server address that receives a learner's credential
+// (the account server, the training server; whether the address comes from
+// the build, the command line or the scene): HTTPS, or plain HTTP to the
+// loopback address only (a server on the same machine). Otherwise returns
+// false with the reason in `why`, which names the server as `role` ("the
+// account server"), its address and what it would receive (`credential`).
+[[nodiscard]] bool MayReceiveCredentials(const std::string& role, const std::string& base,
+                                         std::string& why,
+                                         const std::string& credential = "the learner's password");
 }  // namespace Servers
 
 }  // namespace cp

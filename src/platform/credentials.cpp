@@ -276,6 +276,32 @@ std::optional<std::string> LoadSecret(const std::string& key) {
   return secret;
 }
 
+bool CredentialStoreReachable(std::string& why) {
+  why.clear();
+  return ServiceReachable(why);
+}
+
+namespace {
+std::string& Notice() {
+  static std::string notice;
+  return notice;
+}
+uint64_t noticeNumber = 0;
+}  // namespace
+
+const std::string& CredentialNotice() {
+  return Notice();
+}
+
+void SetCredentialNotice(std::string text) {
+  if (!text.empty()) ++noticeNumber;
+  Notice() = std::move(text);
+}
+
+uint64_t CredentialNoticeNumber() {
+  return noticeNumber;
+}
+
 bool DeleteSecret(const std::string& key) {
   std::string why;
   if (!ServiceReachable(why)) {

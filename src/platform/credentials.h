@@ -4,6 +4,7 @@
 // session bus that is not there.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,5 +21,18 @@ std::optional<std::string> LoadSecret(const std::string& key, std::string& warni
 // with a warning logged, when no keyring could be reached or the secret may
 // still be there.
 bool DeleteSecret(const std::string& key);
+
+// Whether a credential store can be reached now; `why` says why not. Logs
+// nothing and may take up to a couple of seconds (a session bus that does not
+// answer): the player asks on its worker at start, to say so in the log.
+[[nodiscard]] bool CredentialStoreReachable(std::string& why);
+
+// What the learner is told on screen about the credential store (the player's
+// notice band): set when a login or a post needed the store and could not use
+// it, empty otherwise. Frame loop only.
+const std::string& CredentialNotice();
+void SetCredentialNotice(std::string text);
+// Counts the notices set (not cleared): the player shows each for a while.
+uint64_t CredentialNoticeNumber();
 
 }  // namespace cp

@@ -262,6 +262,32 @@ std::optional<std::string> MoveAside(const std::string& name, const std::string&
   return moved->substr(Folder().size());
 }
 
+std::optional<std::string> CopyAside(const std::string& name, const std::string& suffix) {
+  const std::string path = Full(name);
+  const auto bytesOf = [](const std::string& file) -> std::optional<std::string> {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return buffer.str();
+  };
+  const std::optional<std::string> bytes = bytesOf(path);
+  if (!bytes) return std::nullopt;
+  std::error_code ec;
+  std::string aside = path + suffix;
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n) {
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(aside, ec)) &&
+        std::filesystem::file_size(aside, ec) == bytes->size() && bytesOf(aside) == bytes)
+      return aside.substr(Folder().size());
+    aside = path + "." + std::to_string(n) + suffix;
+  }
+  NoteChange(aside);
+  std::string error;
+  if (!WriteFileDurably(aside, *bytes, FileAccess::OwnerOnly, error)) return std::nullopt;
+  return aside.substr(Folder().size());
+}
+
 void SetAsideUnreadable(const std::string& name) {
   const std::string path = Full(name);
   if (std::optional<std::string> aside = MoveAside(name, ".corrupt"))

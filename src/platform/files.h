@@ -95,6 +95,12 @@ bool Delete(const std::string& name);
 // copy holds that name, so no earlier copy is lost; for unreadable files that
 // must not be overwritten silently. Returns the new name, or nothing on failure.
 std::optional<std::string> MoveAside(const std::string& name, const std::string& suffix);
+// Copies the file, which stays where it is, to name + suffix (numbered when
+// taken), durably and readable by its owner only: for a file that is read but
+// whose next write will not give back all of its bytes. A copy that an
+// earlier run kept with the same bytes is not made twice. Returns the copy's
+// name, or nothing when no copy could be made.
+std::optional<std::string> CopyAside(const std::string& name, const std::string& suffix);
 // Moves an unreadable file aside to name + ".corrupt" (numbered when taken)
 // and logs the warning, so that the next write does not silently replace it.
 void SetAsideUnreadable(const std::string& name);

@@ -605,6 +605,31 @@ bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int de
   return false;
 }
 
+// Whether arrays and objects in `text` nest deeper than `limit` anywhere,
+// inside members a record ignores too (strings are skipped). Parsing keeps
+// the stack flat whatever the depth, but no record nests that deep: such a
+// text is damage, not a record to read as its defaults.
+bool NestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadJson(std::string_view text, const ValueType& type, void* value) {
@@ -613,6 +638,7 @@ bool ReadJson(std::string_view text, const ValueType& type, void* value) {
   // the end, and a file of a value followed by NUL and garbage would load.
   // Anything else after the value is refused by the parser itself.
   if (text.find('\0') != std::string_view::npos) return false;
+  if (NestsDeeperThan(text, kMaxDepth)) return false;
   try {
     rapidjson::Document doc;
     // Iterative parsing keeps the stack flat whatever the nesting of the text.

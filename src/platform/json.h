@@ -6,7 +6,8 @@
 // optional values as null (or left out: JsonForm::OmitAbsent); ints as numbers,
 // bools as true/false, lists as arrays (a keyed list as an object: JsonForm::Keyed).
 // Reading: undeclared members are ignored, missing ones keep their defaults; a
-// text that is not the record's shape is reported as unreadable.
+// text that is not the record's shape, or that nests arrays and objects
+// deeper than any record does (in ignored members too), is reported as unreadable.
 //
 // A record rewritten whole after every small change keeps the text of its
 // big list element by element (JsonListCache): only the elements that changed

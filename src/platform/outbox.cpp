@@ -22,7 +22,9 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string_view>
 
+#include "platform/app.h"
 #include "platform/credentials.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -37,15 +39,19 @@ namespace cp {
 namespace {
 
 // A form field as kept in the file: its value, or (for a secret) the key under
-// which the credential store holds the value.
+// which the credential store holds the value, and whose secret it is, so
+// that the post can wait for it to be handed again (SupplySecret) where the
+// store did not keep it.
 struct StoredField {
   std::string name;
   std::optional<std::string> value;
   std::optional<std::string> secret;
+  std::optional<std::string> awaits;
   static void Describe(TypeBuilder& t) {
     t.Field("name", &StoredField::name);
     t.Field("value", &StoredField::value);
     t.Field("secret", &StoredField::secret);
+    t.Field("awaits", &StoredField::awaits);
   }
 };
 
@@ -111,14 +117,64 @@ size_t JsonStringBytes(std::string_view text) {
 
 size_t StoredBytes(const StoredEntry& entry) {
   constexpr size_t kMemberNames = 64;  // {"id":,"url":,"fields":[],"replaces":}
-  constexpr size_t kFieldNames = 40;   // {"name":,"value":,"secret":}
+  constexpr size_t kFieldNames = 50;   // {"name":,"value":,"secret":,"awaits":}
   size_t bytes = kMemberNames + JsonStringBytes(entry.id) + JsonStringBytes(entry.url) +
                  JsonStringBytes(entry.replaces) +
                  (entry.target ? 10 + JsonStringBytes(*entry.target) : 0);
   for (const StoredField& f : entry.fields)
     bytes += kFieldNames + JsonStringBytes(f.name) + (f.value ? JsonStringBytes(*f.value) : 4) +
-             (f.secret ? JsonStringBytes(*f.secret) : 4);
+             (f.secret ? JsonStringBytes(*f.secret) : 4) +
+             (f.awaits ? JsonStringBytes(*f.awaits) : 4);
   return bytes;
+}
+
+// The reply's first line, at most 500 bytes: why the server refused a post.
+std::string ReasonOf(const HttpRequest& reply) {
+  std::string reason = reply.body.substr(0, reply.body.find('\n'));
+  if (reason.size() > 500) reason.resize(500);
+  return SanitizeUtf8(reason);
+}
+
+// Adds the entry to the posts kept aside, never sent again, with why.
+void KeepRefused(const StoredEntry& entry, const std::string& reason) {
+  std::vector<StoredEntry> refused =
+      LoadRecordFile<std::vector<StoredEntry>>(Outbox::kRefusedFileName)
+          .value_or(std::vector<StoredEntry>{});
+  refused.push_back(entry);
+  if (!reason.empty()) refused.back().reason = reason;
+  (void)DataFolder::WriteAllText(Outbox::kRefusedFileName, ToJson(refused), FileAccess::OwnerOnly);
+}
+
+// A post with a secret goes only to an address the credential rule allows
+// (platform/app.h); otherwise returns false with the reason.
+bool MaySend(const StoredEntry& entry, std::string& why) {
+  const bool secret = std::any_of(entry.fields.begin(), entry.fields.end(),
+                                  [](const StoredField& f) { return f.secret || f.awaits; });
+  return !secret || Servers::MayReceiveCredentials("the server", OriginOf(entry.url), why);
+}
+
+// How the first request of a post the credential rule keeps back begins its error.
+constexpr std::string_view kRefusedForItsAddress = "refused: ";
+
+// The learner's notice while answers wait for a password the credential store
+// could not keep (French, like every text the learner reads).
+constexpr const char* kAnswersWaitForLoginNotice =
+    "Attention : aucun trousseau de clés n'est disponible sur cet appareil ; "
+    "vos réponses non envoyées partiront après votre prochaine connexion.";
+
+// Keeps a post the credential rule refuses aside without its secrets, and says so.
+void KeepRefusedForItsAddress(StoredEntry entry, const std::string& why) {
+  for (StoredField& f : entry.fields)
+    if (f.secret || f.awaits) {
+      if (f.secret) DeleteSecret(*f.secret);
+      f.value.reset();
+      f.secret.reset();
+      f.awaits.reset();
+    }
+  KeepRefused(entry, why);
+  Log::Error("outbox: a post to " + entry.url + " is refused, never sent: " + why +
+             "; it is kept without its password in " + DataFolder::Path() +
+             Outbox::kRefusedFileName);
 }
 
 void Complete(HttpRequest& request, long status, std::string body, size_t bodySize,
@@ -134,14 +190,16 @@ void Complete(HttpRequest& request, long status, std::string body, size_t bodySi
 
 struct Outbox::Entry {
   StoredEntry stored;
-  std::string origin;         // its queue: QueueOf(stored)
-  FormFields fields;          // what is sent; secrets filled in when known
-  bool secretsKnown = true;   // false for a loaded entry until its secrets are read
-  bool persisted = true;      // within the bounds: kept in the file
-  bool superseded = false;    // a newer snapshot replaced it while it was in flight
-  bool secretsAsked = false;  // the worker was asked to read its secrets
-  bool warnedSecret = false;  // its missing secret was logged
-  bool warnedTarget = false;  // its unknown target was logged
+  std::string origin;           // its queue: QueueOf(stored)
+  FormFields fields;            // what is sent; secrets filled in when known
+  std::vector<size_t> missing;  // fields whose secret is not known yet (a loaded entry)
+  bool awaitsOwner = false;     // a missing secret only SupplySecret can give back
+  bool secretNotKept = false;   // posted in this run; the credential store did not keep its secret
+  bool persisted = true;        // within the bounds: kept in the file
+  bool superseded = false;      // a newer snapshot replaced it while it was in flight
+  bool secretsAsked = false;    // the worker was asked to read its secrets
+  bool warnedSecret = false;    // its missing secret was logged; it waits for the next start
+  bool warnedTarget = false;    // its unknown target was logged
   size_t bytes = 0;
   uint64_t durableAt = 0;  // the worker's number of the first write of the file that holds it
   std::shared_ptr<HttpRequest> first;     // completes with the first attempt
@@ -151,8 +209,8 @@ struct Outbox::Entry {
 struct Outbox::Server {
   std::string origin;
   Entry* inFlight = nullptr;
-  double delay = 0;        // the last delay between attempts; 0 after a success
-  double nextAttempt = 0;  // engine time from which the head may be sent
+  double delay = 0;           // the last delay between attempts; 0 after a success
+  double nextAttempt = 0;     // engine time from which the head may be sent
   std::vector<Entry*> batch;  // a target's request in flight: the entries it carries
   size_t oneByOne = 0;        // the next entries go in requests of their own
 };
@@ -214,22 +272,43 @@ std::shared_ptr<HttpRequest> Outbox::Post(OutboxPost post) {
   entry->stored.replaces = post.replaces;
   if (!post.target.empty()) entry->stored.target = post.target;
   entry->origin = QueueOf(entry->stored);
+  entry->first = std::make_shared<HttpRequest>();
+  entry->first->url = post.url;
+
+  // A secret for an address the credential rule refuses never leaves, and
+  // never reaches the credential store: the rest of the post is kept aside.
+  if (std::string why; !post.secretFields.empty() &&
+                       !Servers::MayReceiveCredentials("the server", OriginOf(post.url), why)) {
+    for (const auto& [name, value] : post.fields)
+      entry->stored.fields.push_back({name, value, std::nullopt, std::nullopt});
+    for (StoredField& f : entry->stored.fields)
+      if (std::find(post.secretFields.begin(), post.secretFields.end(), f.name) !=
+          post.secretFields.end())
+        f.awaits = "";  // a secret: KeepRefusedForItsAddress drops its value
+    KeepRefusedForItsAddress(entry->stored, why);
+    Complete(*entry->first, 0, {}, 0, std::string(kRefusedForItsAddress) + why);
+    return entry->first;
+  }
+
   entry->fields = post.fields;
   for (const auto& [name, value] : post.fields) {
-    StoredField field{name, value, std::nullopt};
-    if (std::find(post.secretFields.begin(), post.secretFields.end(), name) !=
-        post.secretFields.end()) {
-      // Kept for this run in memory; across a restart only where a keyring
-      // holds it (credentials logs when none does).
+    StoredField field{name, value, std::nullopt, std::nullopt};
+    // An empty secret (no login yet) hides nothing: it is kept as it is, so
+    // that the post never waits for it.
+    if (!value.empty() && std::find(post.secretFields.begin(), post.secretFields.end(), name) !=
+                              post.secretFields.end()) {
+      // Kept for this run in memory; across a restart where a keyring holds
+      // it (credentials logs when none does), or else handed again by its
+      // owner (SupplySecret).
       field.secret = "outbox:" + entry->stored.id + ":" + name;
       field.value.reset();
-      (void)StoreSecret(*field.secret, value);
+      if (!post.secretOwner.empty()) field.awaits = post.secretOwner;
+      if (!StoreSecret(*field.secret, value)) entry->secretNotKept = !post.secretOwner.empty();
     }
     entry->stored.fields.push_back(std::move(field));
   }
   entry->bytes = StoredBytes(entry->stored);
-  entry->first = std::make_shared<HttpRequest>();
-  entry->first->url = post.url;
+  if (entry->secretNotKept) SetCredentialNotice(kAnswersWaitForLoginNotice);
 
   // A full snapshot makes an older unsent one of the same kind useless.
   if (!post.replaces.empty()) {
@@ -308,10 +387,11 @@ void Outbox::Pump() {
       if (entry->origin != server->origin) continue;
       // Nothing goes out before the file holds it; later posts wait behind it.
       if (entry->persisted && entry->durableAt > written) break;
-      if (!entry->secretsKnown) {
+      if (!entry->missing.empty()) {
         if (!entry->secretsAsked) ReadSecrets(*entry);  // at once while the worker runs inline
-        if (entry->warnedSecret) continue;  // kept for the next start; later posts go on
-        if (!entry->secretsKnown) break;    // the worker is reading them
+        // Kept for the next start, or for its owner's next login; later posts go on.
+        if (entry->warnedSecret || entry->awaitsOwner) continue;
+        if (!entry->missing.empty()) break;  // the worker is reading them
       }
       if (entry->stored.target) {
         if (!FindTarget(*entry->stored.target)) {
@@ -337,8 +417,12 @@ void Outbox::Pump() {
 void Outbox::ReadSecrets(Entry& entry) {
   entry.secretsAsked = true;
   std::vector<std::pair<size_t, std::string>> keys;
-  for (size_t i = 0; i < entry.stored.fields.size(); ++i)
+  for (size_t i : entry.missing)
     if (const auto& secret = entry.stored.fields[i].secret) keys.emplace_back(i, *secret);
+  if (keys.empty()) {  // nothing the store could give: it waits for its owner
+    SecretsRead(entry.stored.id, keys, {});
+    return;
+  }
   Worker::Get().Queue("", [keys, id = entry.stored.id, folder = folder_]() -> Worker::Done {
     std::vector<std::optional<std::string>> values;
     std::vector<std::string> warnings;
@@ -363,20 +447,62 @@ void Outbox::SecretsRead(const std::string& id,
                          [&](const auto& e) { return e->stored.id == id; });
   if (it == entries_.end()) return;  // replaced by a newer snapshot meanwhile
   Entry& entry = **it;
-  bool all = true;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    if (values[k])
+  for (size_t k = 0; k < keys.size(); ++k)
+    if (values[k]) {
       entry.fields[keys[k].first].second = *values[k];
-    else
-      all = false;
-  }
-  entry.secretsKnown = all;
-  if (!all) {
-    // Kept, and tried again at the next start; later posts go on.
+      std::erase(entry.missing, keys[k].first);
+    }
+  if (entry.missing.empty()) return;
+  const bool ownerCanGiveThem =
+      std::all_of(entry.missing.begin(), entry.missing.end(),
+                  [&](size_t i) { return entry.stored.fields[i].awaits.has_value(); });
+  if (ownerCanGiveThem) {
+    // No credential store kept the password: the post is kept, and goes once
+    // the learner logs in again (SupplySecret); later posts go on.
+    entry.awaitsOwner = true;
     Log::Warning("outbox: a post to " + entry.stored.url +
-                 " waits for a secret the credential store does not hold");
-    entry.warnedSecret = true;
+                 " waits for the learner to log in again: the credential store does not hold "
+                 "its password");
+    SetCredentialNotice(kAnswersWaitForLoginNotice);
+    return;
   }
+  // Kept, and tried again at the next start; later posts go on.
+  Log::Warning("outbox: a post to " + entry.stored.url +
+               " waits for a secret the credential store does not hold");
+  entry.warnedSecret = true;
+}
+
+size_t Outbox::SupplySecret(const std::string& owner, const std::string& field,
+                            const std::string& value) {
+  size_t completed = 0;
+  for (auto& entry : entries_) {
+    if (entry->missing.empty()) continue;
+    const size_t before = entry->missing.size();
+    std::erase_if(entry->missing, [&](size_t i) {
+      const StoredField& f = entry->stored.fields[i];
+      if (f.name != field || f.awaits != owner) return false;
+      entry->fields[i].second = value;
+      return true;
+    });
+    if (entry->missing.size() == before || !entry->missing.empty()) continue;
+    entry->awaitsOwner = false;
+    entry->warnedSecret = false;
+    entry->secretsAsked = true;  // a reading still under way finds it complete
+    ++completed;
+  }
+  if (completed) {
+    Log::Info("outbox: " + std::to_string(completed) +
+              (completed == 1 ? " post has" : " posts have") + " its password again and is sent");
+    ClearNoticeWhenNothingWaits();
+  }
+  return completed;
+}
+
+void Outbox::ClearNoticeWhenNothingWaits() {
+  if (CredentialNotice() != kAnswersWaitForLoginNotice) return;
+  if (std::none_of(entries_.begin(), entries_.end(),
+                   [](const auto& e) { return e->awaitsOwner || e->secretNotKept; }))
+    SetCredentialNotice("");
 }
 
 // A 4xx says the form itself is wrong for the server; a timeout (408), "too
@@ -385,25 +511,9 @@ bool Outbox::RefusedForGood(long status) {
   return status >= 400 && status < 500 && status != 408 && status != 425 && status != 429;
 }
 
-namespace {
-
-// The reply's first line, at most 500 bytes: why the server refused a post.
-std::string ReasonOf(const HttpRequest& reply) {
-  std::string reason = reply.body.substr(0, reply.body.find('\n'));
-  if (reason.size() > 500) reason.resize(500);
-  return SanitizeUtf8(reason);
+bool Outbox::NeverSent(const HttpRequest& first) {
+  return RefusedForGood(first.status) || first.error.starts_with(kRefusedForItsAddress);
 }
-
-void KeepRefused(const StoredEntry& entry, const std::string& reason) {
-  std::vector<StoredEntry> refused =
-      LoadRecordFile<std::vector<StoredEntry>>(Outbox::kRefusedFileName)
-          .value_or(std::vector<StoredEntry>{});
-  refused.push_back(entry);
-  if (!reason.empty()) refused.back().reason = reason;
-  (void)DataFolder::WriteAllText(Outbox::kRefusedFileName, ToJson(refused), FileAccess::OwnerOnly);
-}
-
-}  // namespace
 
 void Outbox::Start(Entry& entry, Server& server) {
   entry.inFlight =
@@ -459,8 +569,8 @@ void Outbox::FinishedBatch(Entry& head, Server& server, const HttpRequest& reply
     const std::string reason = ReasonOf(reply);
     for (Entry* e : batch) KeepRefused(e->stored, reason);
     Log::Error("outbox: " + head.stored.url + " refused " + std::to_string(batch.size()) +
-               " item(s) (status " + std::to_string(reply.status) + ": " + reason +
-               "); kept in " + DataFolder::Path() + kRefusedFileName + " and the next posts go on");
+               " item(s) (status " + std::to_string(reply.status) + ": " + reason + "); kept in " +
+               DataFolder::Path() + kRefusedFileName + " and the next posts go on");
   }
   server.delay = 0;
   server.nextAttempt = Now();
@@ -487,6 +597,7 @@ void Outbox::Finished(Entry& entry, Server& server) {
       if (f.secret) DeleteSecret(*f.secret);
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
     SaveAfterReply(server);
+    ClearNoticeWhenNothingWaits();
     return;
   }
 
@@ -503,6 +614,7 @@ void Outbox::Finished(Entry& entry, Server& server) {
     server.nextAttempt = Now();
     std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
     SaveAfterReply(server);
+    ClearNoticeWhenNothingWaits();
     return;
   }
   RestAfterFailure(entry, server, *reply);
@@ -538,16 +650,24 @@ void Outbox::Load() {
   std::optional<std::vector<StoredEntry>> stored =
       LoadRecordFile<std::vector<StoredEntry>>(kFileName);
   if (!stored) return;
+  bool refused = false;
   for (StoredEntry& s : *stored) {
     if (s.id.empty() || s.url.empty()) {
       Log::Warning("outbox: " + DataFolder::Path() + kFileName +
                    " holds an entry without id or url; it is skipped");
       continue;
     }
+    // A post with a secret for an address the credential rule refuses
+    // (the file came from elsewhere, or the rule is newer) never leaves.
+    if (std::string why; !MaySend(s, why)) {
+      KeepRefusedForItsAddress(std::move(s), why);
+      refused = true;
+      continue;
+    }
     auto entry = std::make_unique<Entry>();
     for (const StoredField& f : s.fields) {
+      if (!f.value && (f.secret || f.awaits)) entry->missing.push_back(entry->fields.size());
       entry->fields.emplace_back(f.name, f.value.value_or(""));
-      if (f.secret) entry->secretsKnown = false;
     }
     entry->stored = std::move(s);
     entry->bytes = StoredBytes(entry->stored);
@@ -560,6 +680,7 @@ void Outbox::Load() {
     }
     entries_.push_back(std::move(entry));
   }
+  if (refused) Save();
   if (!entries_.empty())
     Log::Info("outbox: " + std::to_string(entries_.size()) + " posts to send again");
 }
@@ -609,7 +730,7 @@ double Outbox::NextDue(double now) const {
   for (const auto& server : servers_) {
     if (server->inFlight) return now;
     const bool waiting = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) {
-      return e->origin == server->origin && e->secretsKnown;
+      return e->origin == server->origin && e->missing.empty();
     });
     if (waiting) next = std::min(next, std::max(now, server->nextAttempt));
   }

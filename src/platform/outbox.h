@@ -15,6 +15,11 @@
 //   // value goes to the credential store, the file keeps a reference, and the
 //   // value is filled in when the post is sent.
 //   post.secretFields = {"password"};
+//   // Where no credential store keeps it, the file keeps whose it is, and
+//   // the post waits (after a restart) until the owner hands it again:
+//   post.secretOwner = login;
+//   ...   // at the learner's next login:
+//   Outbox::Get().SupplySecret(login, "password", password);
 //   // A full snapshot (the user data) replaces an unsent older one:
 //   post.replaces = "user-data/fr/42";
 //   Outbox::Get().Post(std::move(post));
@@ -29,7 +34,10 @@
 // completes with the entry's first attempt, so reply sequences log as
 // before; a post that waits behind a failing one, or for a server resting
 // after a failure, completes at once as not sent (status 0, the reason in
-// `error`) and stays queued.
+// `error`) and stays queued. A post with a secret for an address that may
+// not receive one (Servers::MayReceiveCredentials) is never sent: it goes to
+// "/OutboxRefused.json" without its secret, and its request completes as
+// refused.
 //
 // A destination that takes something else than forms is a target: a post
 // names it and hands over one item (its first field's value); the items
@@ -61,6 +69,10 @@ struct OutboxPost {
   FormFields fields;
   // Names of fields whose values are secrets (a password).
   std::vector<std::string> secretFields;
+  // Whose secrets they are (the learner's login as posted): where the
+  // credential store does not give them back, the post waits for
+  // SupplySecret with this owner rather than for ever.
+  std::string secretOwner;
   // Non-empty: this post is a full snapshot; an unsent older post to the same
   // url with the same key is dropped in its favour.
   std::string replaces;
@@ -103,6 +115,10 @@ class Outbox {
   static constexpr const char* kRefusedFileName = "/OutboxRefused.json";
   // Whether a reply's status refuses the post for good (kept aside, never sent again).
   [[nodiscard]] static bool RefusedForGood(long status);
+  // Whether a post's first request says it will never be sent: its server
+  // refused it for good, or it carries a password for an address that may
+  // not receive one (kept aside without it).
+  [[nodiscard]] static bool NeverSent(const HttpRequest& first);
 
   // The data folder's outbox: loaded from its file on first use, and again
   // when the data folder changes. Its sending runs in a frame hook.
@@ -115,6 +131,11 @@ class Outbox {
   // The request completes with the post's first attempt.
   std::shared_ptr<HttpRequest> Post(OutboxPost post);
   std::shared_ptr<HttpRequest> Post(const std::string& url, const FormFields& fields);
+
+  // Hands back the secret of `field` for the posts of `owner` whose secret
+  // the credential store did not keep (the learner logged in again): they
+  // are sent. Returns how many posts became complete.
+  size_t SupplySecret(const std::string& owner, const std::string& field, const std::string& value);
 
   // Starts what is due and takes in finished attempts (the frame hook).
   void Pump();
@@ -149,6 +170,7 @@ class Outbox {
   void ReadSecrets(Entry& entry);
   void SecretsRead(const std::string& id, const std::vector<std::pair<size_t, std::string>>& keys,
                    const std::vector<std::optional<std::string>>& values);
+  void ClearNoticeWhenNothingWaits();
 
   std::string folder_;
   std::vector<std::unique_ptr<Entry>> entries_;  // in the order posted

@@ -4,6 +4,7 @@
 //   Statement            a prepared statement that resets itself after use
 //   SqlitePreferences    the store: one row per key, the value's type kept by SQLite
 //   OpenDatabase         opens a file and checks it is a readable store
+//   SetAsideLinks        a link in the store's place (or its side files') is moved away
 //   OpenSqlitePreferences, Prefs, SetPrefs
 //
 // Every key is bound as a parameter, never written into the SQL text. Each
@@ -198,7 +199,10 @@ bool HoldsOnlyOurTable(sqlite3* db) {
 sqlite3* OpenDatabase(const std::string& path, bool& corrupt) {
   corrupt = false;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Never through a symbolic link, even one planted after SetAsideLinks looked.
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     corrupt = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
     if (!corrupt)
@@ -260,6 +264,26 @@ std::optional<std::string> MoveAsideDatabase(const std::string& path) {
   return aside;
 }
 
+// A symbolic link where the store (or one of SQLite's side files) should be
+// would carry the learner's id and name to whatever file it names: the link
+// itself is moved aside (the file it names is left alone), with a log line,
+// and a fresh store is started in its place.
+void SetAsideLinks(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    if (std::optional<std::string> aside = MoveAsidePath(path, ".link"))
+      Log::Warning("preferences: " + path + " is a symbolic link; it is not followed but moved " +
+                   "aside to " + *aside + ", and a fresh store is started");
+    else
+      Log::Error("preferences: " + path + " is a symbolic link and cannot be moved aside");
+  }
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    const std::string file = path + side;
+    if (std::filesystem::is_symlink(file, ec) && std::filesystem::remove(file, ec))
+      Log::Warning("preferences: " + file + " was a symbolic link; it is removed");
+  }
+}
+
 std::unique_ptr<Preferences> OpenInMemory(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK ||
@@ -277,6 +301,7 @@ std::unique_ptr<Preferences>& Current() {
 }  // namespace
 
 std::unique_ptr<Preferences> OpenSqlitePreferences(const std::string& databasePath) {
+  SetAsideLinks(databasePath);
   std::error_code ec;
   if (std::filesystem::is_regular_file(databasePath, ec) &&
       std::filesystem::file_size(databasePath, ec) == 0 && !ec)

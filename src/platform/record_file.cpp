@@ -115,9 +115,15 @@ bool ReportRecordRead(const std::string& fileName, const RecordRead& read) {
       Log::Error("cannot read " + path);
       return false;
     case RecordRead::Found::Text:
-      if (read.badUtf8 != std::string::npos)
+      if (read.badUtf8 != std::string::npos) {
         Log::Warning(path + ": invalid UTF-8 at byte " + std::to_string(read.badUtf8) +
                      "; read as U+FFFD");
+        // The next save writes U+FFFD: the original bytes are kept first.
+        if (std::optional<std::string> copy = DataFolder::CopyAside(fileName, ".corrupt"))
+          Log::Warning(path + ": the original bytes are kept as " + DataFolder::Path() + *copy);
+        else
+          Log::Error(path + ": the original bytes could not be kept aside");
+      }
       return true;
   }
   return false;

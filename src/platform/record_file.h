@@ -6,7 +6,8 @@
 // write does not silently replace the learner's earlier data. A file above
 // kMaxRecordFileBytes is not read at all (it would stall the frame): it is
 // moved aside to name + ".too-large", whole, with a logged error. Invalid
-// UTF-8 is read as U+FFFD and logged with the file's name; a folder where a
+// UTF-8 is read as U+FFFD and logged with the file's name, and the file's
+// original bytes are copied to name + ".corrupt" before a save replaces them; a folder where a
 // record file should be is logged too.
 //
 // Reading ahead: a big record takes longer to read and parse than a frame

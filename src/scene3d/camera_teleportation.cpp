@@ -1,6 +1,7 @@
 #include "scene3d/camera_teleportation.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "flow/game_data.h"
@@ -70,7 +71,10 @@ void CameraTeleportation::LoadTeleportData() {
     Log::Info("No teleport data saved!");
     return;
   }
-  teleportIndex = Prefs().GetInt(kIndexKey) - 1;
+  // The stored value is the next target's number; the lowest int (a damaged
+  // store) has no number before it, and addresses no target either.
+  const int stored = Prefs().GetInt(kIndexKey);
+  teleportIndex = stored == std::numeric_limits<int>::min() ? -1 : stored - 1;
   SetLocalTeleport();
   if (!hasLocalTeleport) return;  // the course has fewer targets now: the camera stays
   MoveTo(localTeleport);

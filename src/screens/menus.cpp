@@ -9,6 +9,7 @@
 #include "flow/ui_activator.h"
 #include "platform/app.h"
 #include "platform/engine.h"
+#include "platform/ui/accessibility.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"
@@ -268,7 +269,9 @@ void Fade::OnStart() {
 }
 
 void Fade::OnUpdate() {
-  alpha += static_cast<float>(fadeDirection) * fadeSpeed * Engine::Get().clock().DeltaTime();
+  // Calmer motion: the cover is at once where its fade goes.
+  const float dt = Accessibility().reducedMotion ? 1e9f : Engine::Get().clock().DeltaTime();
+  alpha += static_cast<float>(fadeDirection) * fadeSpeed * dt;
   alpha = std::clamp(alpha, 0.0f, 1.0f);
   // The cover takes the alpha through the image on the same object, when it has one.
   if (auto* image = GetComponent<Image>()) {

@@ -2,6 +2,7 @@
 
 #include "flow/go_manager.h"
 #include "platform/engine.h"
+#include "platform/ui/accessibility.h"
 #include "platform/log.h"
 #include "platform/ui/elements.h"
 #include "progress/save_game_progress.h"
@@ -29,6 +30,13 @@ void SliderComponent::SetSpeed(float value, bool increaseSpeed) {
   tempSpeed = value > 0 && increaseSpeed ? speed * value : speed;
 }
 
+void SliderComponent::SweepAtOnce(Slider& s, float target) {
+  // Calmer motion: where the sweep would end, a step past the target.
+  if (s.value > target) return;
+  s.SetValue(target);
+  s.SetValue(s.value + addedValue * tempSpeed * Engine::kFixedStep);
+}
+
 void SliderComponent::Step(Slider& s) {
   s.SetValue(s.value + addedValue * tempSpeed * Engine::Get().clock().DeltaTime());
 }
@@ -54,6 +62,10 @@ Task SliderComponent::SlideToCommon() {
   Ref<Slider> s = slider;
   if (!s) co_return;
   s->SetValue(static_cast<float>(CommonSliderValue));
+  if (Accessibility().reducedMotion) {
+    SweepAtOnce(*s, static_cast<float>(CommonSliderValue));
+    co_return;
+  }
   while (s && s->value <= static_cast<float>(CommonSliderValue)) {
     Step(*s);
     co_await NextFrame();
@@ -62,6 +74,10 @@ Task SliderComponent::SlideToCommon() {
 
 Task SliderComponent::SlideTo(float target) {
   Ref<Slider> s = slider;
+  if (s && Accessibility().reducedMotion) {
+    SweepAtOnce(*s, target);
+    co_return;
+  }
   while (s && s->value <= target) {
     Step(*s);
     co_await NextFrame();

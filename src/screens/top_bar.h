@@ -44,6 +44,8 @@ class SliderComponent : public Component {
  private:
   // One step: value += addedValue * tempSpeed * frame time.
   void Step(Slider& s);
+  // The sweep's end at once (calmer motion).
+  void SweepAtOnce(Slider& s, float target);
   Task SlideToCommon();
   Task SlideTo(float target);
   bool CanSlide();

@@ -68,7 +68,7 @@ Task AwaitTrainingReply(std::shared_ptr<HttpRequest> request) {
   co_await WaitUntilDone(request);
   if (!request->Succeeded()) {
     Log::Info("Error : " + request->error);
-    if (Outbox::RefusedForGood(request->status)) ReportNotSent();
+    if (Outbox::NeverSent(*request)) ReportNotSent();
     co_return;
   }
   Log::Info("no error. returned " + request->body);
@@ -111,11 +111,19 @@ void PostTrainingResponse(const std::string& url, const std::string& email,
                  {"score", "1"},
                  {"response", response}};
   post.secretFields = {"password"};
+  post.secretOwner = email;  // the login as posted: the next login hands the password again
   std::shared_ptr<HttpRequest> request = Outbox::Get().Post(std::move(post));
   SurveyManager::Instance()->StartCoroutine(AwaitTrainingReply(std::move(request)));
 }
 
 }  // namespace
+
+void ResendSurveyAnswersAfterLogin(const LoginPanel& login) {
+  // The same encodings as the answers' own posts (SendDataToDataBase).
+  std::string password = LoginPanel::EncryptData(login.Password.Reveal());
+  (void)Outbox::Get().SupplySecret(LoginPanel::EncryptData(login.Email), "password", password);
+  WipeString(password);
+}
 
 std::string TrainingResponseEndpoint() {
   return Servers::Training() + "/app_dev.php/api/training_quiz_response";

@@ -36,6 +36,10 @@ class LoginPanel;
 // The training server's quiz-response endpoint.
 std::string TrainingResponseEndpoint();
 
+// The learner has logged in: the survey's answers that wait for the password
+// (no credential store kept it over a restart) get it back and are sent.
+void ResendSurveyAnswersAfterLogin(const LoginPanel& login);
+
 class QuestionnairePanel : public Component {
  public:
   Ref<GameObject> question;              // configured: the question's display

@@ -15,6 +15,7 @@
 
 #include "account/login_panel.h"
 #include "account/secret_text.h"
+#include "platform/app.h"
 #include "platform/credentials.h"
 #include "platform/http.h"
 #include "platform/log.h"
@@ -125,7 +126,7 @@ class LrsTarget : public OutboxTarget {
 bool ConfigureLrs(const std::string& endpoint, const std::string& authFile, std::string& why) {
   std::string base = endpoint;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  if (!CheckCredentialAddress(base, "the LRS", "its key and secret", why)) return false;
+  if (!Servers::MayReceiveCredentials("the LRS", base, why, "its key and secret")) return false;
   SecretText credentials;
   if (!authFile.empty()) {
     std::optional<SecretText> read = ReadKeyFile(authFile, why);

@@ -291,6 +291,8 @@ TEST_F(LoginTest, APlainHttpAccountServerOffTheLoopbackIsRefused) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+// One rule for every server that receives the learner's password: the
+// account server (the login) and the training server (the survey's answers).
 TEST(AccountServerTest, OnlyHttpsOrTheLoopbackMaySeeThePassword) {
   const std::pair<const char*, bool> cases[] = {
       {"https://accounts.example.org", true},
@@ -306,11 +308,13 @@ TEST(AccountServerTest, OnlyHttpsOrTheLoopbackMaySeeThePassword) {
       {"ftp://127.0.0.1", false},
       {"", false},
   };
-  for (auto [url, allowed] : cases) {
-    std::string why;
-    EXPECT_EQ(CheckAccountServer(url, why), allowed) << url;
-    EXPECT_EQ(why.empty(), allowed) << url;
-  }
+  for (const char* role : {"the account server", "the training server"})
+    for (auto [url, allowed] : cases) {
+      std::string why;
+      EXPECT_EQ(Servers::MayReceiveCredentials(role, url, why), allowed) << url;
+      EXPECT_EQ(why.empty(), allowed) << url;
+      if (!allowed) EXPECT_TRUE(why.starts_with(std::string(role) + " " + url + " is not")) << why;
+    }
 }
 
 TEST_F(LoginTest, TheAccessLockComparesExactly) {

@@ -32,7 +32,7 @@ TEST(CommandLineTest, EveryOptionIsRead) {
                                 "--account-server",
                                 "https://a",
                                 "--training-server",
-                                "http://t",
+                                "https://t",
                                 "--window",
                                 "800x600",
                                 "--script",
@@ -52,7 +52,7 @@ TEST(CommandLineTest, EveryOptionIsRead) {
   EXPECT_EQ(o.dataDir, "/tmp/d");
   EXPECT_EQ(o.contentServer, "http://c");
   EXPECT_EQ(o.accountServer, "https://a");
-  EXPECT_EQ(o.trainingServer, "http://t");
+  EXPECT_EQ(o.trainingServer, "https://t");
   EXPECT_EQ(o.windowWidth, 800);
   EXPECT_EQ(o.windowHeight, 600);
   EXPECT_EQ(o.script, "x.txt");
@@ -78,6 +78,9 @@ TEST(CommandLineTest, MistakesAreNamed) {
       {{"--seed", "12abc"}, "--seed needs a whole number"},
       {{"--account-server", "http://accounts.example.org"}, "is not HTTPS"},
       {{"--account-server", "ftp://127.0.0.1"}, "not an http:// or https:// address"},
+      {{"--training-server", "http://training.example.org"},
+       "--training-server refused: the training server http://training.example.org is not HTTPS"},
+      {{"--training-server", "ftp://127.0.0.1"}, "not an http:// or https:// address"},
       {{"--start", "2/1"}, "--start needs CHAPTER/SUBCHAPTER/CASE"},
       {{"--start", "0/1/1"}, "--start needs CHAPTER/SUBCHAPTER/CASE"},
       {{"--start", "2/1/3"}, "--start needs --language"},

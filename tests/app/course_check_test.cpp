@@ -54,6 +54,13 @@ std::string LongText() {
   return t;
 }
 
+// A text of `n` words.
+std::string Words(int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += i ? " mots" : "mots";
+  return t;
+}
+
 const Mistake kMistakes[] = {
     {"UnknownKind", "- picture: {text: \"Un", "- pictur: {text: \"Un", 11, "error",
      "unknown case kind 'pictur'"},
@@ -91,6 +98,8 @@ const Mistake kMistakes[] = {
      "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text"},
     {"TextOverflows", "{text: \"Un texte.\"", "{text: \"" + LongText() + "\"", 11, "warning",
      "the text needs"},
+    {"TextOverflowsAtTheLargestTextSize", "{text: \"Un texte.\"", "{text: \"" + Words(45) + "\"", 11,
+     "warning", "at the text size of 150 % the text needs"},
     {"SvgText", "image: pics/ok.svg}\n  - alias", "image: pics/label.svg}\n  - alias", 11,
      "warning", "picture label.svg holds SVG text, which the player does not draw"},
     {"EmptyQuestion", "              - picture: {text: \"Un texte.\", image: pics/ok.svg}\n",

@@ -561,11 +561,29 @@ TEST(JsonRead, UnreadableTextsAreReportedWithoutHarm) {
   EXPECT_TRUE(FromJson("[]", list));
 }
 
-TEST(JsonRead, DeeplyNestedIgnoredMemberIsHarmless) {
-  std::string deep = std::string(50000, '[') + std::string(50000, ']');
+// No record nests that deep: a text that does, even in a member the record
+// ignores, is damage (read as unreadable, without a crash), not the record's
+// defaults. Brackets inside strings do not count.
+TEST(JsonRead, NestingDeeperThanAnyRecordIsUnreadableEvenInAnIgnoredMember) {
+  for (size_t depth : {size_t{257}, size_t{50000}, size_t{100000}}) {
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    Answer a;
+    a.answerText = "kept";
+    EXPECT_FALSE(FromJson(R"({"answerText":"ok","junk":)" + deep + "}", a)) << depth;
+    EXPECT_EQ(a.answerText, "kept") << depth;
+    const std::string objects = [&] {
+      std::string t;
+      for (size_t i = 0; i < depth; ++i) t += "{\"a\":";
+      return t + "1" + std::string(depth, '}');
+    }();
+    EXPECT_FALSE(FromJson(R"({"answerText":"ok","junk":)" + objects + "}", a)) << depth;
+  }
   Answer a;
-  EXPECT_TRUE(FromJson(R"({"answerText":"ok","junk":)" + deep + "}", a));
+  const std::string shallow = std::string(200, '[') + std::string(200, ']');
+  EXPECT_TRUE(FromJson(R"({"answerText":"ok","junk":)" + shallow + "}", a));
   EXPECT_EQ(a.answerText, "ok");
+  EXPECT_TRUE(FromJson(R"({"answerText":")" + std::string(1000, '[') + R"(\"{"})", a));
+  EXPECT_EQ(a.answerText, std::string(1000, '[') + "\"{");
 }
 
 }  // namespace

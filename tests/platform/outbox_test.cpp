@@ -398,5 +398,112 @@ TEST_F(OutboxTest, KillingThePlayerAtRandomPointsNeverLosesAHandedOverPost) {
   EXPECT_GT(handedOver, 0);
 }
 
+// Without a credential store (a session bus that is gone), a post keeps its
+// non-secret part and whose password it needs. After a restart it waits,
+// says so and lets later posts go; the owner's password, handed again, sends it.
+TEST_F(OutboxTest, WithoutACredentialStoreAPostWaitsForItsOwnerAndGoesOnceTheSecretIsHandedAgain) {
+  test::BusAddress nowhere("unix:path=" + dataDir.str() + "/no-bus-here");
+  StoringServer content;
+  content.SetDown(true);
+  OutboxPost p;
+  p.url = content.Url();
+  p.fields = {{"login", "YW5uYQ=="}, {"password", "cHc="}, {"response", "b3Vp"}};
+  p.secretFields = {"password"};
+  p.secretOwner = "YW5uYQ==";
+  auto first = Outbox::Get().Post(std::move(p));
+  ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }, 0.01f));
+  EXPECT_FALSE(CredentialNotice().empty());
+  const std::string text = OutboxText();
+  EXPECT_EQ(text.find("cHc="), std::string::npos) << text;
+  EXPECT_NE(text.find("\"awaits\":\"YW5uYQ==\""), std::string::npos) << text;
+
+  SetCredentialNotice("");
+  Restart();
+  content.SetDown(false);
+  log.Clear();
+  Run(30);
+  Http().Drain(0.2);
+  Run(1);
+  EXPECT_EQ(content.server.Requests().size(), 1u) << "sent without its password";
+  EXPECT_EQ(Outbox::Get().Pending(), 1u);
+  EXPECT_TRUE(log.Contains("outbox: a post to " + content.Url() +
+                           " waits for the learner to log in again: the credential store does "
+                           "not hold its password"));
+  EXPECT_FALSE(CredentialNotice().empty()) << "the learner is told";
+  // A later post to the same server is not held back.
+  auto later = Outbox::Get().Post(content.Url(), {{"jsonContent", "later"}});
+  ASSERT_TRUE(RunUntil([&] { return later->IsDone(); }));
+  EXPECT_TRUE(later->Succeeded());
+
+  // Another learner's password is not this post's.
+  EXPECT_EQ(Outbox::Get().SupplySecret("Ym9i", "password", "other"), 0u);
+  EXPECT_EQ(Outbox::Get().SupplySecret("YW5uYQ==", "password", "cHc="), 1u);
+  ASSERT_TRUE(RunUntil([&] { return Outbox::Get().Pending() == 0; }));
+  EXPECT_EQ(content.server.Requests().back().form,
+            (FormFields{{"login", "YW5uYQ=="}, {"password", "cHc="}, {"response", "b3Vp"}}));
+  EXPECT_EQ(content.StoredContents().size(), 2u);
+  EXPECT_TRUE(CredentialNotice().empty());
+  for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find("cHc="), std::string::npos);
+}
+
+// Before any login the password is empty: nothing to keep, and nothing for
+// the post to wait for after a restart, with or without a credential store.
+TEST_F(OutboxTest, AnEmptyPasswordIsNoSecretToWaitFor) {
+  test::BusAddress nowhere("unix:path=" + dataDir.str() + "/no-bus-here");
+  StoringServer content;
+  content.SetDown(true);
+  OutboxPost p;
+  p.url = content.Url();
+  p.fields = {{"login", ""}, {"password", ""}, {"response", "b3Vp"}};
+  p.secretFields = {"password"};
+  p.secretOwner = "";
+  auto first = Outbox::Get().Post(std::move(p));
+  ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }, 0.01f));
+  EXPECT_EQ(OutboxText().find("\"secret\":\""), std::string::npos) << OutboxText();
+  EXPECT_TRUE(CredentialNotice().empty());
+  Restart();
+  content.SetDown(false);
+  ASSERT_TRUE(RunUntil([&] { return Outbox::Get().Pending() == 0; }));
+  EXPECT_EQ(content.server.Requests().back().form,
+            (FormFields{{"login", ""}, {"password", ""}, {"response", "b3Vp"}}));
+}
+
+// A password goes only to HTTPS, or to plain HTTP on the loopback address:
+// a post carrying one elsewhere is never sent and never reaches the
+// credential store; the rest of it is kept aside. The same holds for a post
+// found in the file.
+TEST_F(OutboxTest, APostWithASecretForAPlainHttpServerOffTheLoopbackIsKeptAsideUnsent) {
+  const std::string url = "http://training.example.org/app_dev.php/api/training_quiz_response";
+  OutboxPost p;
+  p.url = url;
+  p.fields = {{"login", "YW5uYQ=="}, {"password", "cHc="}, {"response", "b3Vp"}};
+  p.secretFields = {"password"};
+  p.secretOwner = "YW5uYQ==";
+  auto first = Outbox::Get().Post(std::move(p));
+  ASSERT_TRUE(first->IsDone());
+  EXPECT_EQ(first->status, 0);
+  EXPECT_TRUE(
+      first->error.starts_with("refused: the server http://training.example.org is not HTTPS"))
+      << first->error;
+  EXPECT_EQ(Outbox::Get().Pending(), 0u);
+  EXPECT_TRUE(log.ContainsPrefix("outbox: a post to " + url + " is refused, never sent: "));
+  std::ifstream in(dataDir.path() / "OutboxRefused.json", std::ios::binary);
+  const std::string refused((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(refused.find("b3Vp"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("cHc="), std::string::npos) << refused;
+
+  // A left-over post with a secret for such an address goes aside too.
+  std::ofstream(dataDir.path() / "Outbox.json", std::ios::binary)
+      << R"([{"id":"x1","url":"http://10.0.0.2/api","fields":[{"name":"password","value":null,)"
+         R"("secret":"outbox:x1:password","awaits":null}],"replaces":""},)"
+         R"({"id":"x2","url":"http://10.0.0.2/admin/json.php","fields":[{"name":"jsonContent",)"
+         R"("value":"{}","secret":null,"awaits":null}],"replaces":""}])";
+  log.Clear();
+  Restart();
+  EXPECT_EQ(Outbox::Get().Pending(), 1u) << "a post without a secret stays";
+  EXPECT_TRUE(log.ContainsPrefix("outbox: a post to http://10.0.0.2/api is refused, never sent: "));
+  EXPECT_EQ(OutboxText().find("x1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace cp

@@ -171,5 +171,51 @@ TEST_F(PreferencesTest, AnEmptyFileIsAFreshStoreAndSaysSo) {
   EXPECT_FALSE(std::filesystem::exists(DbPath() + ".corrupt"));
 }
 
+// A link planted where the store should be would carry the learner's id and
+// name to the file it names: the link is moved aside, never followed, and a
+// fresh store takes its place. A link in place of SQLite's journal goes too.
+TEST_F(PreferencesTest, AStoreThatIsASymbolicLinkIsMovedAsideAndNeverWrittenThrough) {
+  const std::string victim = dataDir.str() + "/elsewhere.sqlite";
+  OpenSqlitePreferences(victim)->SetString("OWNER", "someone else");
+  const auto victimBytes = std::filesystem::file_size(victim);
+  std::filesystem::create_symlink(victim, DbPath());
+  std::filesystem::create_symlink(dataDir.str() + "/journal-target", DbPath() + "-journal");
+  log.Clear();
+  {
+    auto prefs = Open();
+    prefs->SetString("USER_ID", "42");
+    prefs->SetString("USER_NAME", "zoé@example.org");
+    EXPECT_FALSE(prefs->HasKey("OWNER")) << "read through the link";
+  }
+  EXPECT_TRUE(log.Contains("preferences: " + DbPath() +
+                           " is a symbolic link; it is not followed but moved aside to " +
+                           DbPath() + ".link, and a fresh store is started"));
+  EXPECT_TRUE(
+      log.Contains("preferences: " + DbPath() + "-journal was a symbolic link; it is removed"));
+  // The store is a file of its own now, and it lasts.
+  EXPECT_FALSE(std::filesystem::is_symlink(DbPath()));
+  EXPECT_EQ(Open()->GetString("USER_ID"), "42");
+  // The link is kept aside as it was; the file it names was not touched.
+  EXPECT_EQ(std::filesystem::read_symlink(DbPath() + ".link"), victim);
+  EXPECT_EQ(std::filesystem::file_size(victim), victimBytes);
+  auto other = OpenSqlitePreferences(victim);
+  EXPECT_FALSE(other->HasKey("USER_ID"));
+  EXPECT_EQ(other->GetString("OWNER"), "someone else");
+  EXPECT_FALSE(std::filesystem::exists(dataDir.str() + "/journal-target"));
+}
+
+// The data folder's lock file is never opened through a link either: the
+// player then saves nothing rather than write where the link points.
+TEST_F(PreferencesTest, TheLockFileRefusesASymbolicLink) {
+  const std::string folder = dataDir.str() + "/course";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(dataDir.str() + "/lock-target", folder + "/.lock");
+  DataFolder::SetPath(folder);
+  std::string message;
+  EXPECT_EQ(DataFolder::Lock(message), DataFolder::LockResult::Unwritable);
+  EXPECT_NE(message.find(folder), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(dataDir.str() + "/lock-target"));
+}
+
 }  // namespace
 }  // namespace cp

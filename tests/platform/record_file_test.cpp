@@ -82,6 +82,49 @@ TEST_F(RecordFileTest, InvalidUtf8IsLoggedWithTheFileName) {
                            "/GameProgressDatafr.json: invalid UTF-8 at byte 13; read as U+FFFD"));
 }
 
+// The record reads with U+FFFD, which the next save writes: the file's own
+// bytes are copied aside first, once, and the file stays to be read.
+TEST_F(RecordFileTest, InvalidUtf8KeepsTheOriginalBytesAsideBeforeTheNextSave) {
+  const std::string original = "[{\"name\":\"caf\xE9 ok\",\"index\":2}]";
+  Plant("/ChapterDatafr.json", original);
+  for (int start = 0; start < 2; ++start) {
+    log.Clear();
+    auto loaded = LoadRecordFile<std::vector<Entry>>("/ChapterDatafr.json");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->at(0).name, "caf\xEF\xBF\xBD ok");
+    EXPECT_TRUE(log.Contains(dataDir.str() +
+                             "/ChapterDatafr.json: the original bytes are kept as " +
+                             dataDir.str() + "/ChapterDatafr.json.corrupt"));
+  }
+  EXPECT_EQ(Text("/ChapterDatafr.json.corrupt"), original);
+  EXPECT_FALSE(fs::exists(dataDir.path() / "ChapterDatafr.json.1.corrupt")) << "copied twice";
+  EXPECT_EQ(
+      fs::status(dataDir.path() / "ChapterDatafr.json.corrupt").permissions() & fs::perms::all,
+      fs::perms::owner_read | fs::perms::owner_write);
+  // The save that follows replaces the file; the copy keeps what it held.
+  ASSERT_TRUE(
+      DataFolder::WriteAllText("/ChapterDatafr.json", ToJson(Entries{{"caf\xEF\xBF\xBD ok", 2}})));
+  EXPECT_EQ(Text("/ChapterDatafr.json.corrupt"), original);
+  // Another damage later gets a copy of its own.
+  Plant("/ChapterDatafr.json", "[{\"name\":\"\xFF\"}]");
+  ASSERT_TRUE(LoadRecordFile<std::vector<Entry>>("/ChapterDatafr.json").has_value());
+  EXPECT_EQ(Text("/ChapterDatafr.json.1.corrupt"), "[{\"name\":\"\xFF\"}]");
+}
+
+// A file nested 100,000 deep is no record, even where the nesting sits in a
+// member the record ignores: it is moved aside and logged, not read as empty.
+TEST_F(RecordFileTest, AFileNestedFarDeeperThanAnyRecordIsMovedAsideAsDamage) {
+  const std::string deep =
+      "[{\"name\":\"a\",\"junk\":" + std::string(100000, '[') + std::string(100000, ']') + "}]";
+  Plant("/GameProgressDatafr.json", deep);
+  EXPECT_EQ(LoadRecordFile<std::vector<Entry>>("/GameProgressDatafr.json"), std::nullopt);
+  EXPECT_TRUE(log.Contains("unreadable file " + dataDir.str() +
+                           "/GameProgressDatafr.json moved aside to " + dataDir.str() +
+                           "/GameProgressDatafr.json.corrupt"));
+  EXPECT_EQ(Text("/GameProgressDatafr.json.corrupt"), deep);
+  EXPECT_FALSE(fs::exists(dataDir.path() / "GameProgressDatafr.json"));
+}
+
 TEST_F(RecordFileTest, AFolderWhereARecordFileShouldBeIsLogged) {
   fs::create_directory(dataDir.path() / "ChapterDataen.json");
   EXPECT_EQ(LoadRecordFile<std::vector<Entry>>("/ChapterDataen.json"), std::nullopt);

@@ -1,6 +1,8 @@
 // The camera's jumps between authored positions as the learner reaches steps.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "content/course_test_support.h"
 #include "flow/game_data.h"
 #include "platform/preferences.h"
@@ -96,6 +98,14 @@ TEST_F(CameraTeleportTest, WithoutATargetOrStoredIndexNothingMoves) {
   Prefs().SetInt("TELEPORT_INDEX", 9);  // the course has fewer targets now
   teleport->LoadTeleportData();
   EXPECT_EQ(camera->position, (Vec3{0, 1.5f, -10}));
+  // A damaged store's extreme values address no target, without overflowing.
+  for (int stored : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0, -5}) {
+    Prefs().SetInt("TELEPORT_INDEX", stored);
+    log.Clear();
+    teleport->LoadTeleportData();
+    EXPECT_EQ(camera->position, (Vec3{0, 1.5f, -10})) << stored;
+    EXPECT_TRUE(log.ContainsPrefix("SetLocalTeleport: no teleport target ")) << stored;
+  }
 }
 
 TEST_F(CameraTeleportTest, TheIndexSurvivesASceneReload) {

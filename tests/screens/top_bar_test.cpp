@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine.h"
+#include "platform/ui/accessibility.h"
 #include "platform/ui/elements.h"
 #include "registration.h"
 #include "screens/chapter_button.h"
@@ -131,6 +132,27 @@ TEST_F(TopBarTest, ABarWithoutASliderOnlySetsItsTexts) {
   EXPECT_FALSE(TopBar::firstSliderValueSet);
   bar->IncreaseSliderValue(true);
   EXPECT_EQ(SliderComponent::CommonSliderValue, 0);
+}
+
+}  // namespace
+}  // namespace cp
+
+namespace cp {
+namespace {
+
+TEST_F(TopBarTest, WithCalmerMotionASweepEndsAtOnceOneStepPastItsTarget) {
+  Accessibility().reducedMotion = true;
+  TopBar* bar = Bar("Quiz");
+  bar->gameObject()->SetActive(true);
+  auto* sliding = bar->slider->GetComponent<SliderComponent>();
+  sliding->SetSpeed(5, true);
+  bar->slider->value = 1;
+  sliding->StartSliding(3.0f);
+  // No frame has run: the slider is where the frames would have taken it.
+  EXPECT_NEAR(bar->slider->value, 3 + 0.1f * 50 * Engine::kFixedStep, 1e-4f);
+  Frames(3);
+  EXPECT_NEAR(bar->slider->value, 3 + 0.1f * 50 * Engine::kFixedStep, 1e-4f);
+  Accessibility().reducedMotion = false;
 }
 
 }  // namespace

@@ -553,8 +553,8 @@ class JourneyTest : public LoopTest {
     if (!browser.Start(dir.str() + "/chromium-profile", &why)) GTEST_SKIP() << why;
     ASSERT_NO_FATAL_FAILURE(OpenResultsPage(browser));
     EXPECT_EQ(Cells(browser, "learners", "(aucun enregistrement)"), "0");
-    for (const std::string& chapter : journey.chapters)
-      EXPECT_EQ(RowsWith(browser, "learners", kEmail, chapter), "1") << chapter;
+    // One row for the learner, at its last chapter.
+    EXPECT_EQ(RowsWith(browser, "learners", kEmail, journey.chapters[2]), "1");
     for (const auto& row : answers)
       EXPECT_EQ(RowsWith(browser, "answers", row[0], row[1]), "1") << row[0] << " / " << row[1];
     EXPECT_EQ(Cells(browser, "free_text", journey.typed), "1");
@@ -569,6 +569,13 @@ class JourneyTest : public LoopTest {
     std::filesystem::create_directories("screenshots");
     EXPECT_TRUE(browser.Screenshot("screenshots/results-journey-" + journey.language + "-" +
                                    BackendName({GetParam(), 0}) + ".png"));
+    // The learner's own page: its progress by chapter and each of its answers.
+    ASSERT_TRUE(browser.EvalAndWaitForLoad(
+        "document.querySelector('#learners a.learner[href$=\"user=" + userId + "\"]').click(); true"));
+    for (const std::string& chapter : journey.chapters)
+      EXPECT_EQ(RowsWith(browser, "progress", chapter, "—"), "1") << chapter;
+    for (const auto& row : answers)
+      EXPECT_EQ(RowsWith(browser, "learner_answers", row[0], row[1]), "1") << row[0];
   }
 };
 

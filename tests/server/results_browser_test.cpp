@@ -60,8 +60,9 @@ TEST_P(ResultsBrowserTest, ATeacherLogsInAndSeesTheCourseWithArabicRightToLeft) 
             "1");
   EXPECT_EQ(browser.Eval("document.querySelectorAll('#ratings tbody tr').length").value_or("?"),
             "2");
+  // One row per learner (two learners have sent records).
   EXPECT_EQ(browser.Eval("document.querySelectorAll('#learners tbody tr').length").value_or("?"),
-            "3");
+            "2");
   // Marking a right answer goes through the form with its token.
   ASSERT_TRUE(
       browser.EvalAndWaitForLoad("[...document.querySelectorAll('#answers tr')].find(r => "

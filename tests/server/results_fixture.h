@@ -2,6 +2,9 @@
 #pragma once
 
 #include <regex>
+#include <sstream>
+
+#include "admin.h"
 
 #include "crypto.h"
 #include "server_fixture.h"
@@ -68,6 +71,48 @@ class ResultsTest : public ServerTest {
     ASSERT_EQ(survey->body, "ok");
   }
 
+  // The demo course's question texts (courseserver courses add).
+  void AddDemoCourse() {
+    std::string message;
+    std::istringstream none;
+    ASSERT_EQ(RunAdminCommand(db(), {"courses", "add", cp::test::SourceDir() + "/content/demo/course.yaml"},
+                              {}, none, &message),
+              0)
+        << message;
+  }
+  void Post(const std::string& json) {
+    auto res = PostForm("/admin/json.php", {{"jsonContent", json}});
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+  }
+  // A French learner whose response-quiz answer ties it to group CM2 B, an
+  // Arabic one nothing ties to a group, and answers of two groups.
+  void SeedLearners() {
+    Admin({"users", "add"}, {{"email", "karim@example.org"}, {"app", kApp}}, "kalimat sirr");
+    const std::string s = kSecret;
+    Post(R"({"secret":")" + s +
+         R"(","groupName":"CM2 B","questionText":"Quel format vous aide le plus à apprendre ?","questionId":221,"selectedAnswer":"Les exercices","selectedAnswerId":2})");
+    Post(R"({"secret":")" + s +
+         R"(","questionId":222,"groupName":"CM2 B","selectedAnswer":"Apprendre à mon rythme"})");
+    Post(R"({"secret":")" + s + R"(","questionId":223,"groupName":"CM2 B","selectedAnswer":"5"})");
+    Post(R"({"secret":")" + s +
+         R"(","questionId":222,"groupName":"CE1","selectedAnswer":"Une autre classe"})");
+    clock.Advance(60'000);
+    Post(R"({"AppName":"course_play_demo","UserId":1,"Score":2,"UserProgress":[)"
+         R"({"ChapterName":"Introduction","ChapterId":0,"Quizes":[{"question":"Comment passe-t-on d'une étape à la suivante ?","questionId":0,"answers":[{"answerText":"Avec la flèche de droite","isCorrect":false}]}]},)"
+         R"({"ChapterName":"Les bases","ChapterId":1,"Quizes":[{"question":"Quand vos progrès sont-ils enregistrés ?","questionId":0,"answers":[{"answerText":"Jamais","isCorrect":false}]}]},)"
+         R"({"ChapterName":"Pour finir","ChapterId":2,"Quizes":[{"question":"Quel format vous aide le plus à apprendre ?","questionId":1,"answers":[{"answerText":"Les exercices","isCorrect":false}]}]}]})");
+    Post(R"({"AppName":"course_play_demo","UserId":2,"Score":2,"UserProgress":[)"
+         R"({"ChapterName":"مقدمة","ChapterId":0,"Quizes":[{"question":"كيف تنتقل من خطوة إلى التالية؟","questionId":0,"answers":[{"answerText":"بالسهم الأيمن","isCorrect":false}]}]}]})");
+    auto survey = PostForm("/app_dev.php/api/training_quiz_response",
+                           {{"login", "karim@example.org"},
+                            {"password", "kalimat sirr"},
+                            {"appId", std::to_string(kAppId)},
+                            {"quizId", "2"},
+                            {"score", "5"},
+                            {"response", Base64Encode(kArabicSurvey)}});
+    ASSERT_EQ(survey->body, "ok");
+  }
   // Logs in over HTTP; returns the session cookie's value.
   std::string LoginCookie(httplib::Client& client, const std::string& password = kAdminPassword,
                           int* status = nullptr) {

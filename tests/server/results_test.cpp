@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
+
+#include "admin.h"
+#include "results_query.h"
 
 #include "crypto.h"
 #include "results_fixture.h"
@@ -136,20 +140,18 @@ TEST_P(ResultsTest, EachTableDownloadsAsCsvWithTheTextsAsTyped) {
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/csv; charset=utf-8");
     EXPECT_EQ(res->get_header_value("Content-Disposition"),
               "attachment; filename=\"course_play_demo-" + table + ".csv\"");
-    return res->body;
+    // A UTF-8 byte-order mark first, so that spreadsheet programs read UTF-8.
+    EXPECT_TRUE(res->body.starts_with("\xEF\xBB\xBF"));
+    return res->body.substr(std::min<size_t>(3, res->body.size()));
+  };
+  // One row per learner, its last chapter; times in the server's zone, named.
+  const auto local = [&](int user) {
+    return IsoLocalTime(One("SELECT received_at FROM user_data WHERE user_id = $1", {int64_t{user}}));
   };
   EXPECT_EQ(csv("learners"),
-            "user_id,email,chapter,questions_answered,last_record_at\r\n"
-            "1," +
-                std::string(kEmail) + ",Les bases,1," +
-                One("SELECT received_at FROM user_data WHERE user_id = 1") +
-                "\r\n"
-                "1," +
-                kEmail + ",Aller plus loin,0," +
-                One("SELECT received_at FROM user_data WHERE user_id = 1") +
-                "\r\n"
-                "2,karim@example.org,Les bases,1," +
-                One("SELECT received_at FROM user_data WHERE user_id = 2") + "\r\n");
+            "user_id,email,language,chapter,questions_answered,score,last_record_at (" +
+                ServerZone() + ")\r\n1," + std::string(kEmail) + ",,Aller plus loin,1,4," + local(1) +
+                "\r\n2,karim@example.org,,Les bases,1,0," + local(2) + "\r\n");
   EXPECT_EQ(csv("answers"),
             "question,answer,right,first_answers,sent,share_right_first\r\n"
             "Combien font 2 + 2 ?,4,oui,1,0,1/2 (50 %)\r\n"
@@ -242,6 +244,76 @@ TEST_P(ResultsTest, LearnersTextIsEscapedOnThePage) {
             std::string::npos);
   EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
             std::string::npos);
+}
+
+// `courses add` reads the demo course with the player's loader: the posted
+// ids of its free text, rating and survey entry show their texts in each
+// language, on the page and in the CSV.
+TEST_P(ResultsTest, TheCourseGivesThePostedNumbersTheirQuestionTexts) {
+  Seed();
+  std::string message;
+  std::istringstream none;
+  ASSERT_EQ(RunAdminCommand(db(), {"courses", "add", cp::test::SourceDir() + "/content/demo/course.yaml"},
+                            {}, none, &message),
+            0)
+      << message;
+  EXPECT_NE(message.find("question(s)"), std::string::npos) << message;
+  const std::string s = kSecret;
+  for (const std::string& json :
+       {R"({"secret":")" + s + R"(","questionId":222,"groupName":"CM2 B","selectedAnswer":"Apprendre"})",
+        R"({"secret":")" + s + R"(","questionId":223,"groupName":"CM2 B","selectedAnswer":"4"})"})
+    ASSERT_EQ(PostForm("/admin/json.php", {{"jsonContent", json}})->status, 200);
+  auto survey = PostForm("/app_dev.php/api/training_quiz_response",
+                         {{"login", "karim@example.org"},
+                          {"password", "kalimat sirr"},
+                          {"appId", std::to_string(kAppId)},
+                          {"quizId", "2"},
+                          {"score", "4"},
+                          {"response", Base64Encode("4")}});
+  ASSERT_EQ(survey->body, "ok");
+  auto client = Client();
+  httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
+  const std::string app = std::to_string(kAppId);
+  auto page = client->Get(("/results/course?app=" + app).c_str(), h);
+  ASSERT_EQ(page->status, 200);
+  for (const std::string& text :
+       {std::string("Qu&#39;attendez-vous de ce parcours ?"), std::string("What do you expect from this course?"),
+        std::string("\u0645\u0627\u0630\u0627 \u062A\u0646\u062A\u0638\u0631 \u0645\u0646 \u0647\u0630\u0627 "
+                    "\u0627\u0644\u0645\u0633\u0627\u0631\u061F"),
+        std::string("Notez ce parcours"), std::string("Quelle note donnez-vous au parcours ?")})
+    EXPECT_NE(page->body.find(text), std::string::npos) << text;
+  EXPECT_NE(page->body.find("lang=\"ar\" dir=\"auto\""), std::string::npos);
+  auto csv = client->Get(("/results/course.csv?app=" + app + "&table=ratings").c_str(), h);
+  EXPECT_NE(csv->body.find("\"223\n[fr] Notez ce parcours\n[en] Rate this course\n[ar] "
+                           "\u0642\u064A\u0651\u0645 \u0647\u0630\u0627 \u0627\u0644\u0645\u0633\u0627\u0631\""),
+            std::string::npos)
+      << csv->body;
+  // An id the course does not have keeps its number alone.
+  EXPECT_NE(csv->body.find("131,,4,"), std::string::npos);
+}
+
+TEST_P(ResultsTest, ACourseWithErrorsOrNoApplicationIsRefusedWithTheReason) {
+  const auto run = [&](const std::vector<std::string>& words, const Options& options) {
+    std::string message;
+    std::istringstream none;
+    const int status = RunAdminCommand(db(), words, options, none, &message);
+    return std::to_string(status) + " " + message;
+  };
+  const std::string bad = dir.str() + "/bad.yaml";
+  std::ofstream(bad) << "id: bad\nlanguages:\n  - alias: fr\n    chapters: 3\n";
+  const std::string broken = run({"courses", "add", bad}, {});
+  EXPECT_TRUE(broken.starts_with("1 courses add: " + bad + " has errors:")) << broken;
+  EXPECT_NE(broken.find(bad + ":4:"), std::string::npos) << broken;
+  EXPECT_EQ(Count("course_questions"), 0);
+  const std::string demo = cp::test::SourceDir() + "/content/demo/course.yaml";
+  EXPECT_EQ(run({"courses", "add", demo}, {{"app", "nope"}}),
+            "1 courses add: unknown application 'nope' (add it with apps add)");
+  EXPECT_TRUE(run({"courses", "add"}, {}).starts_with("1 courses add: expected a course file"));
+  // Added twice: the second replaces the first.
+  EXPECT_TRUE(run({"courses", "add"}, {{"course", demo}, {"app", kApp}}).starts_with("0 "));
+  const int64_t once = Count("course_questions");
+  EXPECT_TRUE(run({"courses", "add", demo}, {}).starts_with("0 "));
+  EXPECT_EQ(Count("course_questions"), once);
 }
 
 // Over TLS (a certificate made for the test): the same server, and the

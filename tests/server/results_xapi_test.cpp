@@ -2,6 +2,7 @@
 // through the LRS still gets a row, with their answers and chapters.
 #include "crypto.h"
 #include "results_fixture.h"
+#include "results_query.h"
 
 namespace cp::server::test {
 namespace {
@@ -41,9 +42,12 @@ TEST_P(ResultsXapiTest, LearnersOfTheLearningRecordsGetTheirRowWithAnswersAndCha
   auto csv = client->Get(("/results/course.csv?app=" + std::to_string(kAppId) + "&table=xapi").c_str(), h);
   ASSERT_TRUE(csv);
   ASSERT_EQ(csv->status, 200);
-  const std::string body = csv->body;
+  // After the byte-order mark; the time column names the server's zone.
+  ASSERT_TRUE(csv->body.starts_with("\xEF\xBB\xBF"));
+  const std::string body = csv->body.substr(3);
   EXPECT_EQ(body.substr(0, body.find("\r\n")),
-            "learner,statements,answers,right_answers,chapters_completed,last_stored_at");
+            "learner,statements,answers,right_answers,chapters_completed,last_stored_at (" +
+                ServerZone() + ")");
   EXPECT_NE(body.find("\r\n5d9c1a7e-0000-4000-8000-000000000001 (http://127.0.0.1:8080),2,1,1,0,"),
             std::string::npos)
       << body;

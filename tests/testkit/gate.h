@@ -9,6 +9,15 @@ namespace cp::test {
 
 class Gate {
  public:
+  Gate() = default;
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  // A held thread may still be waking from Pass() when the test ends: the
+  // gate lives until it has left.
+  ~Gate() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !entered_ || left_; });
+  }
   void Open() {
     std::lock_guard lock(mutex_);
     open_ = true;
@@ -21,6 +30,8 @@ class Gate {
     entered_ = true;
     changed_.notify_all();
     changed_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
+    left_ = true;
+    changed_.notify_all();
   }
   void WaitUntilEntered() {
     std::unique_lock lock(mutex_);
@@ -30,7 +41,7 @@ class Gate {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool open_ = false, entered_ = false;
+  bool open_ = false, entered_ = false, left_ = false;
 };
 
 }  // namespace cp::test

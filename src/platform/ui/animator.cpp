@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/engine.h"
+#include "platform/ui/accessibility.h"
 #include "platform/log.h"
 
 namespace cp {
@@ -119,7 +120,11 @@ void Animator::PlaySlide() {
     return;
   }
   const double elapsed = Engine::Get().clock().Time() - enteredAt_;
-  float t = s->length > 0 ? static_cast<float>(elapsed / s->length) : 1.0f;
+  // Calmer motion: the object is at once where the slide ends; the state
+  // still lasts its length, so what follows it comes at the same time.
+  float t = s->length > 0 && !Accessibility().reducedMotion
+                ? static_cast<float>(elapsed / s->length)
+                : 1.0f;
   if (t >= 1.0f - 1e-6f) {
     t = 1.0f;
     sliding_ = false;

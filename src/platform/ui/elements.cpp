@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/ui/accessibility.h"
 #include "platform/text/utf8.h"
 
 namespace cp {
@@ -123,7 +124,7 @@ void Button::OnUpdate() {
     tint_ = StateColor(colors, shown_);
     return;
   }
-  fadeLeft_ -= Engine::Get().clock().DeltaTime();
+  fadeLeft_ = Accessibility().reducedMotion ? 0 : fadeLeft_ - Engine::Get().clock().DeltaTime();
   float t = colors.fadeDuration > 0 ? 1 - std::max(0.0f, fadeLeft_) / colors.fadeDuration : 1;
   tint_ = Mix(fadeFrom_, StateColor(colors, shown_), std::clamp(t, 0.0f, 1.0f));
 }

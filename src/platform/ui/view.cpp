@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "platform/ui/accessibility.h"
 
 namespace cp {
 
@@ -27,7 +28,8 @@ void UIView::Show() {
     progress_ = 0;
     gameObject()->SetActive(true);
   }
-  if (showDuration <= 0) progress_ = 1;
+  hideLeft_ = 0;
+  if (showDuration <= 0 || Accessibility().reducedMotion) progress_ = 1;
 }
 
 void UIView::Hide() {
@@ -35,12 +37,23 @@ void UIView::Hide() {
   if (hideDuration <= 0 || !gameObject()->activeInHierarchy()) {
     progress_ = 0;
     if (deactivateWhenHidden) gameObject()->SetActive(false);
+  } else if (Accessibility().reducedMotion) {
+    // Calmer motion: gone at once, but switched off only when the hide would
+    // have ended, so that what runs on the object meanwhile still runs.
+    progress_ = 0;
+    hideLeft_ = hideDuration;
   }
 }
 
 void UIView::OnUpdate() {
+  if (hideLeft_ > 0) {
+    hideLeft_ -= Engine::Get().clock().DeltaTime();
+    if (hideLeft_ <= 0 && target_ == 0 && deactivateWhenHidden) gameObject()->SetActive(false);
+    return;
+  }
   if (progress_ == target_) return;
-  float dt = Engine::Get().clock().DeltaTime();
+  // Calmer motion: a view already on its way goes the rest at once.
+  float dt = Accessibility().reducedMotion ? 1e9f : Engine::Get().clock().DeltaTime();
   if (target_ > progress_) {
     progress_ = showDuration > 0 ? std::min(1.0f, progress_ + dt / showDuration) : 1.0f;
   } else {

@@ -33,6 +33,7 @@ class UIView : public Component {
  private:
   float progress_ = 1;
   float target_ = 1;
+  float hideLeft_ = 0;  // calmer motion: seconds until a hidden view is switched off
 };
 
 }  // namespace cp

@@ -71,13 +71,18 @@ class LoginTest : public test::EngineTest {
     EngineTest::SetUp();
     RegisterAllComponents();
     LoginPanel::UserId.clear();
-    DeleteSecret("PASS");
+    // A password left by an earlier test would be read as this one's.
+    if (LoadSecret("PASS")) {
+      ASSERT_TRUE(DeleteSecret("PASS"));
+    }
     auto errors = test::LoadSceneText(scene(), kScene);
     ASSERT_TRUE(errors.empty()) << errors.front();
     Servers::SetAccount(server.Url(""));
   }
   void TearDown() override {
-    DeleteSecret("PASS");
+    if (LoadSecret("PASS")) {
+      EXPECT_TRUE(DeleteSecret("PASS"));
+    }
     EngineTest::TearDown();
   }
 
@@ -98,7 +103,7 @@ class LoginTest : public test::EngineTest {
   // Runs frames (and lets the HTTP client finish transfers) until `done`.
   bool KeyringAvailable() {
     if (!StoreSecret("probe", "x")) return false;
-    DeleteSecret("probe");
+    EXPECT_TRUE(DeleteSecret("probe"));
     return true;
   }
 

@@ -53,4 +53,8 @@ bool SdlAudioOutput::Playing() const {
   return device_ && SDL_GetQueuedAudioSize(device_) > 0;
 }
 
+// SDL keeps a thread's error text (a device that cannot be opened) in storage
+// of that thread, which it frees by itself only for threads it started.
+void SdlAudioOutput::ThreadEnds() { SDL_TLSCleanup(); }
+
 }  // namespace cp::player

@@ -18,6 +18,7 @@ class SdlAudioOutput : public AudioSink {
   void Queue(const int16_t* samples, size_t count) override;
   void Clear() override;
   [[nodiscard]] bool Playing() const override;
+  void ThreadEnds() override;
 
  private:
   mutable std::mutex mutex_;

@@ -173,10 +173,18 @@ size_t RasterPool::Pending() const {
   return jobs_.size() - finished_.size();
 }
 
+void RasterPool::Hold(bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = held;
+  }
+  changed_.notify_all();
+}
+
 void RasterPool::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    changed_.wait(lock, [&] { return stop_ || (!held_ && !queue_.empty()); });
     if (stop_) return;
     RasterKey key = std::move(queue_.front());
     queue_.pop_front();

@@ -79,6 +79,9 @@ class RasterPool {
   void TakeAny(size_t maxBytes, std::vector<std::pair<RasterKey, Raster>>& out);
   // Jobs queued or running.
   [[nodiscard]] size_t Pending() const;
+  // While held, no job starts (one running finishes): a test's way of having
+  // a picture that is surely not ready when a frame asks for it.
+  void Hold(bool held);
 
   // Rasterizes one picture in the caller (what a pool thread does).
   static Raster Rasterize(const RasterKey& key, uint32_t format);
@@ -99,6 +102,7 @@ class RasterPool {
   std::deque<RasterKey> queue_;
   std::deque<RasterKey> finished_;  // in the order they finished
   bool stop_ = false;
+  bool held_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -74,6 +74,9 @@ class Renderer {
   // Pictures a frame needed before they were rasterized (0 when every
   // screen's pictures were ready when it first showed).
   int latePictures() const { return latePictures_; }
+  // Keeps the picture threads from starting work until released (tests: a
+  // picture that is surely not ready when a frame needs it).
+  void HoldPictureWork(bool held) { pool_->Hold(held); }
   // Fonts a frame drawn had to open (0 when the fonts of every text shown
   // were readied between frames before).
   int lateFonts() const { return lateFonts_; }

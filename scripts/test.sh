@@ -8,10 +8,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
 # --- PostgreSQL for the server's tests ---------------------------------------
-# A throwaway cluster in a temporary folder, run by an unprivileged user and
-# reached only through a Unix socket in that folder; stopped and removed on
-# exit. When PostgreSQL cannot be installed or started, the tests that need it
-# are told why (CP_TEST_PG_UNAVAILABLE) and skip themselves.
+# A throwaway cluster in a temporary folder, run by an unprivileged user (the
+# caller, or "nobody" when run as root) and reached only through a Unix socket
+# in that folder; stopped and removed on exit. When PostgreSQL cannot be
+# installed or started, the tests that need it are told why
+# (CP_TEST_PG_UNAVAILABLE) and skip themselves.
 pg_dir=""
 pg_bin=""
 pg_user=""
@@ -35,9 +36,14 @@ pg_start() {
     export CP_TEST_PG_UNAVAILABLE="the postgresql package could not be installed"
     return
   fi
-  if [ "$(id -u)" -eq 0 ]; then  # PostgreSQL refuses to run as root
-    pg_user=cptest
-    id -u "$pg_user" >/dev/null 2>&1 || useradd -m "$pg_user"
+  # PostgreSQL refuses to run as root: as root, the cluster runs as the system's
+  # unprivileged "nobody", so that no user is made for it (and none is left behind).
+  if [ "$(id -u)" -eq 0 ]; then
+    if ! id -u nobody >/dev/null 2>&1; then
+      export CP_TEST_PG_UNAVAILABLE="run as root, and the system has no unprivileged user 'nobody'"
+      return
+    fi
+    pg_user=nobody
   fi
   pg_dir=$(mktemp -d)
   [ -z "$pg_user" ] || chown "$pg_user" "$pg_dir"
@@ -100,11 +106,18 @@ ctest_args=(--test-dir build --output-on-failure -j "$jobs" --timeout 300)
 # missing they run without one (the password is then not kept, and the tests
 # check that instead). The session and its keyring see no display: with one,
 # the keyring would put a password prompt on the virtual display and wait
-# for it forever; the tests get the display back.
+# for it forever; the tests get the display back. The keyring's file and
+# control socket sit in a temporary folder of this run: a keyring daemon on the
+# user's own folders shares its file with every other daemon of the user (a
+# test run next to this one), and each then sees the other's items come and
+# go, or keep a deleted one.
 if command -v dbus-run-session >/dev/null && command -v dbus-daemon >/dev/null &&
   command -v gnome-keyring-daemon >/dev/null; then
-  env -u DISPLAY CP_TEST_DISPLAY="${DISPLAY:-}" dbus-run-session -- sh -c '
-    printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || true
+  keyring_dir=$(mktemp -d)
+  trap 'pg_stop; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$keyring_dir"' EXIT
+  env -u DISPLAY CP_TEST_DISPLAY="${DISPLAY:-}" CP_TEST_KEYRING_DIR="$keyring_dir" dbus-run-session -- sh -c '
+    printf test | XDG_DATA_HOME=$CP_TEST_KEYRING_DIR XDG_RUNTIME_DIR=$CP_TEST_KEYRING_DIR \
+      gnome-keyring-daemon --unlock --components=secrets >/dev/null || true
     if [ -n "$CP_TEST_DISPLAY" ]; then DISPLAY=$CP_TEST_DISPLAY; export DISPLAY; fi
     exec ctest "$@"' sh "${ctest_args[@]}"
 else

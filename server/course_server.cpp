@@ -191,10 +191,19 @@ std::string CourseServer::Answer(std::string_view request, const std::string& re
 
 void CourseServer::WriteAccessLog(const std::string& line) {
   if (!accessLog_) return;
-  std::lock_guard lock(logMutex_);
-  std::fputs(line.c_str(), accessLog_);
-  std::fputc('\n', accessLog_);
-  std::fflush(accessLog_);
+  {
+    std::lock_guard lock(logMutex_);
+    std::fputs(line.c_str(), accessLog_);
+    std::fputc('\n', accessLog_);
+    std::fflush(accessLog_);
+    ++linesLogged_;
+  }
+  logged_.notify_all();
+}
+
+bool CourseServer::WaitForAccessLines(size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(logMutex_);
+  return logged_.wait_for(lock, timeout, [&] { return linesLogged_ >= count; });
 }
 
 void CourseServer::Install() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,10 @@ class CourseServer {
   // Stops accepting; callable from any thread.
   void Stop();
   bool running() const;
+  // Waits up to `timeout` until `count` access-log lines have been written
+  // since the start (a line is written once its reply has gone); false when
+  // they were not. For tests and tools that read the log back.
+  [[nodiscard]] bool WaitForAccessLines(size_t count, std::chrono::milliseconds timeout);
 
   // Answers one whole request (head and body as received) through the
   // routes: the reply's bytes. `*close` in: the reply must close the
@@ -55,6 +61,8 @@ class CourseServer {
   std::unique_ptr<Metrics> metrics_;
   int port_ = -1;
   std::mutex logMutex_;
+  std::condition_variable logged_;
+  size_t linesLogged_ = 0;
   FILE* accessLog_ = nullptr;
   bool ownLog_ = false;
 };

@@ -144,6 +144,12 @@ void LoginPanel::SaveLoginData() {
     Log::Warning("login: the password is not kept on this device");
     SetCredentialNotice(kPasswordNotKeptNotice);
   }
+  // The field has done its work: the password no longer shows in it (nor in a
+  // dump of the scene) and its text is overwritten in memory.
+  if (passwordInput) {
+    WipeString(passwordInput->text);
+    passwordInput->SetText("");
+  }
   ResendSurveyAnswersAfterLogin(*this);
   StartCoroutine(SwitchPanels());
 }

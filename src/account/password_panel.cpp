@@ -32,6 +32,15 @@ void PasswordPanel::OnClick() {
     Log::Error("PasswordPanel at " + gameObject()->Path() + ": no input field");
     return;
   }
+  // Without an access password built in, no text opens the lock (an empty
+  // field would match the empty password): the lock stays closed and says why.
+  if (password.Reveal().empty()) {
+    Log::Warning("PasswordPanel at " + gameObject()->Path() +
+                 ": no access password is built in (CP_ACCESS_PASSWORD), so the lock stays "
+                 "closed");
+    passwordField->SetText("");
+    return;
+  }
   if (passwordField->text == password.Reveal()) {
     if (panelToActivate) panelToActivate->SetActive(true);
     gameObject()->SetActive(false);

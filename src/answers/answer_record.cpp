@@ -20,11 +20,9 @@ std::shared_ptr<HttpRequest> PostAnswerRecord(const AnswerRecord& record, FormFi
 }
 
 void LogSentData(const HttpRequest& request) {
-  const std::string line = "sent data: " + request.LoggableBody();
-  if (request.Succeeded())
-    Log::Info(line);
-  else
-    Log::Error(line);
+  // Whatever the outcome: a failed first attempt is the outbox's to report
+  // (it keeps the post and sends it again), not an error of the learner's run.
+  Log::Info("sent data: " + request.LoggableBody());
 }
 
 }  // namespace cp

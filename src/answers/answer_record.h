@@ -30,9 +30,9 @@ struct AnswerRecord {
 // while the server is down reaches it later. `form` receives the form posted.
 std::shared_ptr<HttpRequest> PostAnswerRecord(const AnswerRecord& record, FormFields& form);
 
-// "sent data: " followed by the reply body (empty when nothing arrived); at
-// error level when the first attempt failed. The outbox keeps a failed post
-// and sends it again.
+// "sent data: " followed by the reply body (empty when nothing arrived), at
+// info level whatever the outcome: the outbox keeps a failed post, sends it
+// again and logs why it failed.
 void LogSentData(const HttpRequest& request);
 
 // When a case is shown on `panel` (a free-text or rating panel): the first

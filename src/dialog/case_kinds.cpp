@@ -100,6 +100,37 @@ void ExpandPictureLink(CaseForm& form, const YAML::Node& value) {
 
 constexpr const char* kSpeakers[] = {"left", "right", "middle"};
 
+// Which bubbles of a dialog carry a second-language line. The translation
+// panel shows the second line of the bubble on show and goes blank for a
+// bubble without one: a dialog where some have it and others lack it is most
+// likely missing a translation.
+class SecondLines {
+ public:
+  void Count(const YAML::Node& bubble, bool hasSecond) {
+    ++bubbles_;
+    if (hasSecond) {
+      ++with_;
+      return;
+    }
+    if (!firstWithout_) firstWithout_.emplace(bubble);
+    without_ += (without_.empty() ? "" : ", ") + std::to_string(bubbles_);
+  }
+  void WarnWhenMixed(CaseForm& form) const {
+    if (with_ == 0 || !firstWithout_) return;
+    const bool one = without_.find(',') == std::string::npos;
+    form.Warning(*firstWithout_,
+                 (one ? "bubble " : "bubbles ") + without_ + " of this dialog " +
+                     (one ? "has" : "have") + " no 'second' line while " + std::to_string(with_) +
+                     " have one: the translation panel goes blank for them (give each a "
+                     "'second' line, or none)");
+  }
+
+ private:
+  int bubbles_ = 0, with_ = 0;
+  std::string without_;
+  std::optional<YAML::Node> firstWithout_;
+};
+
 void ExpandDialog(CaseForm& form, const YAML::Node& value) {
   using MaybeNode = std::optional<YAML::Node>;
   using yamlv::Shown;
@@ -151,6 +182,7 @@ void ExpandDialog(CaseForm& form, const YAML::Node& value) {
   }
   const bool arabic = form.arabic();
   int number = 0;
+  SecondLines secondLines;
   for (const YAML::Node& b : *bubbles) {
     MaybeNode speaker, text, second;
     if (!form.ForEachKey(b, "a dialog bubble", {"speaker", "text", "second"},
@@ -158,6 +190,7 @@ void ExpandDialog(CaseForm& form, const YAML::Node& value) {
                            (key == "speaker" ? speaker : key == "text" ? text : second).emplace(v);
                          }))
       continue;
+    secondLines.Count(b, second.has_value());
     int characterType = -1;
     const std::string speakerName = speaker ? yamlv::ScalarText(*speaker) : "";
     for (int i = 0; i < 3; ++i)
@@ -209,6 +242,7 @@ void ExpandDialog(CaseForm& form, const YAML::Node& value) {
               : secondText;
     });
   }
+  secondLines.WarnWhenMixed(form);
 }
 
 }  // namespace

@@ -360,8 +360,4 @@ void SubChapterSetter::Describe(TypeBuilder& t) {
   t.Method("SetSubChapterName", &SubChapterSetter::SetSubChapterName);
 }
 
-void ContentSetter::LogNotPlayableYet() const {
-  Log::Error(TypeName() + " at " + gameObject()->Path() + ": this case kind is not playable yet");
-}
-
 }  // namespace cp

@@ -64,10 +64,6 @@ class ContentSetter : public Component {
     return dynamic_cast<Panel*>(FindSharedPanel());
   }
 
-  // FIXME: for the case kinds whose panels come with later work: logs that
-  // this case cannot be shown yet.
-  void LogNotPlayableYet() const;
-
   bool isQuiz = false;  // true for the scored quiz kinds, set in their creation step
 
  private:

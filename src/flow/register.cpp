@@ -17,14 +17,7 @@ namespace {
 // The course loader lays a case's text out like the shared panel's text:
 // the panel is the one the scene's registry refers to.
 Component* PanelInScene(Scene& scene, const CaseKind& kind) {
-  UIActivator* registry = nullptr;
-  for (auto& root : scene.roots()) {
-    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
-      registry = o.GetComponent<UIActivator>();
-      return registry == nullptr;
-    });
-    if (registry) break;
-  }
+  UIActivator* registry = UIActivator::InScene(scene);
   return registry ? registry->CasePanel(kind) : nullptr;
 }
 

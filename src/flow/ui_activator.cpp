@@ -39,6 +39,18 @@ UIActivator* UIActivator::Instance() {
   return InstanceSlot<UIActivator>::Get();
 }
 
+UIActivator* UIActivator::InScene(Scene& scene) {
+  UIActivator* registry = nullptr;
+  for (auto& root : scene.roots()) {
+    root->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
+      registry = o.GetComponent<UIActivator>();
+      return registry == nullptr;
+    });
+    if (registry) break;
+  }
+  return registry;
+}
+
 void UIActivator::ActivateGO(bool isActive, GameObject* go) {
   if (go) go->SetActive(isActive);
 }

@@ -10,6 +10,7 @@
 namespace cp {
 
 struct CaseKind;
+class Scene;
 class Image;
 class ScoreText;
 class MainMenuPanel;
@@ -43,6 +44,9 @@ class UIActivator : public Component {
  public:
   UIActivator();
   static UIActivator* Instance();
+  // The registry of a loaded scene, found before it starts (the course
+  // checker, the course loader); null when the scene has none.
+  static UIActivator* InScene(Scene& scene);
 
   Ref<GameObject> uiCanvasLanguageSelect;
   Ref<GameObject> startGamePanel;

@@ -98,6 +98,8 @@ class CaseForm {
   virtual bool arabic() const = 0;   // the texts of this language are shaped for display
 
   virtual void Error(const YAML::Node& where, const std::string& reason) = 0;
+  // What plays but looks or works wrong; it does not fail the load.
+  virtual void Warning(const YAML::Node& where, const std::string& reason) = 0;
   // Calls `fn(key, value)` for each entry of a mapping; unknown and repeated
   // keys are errors. Returns false (with an error) when `node` is not a mapping.
   virtual bool ForEachKey(
@@ -133,6 +135,14 @@ class CaseForm {
   // are resolved, then calls `then(ui)` (to set texts wrapped for that box).
   // Steps run in the order they were asked for.
   virtual void LayOut(Text& ui, const std::string& box, std::function<void(Text& ui)> then) = 0;
+
+  // Whether the scene can show this case: once the scene's references are
+  // resolved, `check` is given the kind's shared panel in the loaded scene
+  // (it is not run when the scene has none, which the case reports when it
+  // is shown). A reason it returns is an error at `where`; empty: it can.
+  // (A case the panel cannot show leaves the learner before a blank screen.)
+  virtual void CheckPanel(const YAML::Node& where,
+                          std::function<std::string(Component& panel)> check) = 0;
 };
 
 // How a kind's compact course-file form becomes its case object: `value` is

@@ -58,6 +58,11 @@ namespace {
 
 using yamlv::Shown;
 
+SurveyEntryCheck& SurveyEntryChecker() {
+  static SurveyEntryCheck check;
+  return check;
+}
+
 // A name in quotes for a message, its control characters shown as \xNN.
 std::string ShownName(const std::string& name) {
   std::string out = "'";
@@ -354,6 +359,19 @@ class CourseReader {
   void ReadDocument(const YAML::Node& root);
   // The case texts to lay out once the scene's references are resolved.
   std::deque<PendingLayout> TakeLayouts() { return std::move(layouts_); }
+  // What the cases ask of their panels, checked once the references are resolved.
+  struct PanelCheck {
+    const CaseKind* kind;
+    YAML::Node where;
+    std::function<std::string(Component&)> check;
+  };
+  std::vector<PanelCheck> TakePanelChecks() { return std::move(panelChecks_); }
+  // The survey entries, checked against the scene's panels likewise.
+  struct SurveyEntry {
+    YAML::Node where;
+    std::string kind;
+  };
+  std::vector<SurveyEntry> TakeSurveyEntries() { return std::move(surveyEntries_); }
 
  private:
   struct Language {
@@ -422,13 +440,21 @@ class CourseReader {
   void ReadLanguageButtonsKey(const YAML::Node& node);
   void ReadTextBoxes(const YAML::Node& node);
   void ReadLanguage(const YAML::Node& node, std::set<std::string>& aliases);
-  void ReadScreenLabels(const YAML::Node& node, GameObject& root);
+  void ReadScreenLabels(const YAML::Node& node, GameObject& root, const std::string& alias,
+                        bool rightToLeft);
+  // A language's labels leave none of the screens' texts in the scene's language.
+  void WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias, bool rightToLeft,
+                             const std::set<std::string>& translated);
+  // The texts of the screens a learner reads once a language is chosen.
+  const std::vector<std::string>& SceneTexts();
   void ReadChapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadSubchapter(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   void ReadCase(const YAML::Node& node, GameObject* parent, int number, bool arabic);
   // --- surveys
   void ReadSurveys(const YAML::Node& node, GameObject& root, bool arabic);
   void ReadSurveyEntry(const YAML::Node& node, GameObject& survey, int number, bool arabic);
+  // The scene's panel for an entry of `kind` can take its answer.
+  void CheckSurveyEntryPanel(const YAML::Node& where, const std::string& kind);
   // A UI text object beneath `parent`, laid out in the kind's text box later.
   Text* AddText(GameObject& parent, const std::string& name, const CaseKind& kind,
                 const YAML::Node& textNode, const std::string& box, bool rich, bool arabic);
@@ -446,6 +472,9 @@ class CourseReader {
   std::string file_, baseDir_;
   std::map<std::string, TextBoxOverride> boxes_;  // by course key
   std::deque<PendingLayout> layouts_;             // grows a text at a time, never moved
+  std::vector<PanelCheck> panelChecks_;
+  std::vector<SurveyEntry> surveyEntries_;
+  std::optional<std::vector<std::string>> sceneTexts_;
   std::vector<Language> languages_;
   std::vector<DirectionCheckLanguage> directions_;  // for CheckRightToLeftScreens
   std::string buttonsParent_ = kDefaultButtonsParent;
@@ -815,7 +844,8 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
   // Outside every Canvas, the tree holds content only: it is never drawn or tapped.
   lang.root = root;
   Add(*root, "MainSetter", node);
-  if (labels) ReadScreenLabels(*labels, *root);
+  if (labels)
+    ReadScreenLabels(*labels, *root, lang.alias, lang.arabic || lang.direction == "rtl");
   shapes_.push_back({lang.alias, yamlv::LineOf(node), {}});
   // (A key already reported, a misspelt "chapter" say, is not reported again as emptiness.)
   if (loader_.Errors().size() == errorsBefore &&
@@ -844,7 +874,8 @@ void CourseReader::ReadLanguage(const YAML::Node& node, std::set<std::string>& a
 
 // The language's texts for the scene's labels: a mapping of the scene's
 // (French) texts to this language's, kept as written.
-void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
+void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root,
+                                    const std::string& alias, bool rightToLeft) {
   if (node.IsNull()) return;
   if (!node.IsMap()) {
     Error(node,
@@ -854,6 +885,7 @@ void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
     return;
   }
   YAML::Node list(YAML::NodeType::Sequence);
+  std::set<std::string> translated;
   for (const auto& entry : node) {
     std::string scene, text;
     if (!ReadText(entry.first, scene) || !ReadText(entry.second, text)) continue;
@@ -861,12 +893,38 @@ void CourseReader::ReadScreenLabels(const YAML::Node& node, GameObject& root) {
       Error(entry.first, "a label needs the scene's text it replaces");
       continue;
     }
+    translated.insert(scene);
     YAML::Node label(YAML::NodeType::Map);
     label["scene"] = scene;
     label["text"] = text;
     list.push_back(label);
   }
   if (Component* labels = Add(root, "ScreenLabels", node)) Set(labels, "labels", list);
+  WarnUntranslatedTexts(node, alias, rightToLeft, translated);
+}
+
+const std::vector<std::string>& CourseReader::SceneTexts() {
+  if (!sceneTexts_) sceneTexts_.emplace(ScreenWording(scene_, buttonsParent_));
+  return *sceneTexts_;
+}
+
+void CourseReader::WarnUntranslatedTexts(const YAML::Node& node, const std::string& alias,
+                                         bool rightToLeft,
+                                         const std::set<std::string>& translated) {
+  // The scene writes French: a French language's table only changes a few.
+  if (alias == "fr" || alias.starts_with("fr-") || alias.starts_with("fr_")) return;
+  // A right-to-left language's are warned about with its mirrored screens.
+  if (rightToLeft) return;
+  std::vector<std::string> left;
+  for (const std::string& text : SceneTexts())
+    if (!translated.count(text)) left.push_back(text);
+  if (left.empty()) return;
+  std::string listed;
+  for (const std::string& text : left) listed += (listed.empty() ? "\"" : ", \"") + text + "\"";
+  Warning(yamlv::LineOf(node), "the labels of language '" + alias + "' leave " +
+                                   std::to_string(left.size()) +
+                                   (left.size() == 1 ? " text" : " texts") +
+                                   " of the scene in the scene's language: " + listed);
 }
 
 void CourseReader::ReadChapter(const YAML::Node& node, GameObject* parent, int number,
@@ -1055,6 +1113,9 @@ class CourseCaseForm : public CaseForm {
   void Error(const YAML::Node& where, const std::string& reason) override {
     reader_.Error(where, reason);
   }
+  void Warning(const YAML::Node& where, const std::string& reason) override {
+    reader_.Warning(yamlv::LineOf(where), reason);
+  }
   bool ForEachKey(const YAML::Node& node, const std::string& what,
                   const std::vector<std::string>& allowed,
                   const std::function<void(const std::string&, const YAML::Node&)>& fn) override {
@@ -1094,6 +1155,10 @@ class CourseCaseForm : public CaseForm {
   }
   void LayOut(Text& ui, const std::string& box, std::function<void(Text&)> then) override {
     reader_.LayOut(ui, kind_, box, std::move(then));
+  }
+  void CheckPanel(const YAML::Node& where,
+                  std::function<std::string(Component& panel)> check) override {
+    reader_.panelChecks_.push_back({&kind_, where, std::move(check)});
   }
 
  private:
@@ -1210,6 +1275,7 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
     Error(kindNode, "unknown survey entry '" + kind + "' (kinds: " + kinds + ")");
     return;
   }
+  CheckSurveyEntryPanel(kindNode, kind);
   GameObject* object = scene_.CreateObject("Entry " + std::to_string(number) + " " + kind, &survey);
   const bool empty = value.IsNull() || (value.IsMap() && value.size() == 0);
   if (kind == "questionnaire") {
@@ -1235,6 +1301,10 @@ void CourseReader::ReadSurveyEntry(const YAML::Node& node, GameObject& survey, i
                  holder->AddComponent<Text>()->text = yamlv::ScalarText(DisplayText(v, arabic));
                });
   }
+}
+
+void CourseReader::CheckSurveyEntryPanel(const YAML::Node& where, const std::string& kind) {
+  if (SurveyEntryChecker()) surveyEntries_.push_back({where, kind});
 }
 
 // ---------------------------------------------------------------------------
@@ -1321,6 +1391,32 @@ void CourseReader::AddLanguageButtons() {
   }
 }
 
+// Each case's demands on its shared panel, against the loaded scene: the
+// panel of a kind is looked up once.
+void RunPanelChecks(SceneLoader& loader, const std::string& file,
+                    const std::vector<CourseReader::PanelCheck>& checks) {
+  std::map<const CaseKind*, Component*> panels;
+  for (const CourseReader::PanelCheck& c : checks) {
+    auto [at, added] = panels.try_emplace(c.kind, nullptr);
+    if (added) at->second = CaseKinds().FindPanel(loader.scene(), *c.kind);
+    if (!at->second) continue;
+    if (std::string reason = c.check(*at->second); !reason.empty())
+      loader.AddError(file, c.where, reason);
+  }
+}
+
+// Each survey entry against the scene's panel for its kind.
+void CheckSurveyEntries(SceneLoader& loader, const std::string& file,
+                        const std::vector<CourseReader::SurveyEntry>& entries) {
+  // Once a kind: a survey has few entries of the same few kinds.
+  std::map<std::string, std::string> reasons;
+  for (const CourseReader::SurveyEntry& e : entries) {
+    auto [known, added] = reasons.try_emplace(e.kind);
+    if (added) known->second = SurveyEntryChecker()(loader.scene(), e.kind);
+    if (!known->second.empty()) loader.AddError(file, e.where, known->second);
+  }
+}
+
 // A node that carries only a position: the messages of errors found by the
 // YAML parser itself name their line like every other message.
 YAML::Node NodeAtLine(int line) {
@@ -1331,6 +1427,10 @@ YAML::Node NodeAtLine(int line) {
 }  // namespace
 
 void WarnAboutTextsAtTheLargestSize(bool on) { gWarnAtTheLargestTextSize = on; }
+
+void SetSurveyEntryCheck(SurveyEntryCheck check) {
+  SurveyEntryChecker() = std::move(check);
+}
 
 std::string CourseFolderName(const std::string& path) {
   try {
@@ -1365,7 +1465,8 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
   try {
     root = YAML::Load(text);
   } catch (const YAML::Exception& e) {
-    loader.AddError(path, NodeAtLine(e.mark.line + 1), "invalid YAML: " + e.msg);
+    const yamlv::SyntaxError at = yamlv::ExplainSyntaxError(text, e.mark.line + 1, e.msg);
+    loader.AddError(path, NodeAtLine(at.line), at.message);
     return false;
   }
   if (!yamlv::WithinExpandedSize(text, root)) {
@@ -1378,6 +1479,11 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
     loader.AfterReferences([&loader, path, texts = reader.TakeLayouts()] {
       LayOutCaseTexts(loader.scene(), texts, loader, path);
     });
+    loader.AfterReferences(
+        [&loader, path, checks = reader.TakePanelChecks(), entries = reader.TakeSurveyEntries()] {
+          RunPanelChecks(loader, path, checks);
+          CheckSurveyEntries(loader, path, entries);
+        });
   } catch (const std::exception& e) {
     loader.AddError(path, YAML::Node(), std::string("cannot read the course: ") + e.what());
   }

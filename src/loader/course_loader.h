@@ -4,7 +4,9 @@
 // scene, and connects the language buttons of the language selection screen.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "loader/scene_loader.h"
 
@@ -28,5 +30,11 @@ std::string CourseFolderName(const std::string& path);
 // would not at the largest text size a learner may choose (the checker asks
 // for it; the player, which draws such texts smaller, does not).
 void WarnAboutTextsAtTheLargestSize(bool on);
+
+// Why the loaded scene cannot show a survey entry of `kind` ("questionnaire",
+// "rating", "input") and take its answer; empty when it can. Installed by the
+// survey subsystem; without one, entries are not checked against the scene.
+using SurveyEntryCheck = std::function<std::string(Scene& scene, std::string_view kind)>;
+void SetSurveyEntryCheck(SurveyEntryCheck check);
 
 }  // namespace cp

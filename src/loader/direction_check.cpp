@@ -51,16 +51,9 @@ void CollectOptedOut(const GameObject& o,
 
 }  // namespace
 
-void CheckRightToLeftScreens(SceneLoader& loader, const std::string& file,
-                             const std::vector<DirectionCheckLanguage>& languages,
-                             const std::string& languageButtonsParent) {
-  const auto first = std::find_if(languages.begin(), languages.end(),
-                                  [](const DirectionCheckLanguage& l) { return l.rightToLeft; });
-  if (first == languages.end()) return;
-  const Scene& scene = loader.scene();
-
-  // The screens' texts, each once, in the scene's order; but the language
-  // selection's, which shows before any language is chosen (left to right).
+std::vector<std::string> ScreenWording(const Scene& scene,
+                                       const std::string& languageButtonsParent) {
+  // The language selection shows before any language is chosen (left to right).
   const GameObject* selection = scene.FindPath(languageButtonsParent);
   while (selection && selection->parent() && !selection->parent()->GetComponent<Canvas>())
     selection = selection->parent();
@@ -70,6 +63,19 @@ void CheckRightToLeftScreens(SceneLoader& loader, const std::string& file,
   for (const Text* t : texts)
     if (IsWording(t->text) && std::find(wording.begin(), wording.end(), t->text) == wording.end())
       wording.push_back(t->text);
+  return wording;
+}
+
+void CheckRightToLeftScreens(SceneLoader& loader, const std::string& file,
+                             const std::vector<DirectionCheckLanguage>& languages,
+                             const std::string& languageButtonsParent) {
+  const auto first = std::find_if(languages.begin(), languages.end(),
+                                  [](const DirectionCheckLanguage& l) { return l.rightToLeft; });
+  if (first == languages.end()) return;
+  const Scene& scene = loader.scene();
+
+  // The screens' texts, each once, in the scene's order.
+  const std::vector<std::string> wording = ScreenWording(scene, languageButtonsParent);
   for (const DirectionCheckLanguage& lang : languages) {
     if (!lang.rightToLeft || !lang.hasLabels) continue;
     std::vector<std::string> left;

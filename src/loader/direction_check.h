@@ -15,6 +15,7 @@
 
 namespace cp {
 
+class Scene;
 class SceneLoader;
 
 // What the checks need to know of one course language.
@@ -25,6 +26,12 @@ struct DirectionCheckLanguage {
   bool hasLabels = false;             // it gives the screens' labels (labels:)
   std::set<std::string> translated;  // the scene's texts its labels replace
 };
+
+// The texts of the scene's screens a learner reads as words (Arabic ones
+// aside), each once, in the scene's order; but those of the screen holding
+// `languageButtonsParent`, the language selection, which shows before a
+// language is chosen. What a language's labels are to translate.
+std::vector<std::string> ScreenWording(const Scene& scene, const std::string& languageButtonsParent);
 
 // Adds the warnings, naming `file` and each language's line, for the scene
 // loaded so far (its objects beneath a canvas, and its templates). The

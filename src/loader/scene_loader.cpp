@@ -208,7 +208,9 @@ bool SceneLoader::LoadText(std::string_view yaml, const std::string& fileName,
   try {
     root = YAML::Load(std::string(yaml));
   } catch (const YAML::Exception& e) {
-    impl_->Error(fileName, e.mark.line < 0 ? 0 : e.mark.line + 1, "invalid YAML: " + e.msg);
+    const yamlv::SyntaxError at =
+        yamlv::ExplainSyntaxError(yaml, e.mark.line < 0 ? 0 : e.mark.line + 1, e.msg);
+    impl_->Error(fileName, at.line, at.message);
     return false;
   }
   if (!yamlv::WithinExpandedSize(yaml, root)) {

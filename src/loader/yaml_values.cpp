@@ -218,4 +218,115 @@ std::string ExpandedSizeMessage() {
          std::to_string(kMaxExpandedText >> 20) + " MB of text)";
 }
 
+namespace {
+
+// One line of a block-style YAML text, as far as its indentation goes.
+struct IndentedLine {
+  int indent = 0;            // spaces before the first character
+  bool tabInIndent = false;  // a tab among them, or right after a "- " marker
+  bool content = false;      // not blank, not only a comment
+  std::vector<int> columns;  // the levels the line opens: its own, and after each "- "
+  bool opensBlock = false;   // ends with ':' or '-' (a nested block follows)
+  bool blockScalar = false;  // ends with '|' or '>' (with modifiers): literal lines follow
+  int flowDepth = 0;         // '[' and '{' left open at its end (quotes aside)
+};
+
+IndentedLine ReadIndentation(std::string_view line, int flowDepth) {
+  IndentedLine l;
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+    if (line[i] == '\t') l.tabInIndent = true;
+    ++i;
+  }
+  l.indent = static_cast<int>(i);
+  if (i == line.size() || line[i] == '#' || line[i] == '\r') {
+    l.flowDepth = flowDepth;
+    return l;
+  }
+  l.content = true;
+  l.columns.push_back(l.indent);
+  // "- - key: value": each marker opens a level after it.
+  while (i < line.size() && line[i] == '-' &&
+         (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t')) {
+    ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+      if (line[i] == '\t') l.tabInIndent = true;
+      ++i;
+    }
+    if (i < line.size()) l.columns.push_back(static_cast<int>(i));
+  }
+  // The end of the line, outside quotes and comments.
+  char quote = 0;
+  char last = 0;
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '#' && i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      break;
+    } else if (c == '[' || c == '{') {
+      ++flowDepth;
+    } else if ((c == ']' || c == '}') && flowDepth > 0) {
+      --flowDepth;
+    }
+    if (c != ' ' && c != '\t' && c != '\r') last = c;
+  }
+  l.flowDepth = flowDepth;
+  l.opensBlock = last == ':' || last == '-';
+  const std::string_view rest = line.substr(static_cast<size_t>(l.indent));
+  const size_t end = rest.find_last_not_of(" \t\r");
+  if (end != std::string_view::npos) {
+    // "key: |", "- >-", "key: |2+"
+    size_t k = end;
+    while (k > 0 && (rest[k] == '+' || rest[k] == '-' || (rest[k] >= '1' && rest[k] <= '9'))) --k;
+    if ((rest[k] == '|' || rest[k] == '>') && k > 0 && (rest[k - 1] == ' ' || rest[k - 1] == ':'))
+      l.blockScalar = true;
+  }
+  return l;
+}
+
+}  // namespace
+
+SyntaxError ExplainSyntaxError(std::string_view text, int line, const std::string& parserMessage) {
+  SyntaxError out{line, "invalid YAML: " + parserMessage};
+  std::vector<int> levels;  // the open block levels, innermost last
+  bool opened = false;      // the line before opened a nested block
+  int flowDepth = 0, blockScalarAt = -1;
+  int misaligned = 0;
+  size_t start = 0;
+  for (int n = 1; n <= line && start <= text.size(); ++n) {
+    const size_t end = text.find('\n', start);
+    const std::string_view row =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+    const int depthBefore = flowDepth;
+    IndentedLine l = ReadIndentation(row, flowDepth);
+    if (!l.content) continue;
+    // Literal lines of a block scalar, and lines inside [...] or {...}, are free.
+    if (blockScalarAt >= 0 && l.indent > blockScalarAt) continue;
+    blockScalarAt = -1;
+    flowDepth = l.flowDepth;
+    if (depthBefore > 0) continue;
+    if (l.tabInIndent)
+      return {n, "invalid YAML: a tab in the indentation; YAML indents with spaces only"};
+    while (!levels.empty() && levels.back() > l.indent) levels.pop_back();
+    const bool atLevel = !levels.empty() && levels.back() == l.indent;
+    if (!atLevel && !opened && !levels.empty() && misaligned == 0) misaligned = n;
+    if (!atLevel) levels.push_back(l.indent);
+    for (size_t c = 1; c < l.columns.size(); ++c) levels.push_back(l.columns[c]);
+    opened = l.opensBlock;
+    if (l.blockScalar) blockScalarAt = l.indent;
+  }
+  if (misaligned > 0 && misaligned < line) {
+    out.line = misaligned;
+    out.message = "invalid YAML: the indentation of this line matches no level above it (" +
+                  parserMessage + " at line " + std::to_string(line) + ")";
+  }
+  return out;
+}
+
 }  // namespace cp::yamlv

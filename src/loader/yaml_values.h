@@ -6,6 +6,7 @@
 //   Parse*          scalar, vector and colour parsing; false on a wrong shape
 //   CleanTypeName   readable C++ class names for messages
 //   WithinExpandedSize  what the aliases of a document add once expanded
+//   ExplainSyntaxError  the line and reason of a file yaml-cpp could not parse
 //
 // Nothing here throws: yaml-cpp's exceptions are caught at this boundary.
 #pragma once
@@ -74,5 +75,18 @@ inline constexpr size_t kMaxExpandedText = 64u << 20;  // bytes of scalar text
 [[nodiscard]] bool WithinExpandedSize(std::string_view text, const YAML::Node& root);
 // The message for a file that is not.
 std::string ExpandedSizeMessage();
+
+// Where and why a text that yaml-cpp refused to parse went wrong, for the
+// authors' messages. yaml-cpp names the line where it gave up, with its own
+// words ("illegal map value", "end of map not found"); from the text itself:
+//   - a tab in the indentation (up to that line) is named as a tab, at its line;
+//   - a line indented to no level of the lines above it, up to that line, is
+//     where a mapping or list was broken by its indentation.
+// Otherwise the parser's line and words are kept. `line` is 1-based.
+struct SyntaxError {
+  int line = 0;
+  std::string message;  // "invalid YAML: ..."
+};
+SyntaxError ExplainSyntaxError(std::string_view text, int line, const std::string& parserMessage);
 
 }  // namespace cp::yamlv

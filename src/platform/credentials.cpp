@@ -302,18 +302,38 @@ uint64_t CredentialNoticeNumber() {
   return noticeNumber;
 }
 
-void DeleteSecret(const std::string& key) {
+bool DeleteSecret(const std::string& key) {
   std::string why;
   if (!ServiceReachable(why)) {
     Log::Warning("credentials: " + why + "; the secret \"" + key + "\" cannot be deleted");
-    return;
+    return false;
   }
-  GError* error = nullptr;
-  Lib().passwordClearSync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
-  if (error) {
-    Log::Warning("credentials: the secret \"" + key + "\" cannot be deleted: " + error->message);
-    Lib().clearError(&error);
+  // A delete is checked by looking the secret up again: a keyring that
+  // answered the delete without removing the item (or removed only one of
+  // two) must not leave a stale secret behind in silence. A second delete
+  // gets the item that was left.
+  std::string failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    GError* error = nullptr;
+    Lib().passwordClearSync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
+    if (error) {
+      failure = error->message;
+      Lib().clearError(&error);
+      continue;
+    }
+    gchar* left = Lib().passwordLookupSync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
+    if (error) {
+      failure = std::string("it cannot be looked up again: ") + error->message;
+      Lib().clearError(&error);
+    } else if (!left) {
+      return true;
+    } else {
+      failure = "it is still in the keyring";
+    }
+    if (left) Lib().passwordFree(left);
   }
+  Log::Warning("credentials: the secret \"" + key + "\" cannot be deleted: " + failure);
+  return false;
 }
 
 }  // namespace cp

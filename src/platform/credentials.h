@@ -17,7 +17,10 @@ std::optional<std::string> LoadSecret(const std::string& key);
 // The same, from any thread: what would be logged goes to `warning` instead
 // (empty when all went well), for the caller's thread to log.
 std::optional<std::string> LoadSecret(const std::string& key, std::string& warning);
-void DeleteSecret(const std::string& key);
+// Returns true when the keyring holds nothing under `key` any more; false,
+// with a warning logged, when no keyring could be reached or the secret may
+// still be there.
+bool DeleteSecret(const std::string& key);
 
 // Whether a credential store can be reached now; `why` says why not. Logs
 // nothing and may take up to a couple of seconds (a session bus that does not

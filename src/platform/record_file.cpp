@@ -87,8 +87,12 @@ RecordRead ReadRecordAt(const std::string& path) {
   }
   ::close(fd);
   text.resize(got);
-  // Tolerate a byte-order mark written by other tools.
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  // Tolerate a byte-order mark written by other tools; part of one is damage.
+  if (text.starts_with("\xEF\xBB\xBF"))
+    text.erase(0, 3);
+  else
+    read.brokenByteOrderMark =
+        !text.empty() && (text[0] == '\xEF' || text[0] == '\xBB' || text[0] == '\xBF');
   read.badUtf8 = FirstInvalidUtf8(text);
   read.text = std::move(text);
   read.found = RecordRead::Found::Text;
@@ -115,6 +119,10 @@ bool ReportRecordRead(const std::string& fileName, const RecordRead& read) {
       Log::Error("cannot read " + path);
       return false;
     case RecordRead::Found::Text:
+      if (read.brokenByteOrderMark) {
+        DataFolder::SetAsideUnreadable(fileName);
+        return false;
+      }
       if (read.badUtf8 != std::string::npos) {
         Log::Warning(path + ": invalid UTF-8 at byte " + std::to_string(read.badUtf8) +
                      "; read as U+FFFD");

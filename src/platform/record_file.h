@@ -1,9 +1,10 @@
 // Reading a JSON record file of the data folder, at once or ahead of time.
 //
 // A file that exists but cannot be read as the record (truncated, not JSON,
-// anything after the JSON value, wrong shape or types) counts as absent; it is
-// moved aside to name + ".corrupt" with a logged warning, so that the next
-// write does not silently replace the learner's earlier data. A file above
+// anything after the JSON value, part of a byte-order mark, wrong shape or
+// types) counts as absent; it is moved aside to name + ".corrupt" with a
+// logged warning, so that the next write does not silently replace the
+// learner's earlier data. A file above
 // kMaxRecordFileBytes is not read at all (it would stall the frame): it is
 // moved aside to name + ".too-large", whole, with a logged error. Invalid
 // UTF-8 is read as U+FFFD and logged with the file's name, and the file's
@@ -80,6 +81,9 @@ struct RecordRead {
   Found found = Found::Nothing;
   uintmax_t size = 0;
   size_t badUtf8 = std::string::npos;  // the first invalid UTF-8 byte
+  // The file starts with part of a byte-order mark (EF BB, say, then the
+  // JSON): cut or garbled at its first bytes, it is damage, not a record.
+  bool brokenByteOrderMark = false;
   std::string text;                    // with a byte-order mark removed
   FileIdentity identity;               // of the file read
 };

@@ -133,6 +133,8 @@ class QuizImagesSetter : public ContentSetter {
   void OnCreate() override;
   void SetContent() override;
   void SetLocalContent(QuizImagesPanel* panel);
+  // The container reserved for this case (null: a default one of the panel).
+  QuizImagesAnswersContainer* CustomContainer() const { return customAnswers.get(); }
   static void Describe(TypeBuilder& t);
 
  private:

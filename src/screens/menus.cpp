@@ -252,8 +252,9 @@ Task MainMenuPanel_deprecated::ChangeScene() {
   Fade* fade = canvas ? canvas->GetComponent<Fade>() : nullptr;
   const float wait = fade ? fade->BeginFade(1) : 0;
   co_await Wait(wait);
-  // FIXME: the player holds one scene; the old menu's next scene (build
-  // index 1) is that scene loaded again.
+  // The player's build holds one scene, which stands for every build index:
+  // the old menu's next scene (build index 1) is that scene, loaded again
+  // (the player sets the values that point into a scene back when it loads one).
   App::LoadScene(App::ActiveSceneName());
 }
 

@@ -11,6 +11,7 @@
 #include "content/course_test_support.h"
 #include "flow/content_tree.h"
 #include "flow/go_manager.h"
+#include "loader/scene_dump.h"
 #include "platform/app.h"
 #include "platform/credentials.h"
 #include "platform/preferences.h"
@@ -70,13 +71,18 @@ class LoginTest : public test::EngineTest {
     EngineTest::SetUp();
     RegisterAllComponents();
     LoginPanel::UserId.clear();
-    DeleteSecret("PASS");
+    // A password left by an earlier test would be read as this one's.
+    if (LoadSecret("PASS")) {
+      ASSERT_TRUE(DeleteSecret("PASS"));
+    }
     auto errors = test::LoadSceneText(scene(), kScene);
     ASSERT_TRUE(errors.empty()) << errors.front();
     Servers::SetAccount(server.Url(""));
   }
   void TearDown() override {
-    DeleteSecret("PASS");
+    if (LoadSecret("PASS")) {
+      EXPECT_TRUE(DeleteSecret("PASS"));
+    }
     EngineTest::TearDown();
   }
 
@@ -97,7 +103,7 @@ class LoginTest : public test::EngineTest {
   // Runs frames (and lets the HTTP client finish transfers) until `done`.
   bool KeyringAvailable() {
     if (!StoreSecret("probe", "x")) return false;
-    DeleteSecret("probe");
+    EXPECT_TRUE(DeleteSecret("probe"));
     return true;
   }
 
@@ -200,6 +206,10 @@ TEST_F(LoginTest, ASuccessfulLoginSendsBothRequestsStoresTheLoginAndSwitchesPane
     EXPECT_EQ(LoadSecret("PASS"), "s3cret é");
   else
     EXPECT_TRUE(log.Contains("login: the password is not kept on this device"));
+  // Once the login has completed, the password field is empty: the password
+  // shows nowhere in the scene (a --print-tree dump).
+  EXPECT_EQ(scene().FindPath("/Canvas/Login/Password")->GetComponent<InputField>()->text, "");
+  EXPECT_EQ(DumpTree(scene()).find("s3cret"), std::string::npos);
 
   // 0.4 s later the login panel gives way to the next one.
   EXPECT_TRUE(test::IsOn(scene(), "/Canvas/Login"));
@@ -327,6 +337,27 @@ TEST_F(LoginTest, TheAccessLockComparesExactly) {
   lock->OnClick();
   EXPECT_FALSE(test::IsOn(scene(), "/Canvas/Lock"));
   EXPECT_TRUE(test::IsOn(scene(), "/Canvas/Home"));
+}
+
+// Without an access password built in, the empty field does not open the
+// lock, nor does any other text, and the log says why.
+TEST_F(LoginTest, TheAccessLockStaysClosedWithoutABuiltPassword) {
+  PasswordPanel::SetAccessPassword("");
+  Engine::Get().SetScene(std::make_unique<Scene>());
+  ASSERT_TRUE(test::LoadSceneText(scene(), kScene).empty());
+  auto* lock = scene().FindPath("/Canvas/Lock")->GetComponent<PasswordPanel>();
+  auto* field = scene().FindPath("/Canvas/Lock/Field")->GetComponent<InputField>();
+  LogCapture log;
+  for (const char* typed : {"", "anything"}) {
+    field->SetText(typed);
+    lock->OnClick();
+    EXPECT_EQ(field->text, "") << typed;
+    EXPECT_TRUE(test::IsOn(scene(), "/Canvas/Lock")) << typed;
+    EXPECT_FALSE(test::IsOn(scene(), "/Canvas/Home")) << typed;
+  }
+  EXPECT_EQ(log.Count("PasswordPanel at /Canvas/Lock: no access password is built in "
+                      "(CP_ACCESS_PASSWORD), so the lock stays closed"),
+            2);
 }
 
 TEST_F(LoginTest, SetPasswordTextLowerCasesTheFieldOnTheNextFrame) {

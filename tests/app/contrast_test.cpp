@@ -7,17 +7,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "content/course_test_support.h"
+#include "demo_drawing_fixture.h"
 #include "language/language_button.h"
 #include "platform/ui/elements.h"
-#include "renderer.h"
-#include "testkit/engine_fixture.h"
 #include "visual_tree.h"
 
 namespace cp::player {
 namespace {
-
-constexpr int kOutW = 960, kOutH = 540;  // half the canvas: 1 pixel is 2 units
 
 double Channel(double c) {
   return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -29,24 +25,8 @@ double Ratio(double l1, double l2) {
   return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 
-class ContrastTest : public test::EngineTest {
+class ContrastTest : public DemoDrawingTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, kOutW, kOutH, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(sdl, nullptr);
-    renderer = std::make_unique<Renderer>(sdl);
-    ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
-  }
-  void TearDown() override {
-    renderer.reset();
-    if (sdl) SDL_DestroyRenderer(sdl);
-    if (surface) SDL_FreeSurface(surface);
-    EngineTest::TearDown();
-  }
   // The mean colour drawn in `r` (canvas units), 0..1 each.
   void MeanColour(Rect r, double& red, double& green, double& blue) {
     const int x0 = std::clamp(static_cast<int>(r.x / 2), 0, kOutW - 1);
@@ -65,9 +45,6 @@ class ContrastTest : public test::EngineTest {
     red = sr / n / 255, green = sg / n / 255, blue = sb / n / 255;
   }
 
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  std::unique_ptr<Renderer> renderer;
 };
 
 class ContrastInLanguage : public ContrastTest, public ::testing::WithParamInterface<const char*> {};

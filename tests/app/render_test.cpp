@@ -616,8 +616,16 @@ TEST_F(RenderTest, AFrameWaitingForAPictureKeepsTheLastOneOnScreenUntilItIsReady
   scene().Start();
   ASSERT_TRUE(renderer->Draw(scene()));
   EXPECT_TRUE(Near(Pixel(320, 180), kWhite));
-  // A picture no plan knew of: asked for by the frame that needs it.
+  // A picture no plan knew of: asked for by the frame that needs it, while the
+  // picture threads are held, so that it is surely not ready for that frame.
+  renderer->HoldPictureWork(true);
   image->picture.path = Fixture("blue-disc.svg");
+  EXPECT_FALSE(renderer->Draw(scene()));
+  EXPECT_TRUE(Near(Pixel(320, 180), kWhite)) << "a held frame leaves the last one as it was";
+  EXPECT_FALSE(renderer->Draw(scene()));
+  EXPECT_TRUE(Near(Pixel(320, 180), kWhite));
+  // Once it is rasterized, the next frame shows it.
+  renderer->HoldPictureWork(false);
   int held = 0;
   while (!renderer->Draw(scene())) {
     ++held;

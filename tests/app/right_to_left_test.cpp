@@ -16,21 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "content/course_test_support.h"
+#include "demo_drawing_fixture.h"
 #include "language/language_button.h"
 #include "loader/scene_dump.h"
 #include "platform/text/arabic_shaper.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/elements.h"
 #include "puzzle/scrabble.h"
-#include "renderer.h"
-#include "testkit/engine_fixture.h"
 #include "visual_tree.h"
 
 namespace cp::player {
 namespace {
-
-constexpr int kOutW = 960, kOutH = 540;  // half the canvas: 1 pixel is 2 units
 
 struct Shown {
   Rect rect;
@@ -38,24 +34,8 @@ struct Shown {
 };
 using ScreenMap = std::map<std::string, Shown>;
 
-class RightToLeftTest : public test::EngineTest {
+class RightToLeftTest : public DemoDrawingTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, kOutW, kOutH, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(sdl, nullptr);
-    renderer = std::make_unique<Renderer>(sdl);
-    ASSERT_NO_FATAL_FAILURE(test::LoadDemo(scene()));
-  }
-  void TearDown() override {
-    renderer.reset();
-    if (sdl) SDL_DestroyRenderer(sdl);
-    if (surface) SDL_FreeSurface(surface);
-    EngineTest::TearDown();
-  }
 
   void Choose(const std::string& alias) {
     GameObject* b = scene().FindPath("/Canvas/LanguageSelect/Buttons/" + alias);
@@ -129,9 +109,6 @@ class RightToLeftTest : public test::EngineTest {
     return s;
   }
 
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  std::unique_ptr<Renderer> renderer;
 };
 
 bool Near(float a, float b) {

@@ -4,6 +4,8 @@
 - The demo course validates.
 - Broken copies of it fail, each with the file, the line and the path of the problem.
 - Every key has a description an editor shows.
+- The schema and the loader agree on the lists that must not be empty (chapters,
+  subchapters, cases): both refuse a course where one is empty, or left out.
 - The schema knows exactly the keys and case kinds the loader knows, at every place
   of the demo course: the player itself is asked, by loading a copy with an unknown
   key in each mapping and an unknown case kind; its load errors name the keys (and
@@ -170,6 +172,55 @@ BROKEN = [
 ]
 
 
+# The lists a learner would be stuck on when empty: the path of the list in the demo
+# course, and the name of what holds it.
+REQUIRED_LISTS = [
+    (["languages", 0, "chapters"], "a language"),
+    (["languages", 0, "chapters", 0, "subchapters"], "a chapter"),
+    (["languages", 0, "chapters", 0, "subchapters", 0, "cases"], "a subchapter"),
+]
+
+
+def checker_refuses(courseplay, source, data, folder):
+    """Whether courseplay --check finds an error in the course `data` (written in
+    `folder`/demo, with the demo's pictures at `folder`/pics so that its paths resolve)."""
+    (folder / "demo").mkdir(exist_ok=True)
+    if not (folder / "pics").exists():
+        (folder / "pics").symlink_to(source.resolve() / "content" / "pics")
+    course = folder / "demo" / "list.yaml"
+    course.write_text(yaml.safe_dump(data, allow_unicode=True, sort_keys=False), encoding="utf-8")
+    run = subprocess.run([courseplay, "--check", str(course), "--scene",
+                          str(source / "content/scene.yaml")],
+                         capture_output=True, text=True, timeout=120)
+    return run.returncode != 0, run.stdout
+
+
+def list_mismatches(validator, courseplay, source, demo):
+    """Where the schema and the loader differ on an empty or missing list."""
+    out = []
+    with tempfile.TemporaryDirectory() as folder:
+        refused, said = checker_refuses(courseplay, source, demo, pathlib.Path(folder))
+        if refused:
+            return [f"the intact demo course, written again, is refused: {said.strip()}"]
+        for path, holder in REQUIRED_LISTS:
+            for how, mutate in (("empty", set_in(path, [])), ("left out", delete_in(path))):
+                data = copy.deepcopy(demo)
+                mutate(data)
+                schema_refuses = any(True for _ in validator.iter_errors(data))
+                loader_refuses, said = checker_refuses(courseplay, source, data,
+                                                       pathlib.Path(folder))
+                if schema_refuses != loader_refuses:
+                    out.append(f"the '{path[-1]}' of {holder} {how}: the schema "
+                               f"{'refuses' if schema_refuses else 'accepts'} it, the loader "
+                               f"{'refuses' if loader_refuses else 'accepts'} it ({said.strip()})"
+                               " - mend docs/course.schema.json")
+                elif not schema_refuses:
+                    out.append(f"the '{path[-1]}' of {holder} {how}: neither refuses it")
+                else:
+                    print(f"ok  the '{path[-1]}' of {holder} {how}: both refuse it")
+    return out
+
+
 PROBE = "zzzProbe"  # a key no course format knows
 
 
@@ -330,6 +381,9 @@ def main():
         if on_line not in text.splitlines()[line - 1]:
             failures.append(f"{what}: '{hits[0]}' names line {line}, which has no '{on_line}'")
         print(f"ok  {what}: {hits[0]}")
+
+    # Both refuse a list a learner would be stuck on.
+    failures += list_mismatches(validator, courseplay, source, demo)
 
     # The schema knows every key and case kind the loader knows, and no other, at each
     # place of the demo course; a kind left out is caught.

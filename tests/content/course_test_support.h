@@ -66,10 +66,13 @@ objects:
               - {name: Text, rect: {size: [1040, 100]}, components: [{Text: {size: 34}}]}
       - name: Quiz
         components:
-          - QuizPanel: {question: ./Question#Text, answers: [./Answer], goodPanel: ./Good, expertPanel: ./Expert}
+          - QuizPanel: {question: ./Question#Text, answers: [./Answer, ./Answer2], goodPanel: ./Good, expertPanel: ./Expert}
         children:
           - {name: Question, rect: {size: [1500, 150]}, components: [{Text: {size: 44, bold: true}}]}
           - name: Answer
+            children:
+              - {name: Label, rect: {size: [640, 110]}, components: [{Text: {size: 36}}]}
+          - name: Answer2
             children:
               - {name: Label, rect: {size: [640, 110]}, components: [{Text: {size: 36}}]}
           - name: Good

@@ -36,7 +36,7 @@ TEST_F(CredentialsTest, WithoutKeyringNothingIsKeptAndAWarningIsLogged) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(StoreSecret("PASS", "s3cret-value"));
     EXPECT_EQ(LoadSecret("PASS"), std::nullopt);
-    DeleteSecret("PASS");
+    EXPECT_FALSE(DeleteSecret("PASS"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
     ASSERT_EQ(log.Lines().size(), 3u);
@@ -49,6 +49,18 @@ TEST_F(CredentialsTest, WithoutKeyringNothingIsKeptAndAWarningIsLogged) {
   }
   // Never a fallback into plain files.
   EXPECT_TRUE(std::filesystem::is_empty(dataDir.path()));
+}
+
+// With the test session's keyring (when there is one): a delete is checked,
+// and one of a secret that is not there succeeds.
+TEST_F(CredentialsTest, ADeleteLeavesNothingBehindAndSaysSo) {
+  if (!StoreSecret("credentials-test", "first")) GTEST_SKIP() << "no keyring in this session";
+  ASSERT_TRUE(StoreSecret("credentials-test", "second"));  // replaces, never adds
+  EXPECT_EQ(LoadSecret("credentials-test"), "second");
+  EXPECT_TRUE(DeleteSecret("credentials-test"));
+  EXPECT_EQ(LoadSecret("credentials-test"), std::nullopt);
+  EXPECT_TRUE(DeleteSecret("credentials-test"));
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 // A private session bus (dbus-daemon with its own configuration: no service

@@ -61,6 +61,22 @@ TEST_F(RecordFileTest, AnythingAfterTheJsonValueMakesTheFileUnreadable) {
   EXPECT_EQ(ok->at(0).index, 1);
 }
 
+// A whole byte-order mark is tolerated; the start of one (a file cut or
+// garbled at its first bytes) is damage, kept aside like trailing garbage.
+TEST_F(RecordFileTest, ABrokenByteOrderMarkMakesTheFileUnreadable) {
+  const std::vector<std::string> damaged = {"\xEF\xBB{}", "\xEF{}", "\xEF\xBB\xEF\xBB\xBF{}",
+                                            "\xBB\xBF{}"};
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    const std::string name = "/Bom" + std::to_string(i) + ".json";
+    Plant(name, damaged[i]);
+    EXPECT_EQ(LoadRecordFile<Entry>(name), std::nullopt) << i;
+    EXPECT_EQ(Text(name + ".corrupt"), damaged[i]) << i;
+    EXPECT_FALSE(fs::exists(dataDir.path() / name.substr(1))) << i;
+  }
+  Plant("/Bom.json", "\xEF\xBB\xBF{\"name\":\"a\",\"index\":1}");
+  EXPECT_EQ(LoadRecordFile<Entry>("/Bom.json"), (Entry{"a", 1}));
+}
+
 TEST_F(RecordFileTest, AFileAboveTheBoundIsNotReadButKeptWhole) {
   std::string big = "[{\"name\":\"" + std::string(kMaxRecordFileBytes, 'x') + "\"}]";
   Plant("/ChapterDatafr.json", big);

@@ -265,6 +265,8 @@ TEST_F(MultipleChoiceTest, AnAppearanceWithAPictureReplacesItAndTheNextTapRestor
 
 class MultipleChoiceFailureTest : public test::QuizTest {};
 
+// The checker refuses such a course; a player handed one all the same logs the
+// case and leaves it out.
 TEST_F(MultipleChoiceFailureTest, ACaseWithMoreAnswersThanThePanelIsNotShown) {
   Load(R"(
 languages:
@@ -278,7 +280,8 @@ languages:
               - quiz:
                   question: "Cinq réponses ?"
                   answers: [{text: a}, {text: b}, {text: c}, {text: d}, {text: e, correct: true}]
-)");
+)",
+       {"a quiz case has 5 answers, but the scene's panel /Canvas/QuizPanel has 4 answer buttons"});
   Choose("fr");
   Enter(0, 0);
   EXPECT_FALSE(On(kPanel));

@@ -35,18 +35,22 @@ void QuizTest::ResetProcessValues() {
   ScoreManager::Instance()->SetSubChapterScore(0);
 }
 
-void QuizTest::Load(const std::string& courseYaml) {
+void QuizTest::Load(const std::string& courseYaml, const std::vector<std::string>& refused) {
   std::string text = courseYaml;
   const std::string pics = SourceDir() + "/content/pics/";
   for (size_t at = text.find("PICS/"); at != std::string::npos; at = text.find("PICS/", at))
     text.replace(at, 5, pics);
   coursePath = WriteFile(dataDir.path() / "course" / "course.yaml", text);
+  refused_ = refused;
   LoadFiles();
 }
 
 void QuizTest::LoadFiles() {
   auto errors = LoadSceneFiles(scene(), SourceDir() + "/content/scene.yaml", coursePath);
-  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(errors.size(), refused_.size()) << (errors.empty() ? "" : errors.front());
+  for (size_t i = 0; i < errors.size(); ++i)
+    EXPECT_NE(errors[i].find(refused_[i]), std::string::npos) << errors[i];
+  if (!errors.empty()) scene().Start();  // the loader built it whole, refusals and all
   Run(0.5f);  // the fade cover lifts
 }
 

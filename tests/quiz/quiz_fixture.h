@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "content/course_test_support.h"
 #include "testkit/engine_fixture.h"
@@ -21,7 +22,11 @@ class QuizTest : public EngineTest {
 
   // Loads content/scene.yaml and the course text (its picture paths may use
   // "PICS/", replaced by the repository's picture folder) and starts the scene.
-  void Load(const std::string& courseYaml);
+  // `refused` names the course checker's refusals of the course, one part of
+  // each message: such a course is loaded all the same, to play what the
+  // player does with a case it could be handed without the checker (it logs
+  // and leaves the case out); any other error fails the test.
+  void Load(const std::string& courseYaml, const std::vector<std::string>& refused = {});
   // Loads the same scene and course again with the process-wide values as at
   // program start: the learner comes back another day.
   void Restart();
@@ -42,6 +47,7 @@ class QuizTest : public EngineTest {
   bool FileExists(const std::string& name) const;
 
   std::string coursePath;
+  std::vector<std::string> refused_;  // the refusals the course is loaded with
 
  private:
   void LoadFiles();

@@ -42,7 +42,9 @@ class SliderQuizTest : public test::QuizTest {
  protected:
   void SetUp() override {
     QuizTest::SetUp();
-    Load(kCourse);
+    // The checker refuses the second case, which can never be answered right;
+    // the player shows it all the same when handed it.
+    Load(kCourse, {"the right mark is at 33.5"});
     Choose("fr");
     Enter(0, 0);
     ASSERT_TRUE(On(kPanel));

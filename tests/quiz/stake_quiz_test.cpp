@@ -49,7 +49,9 @@ class StakeQuizTest : public test::QuizTest {
  protected:
   void SetUp() override {
     QuizTest::SetUp();
-    Load(kCourse);
+    // The checker refuses the last case, with fewer bets than bet buttons; the
+    // player handed it leaves it out.
+    Load(kCourse, {"a stakeChoice case needs a bet for each of the scene's 3 bet buttons, got 1"});
     Choose("fr");
   }
   void Bet(int n) { Tap(std::string(kSuper) + "/BetInfo/Bets/B" + std::to_string(n)); }

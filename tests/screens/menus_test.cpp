@@ -117,6 +117,30 @@ TEST_F(OldMenuTest, WithASavedCaseTheContinueButtonFollowsTheFirstClick) {
   EXPECT_FALSE(MainMenuPanel_deprecated::newGame);
 }
 
+// A new game fades the screen out and, after the fade's speed taken as
+// seconds, loads the next scene: the player's one scene, again.
+TEST_F(OldMenuTest, ANewGameFadesOutThenLoadsTheSceneAgain) {
+  auto* fade = canvas->AddComponent<Fade>();
+  fade->fadeSpeed = 0.8f;
+  std::vector<std::string> loaded;
+  Engine::Get().SetSceneLoader([&](const std::string& name) {
+    loaded.push_back(name);
+    return std::make_unique<Scene>(name);
+  });
+  Build();
+  const std::string name = scene().name();
+  menu->gameObject()->SetActive(true);
+  menu->NewGame();
+  EXPECT_TRUE(MainMenuPanel_deprecated::newGame);
+  EXPECT_FALSE(MainMenuPanel_deprecated::continueGame);
+  EXPECT_EQ(fade->fadeDirection, 1);
+  Run(0.7f);
+  EXPECT_TRUE(loaded.empty());
+  Run(0.2f);
+  EXPECT_EQ(loaded, std::vector<std::string>{name});
+  Engine::Get().SetSceneLoader(nullptr);
+}
+
 TEST_F(MenusTest, TheHomeControlSwitchesTheCasePanelsOffAndTheHomeScreenOn) {
   GameObject* manager = scene().CreateObject("GameManager");
   auto* registry = manager->AddComponent<UIActivator>();

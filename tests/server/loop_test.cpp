@@ -21,8 +21,11 @@ class LoopTest : public ResultsTest {
  protected:
   void TearDown() override {
     // A player's login kept the learner's password in the desktop's store:
-    // it goes with the test, so that no later test finds it there.
-    for (int i = 0; i < 4 && LoadSecret("PASS"); ++i) DeleteSecret("PASS");
+    // it goes with the test, so that no later test finds it there (a delete
+    // that leaves it says so).
+    if (LoadSecret("PASS")) {
+      EXPECT_TRUE(DeleteSecret("PASS"));
+    }
     ResultsTest::TearDown();
   }
   void SetUp() override {
@@ -581,7 +584,7 @@ class JourneyTest : public LoopTest {
 TEST_P(JourneyTest, TheFrenchJourneyReachesTheResultsPage) {
   if (!StoreSecret("journey-probe", "-"))
     GTEST_SKIP() << "no credential store: a login outlives a language change only in one";
-  DeleteSecret("journey-probe");
+  ASSERT_TRUE(DeleteSecret("journey-probe"));
   PlayTheJourney(kJourneys[0]);
 }
 TEST_P(JourneyTest, TheEnglishJourneyReachesTheResultsPage) {

@@ -96,21 +96,26 @@ TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
   ServerConfig c;
   c.accessLog = dir.str() + "/access.log";
   Start(c);
-  PostForm("/api/login", {{"login", kEmail}, {"password", kPassword}, {"appName", kApp}}, "k-1");
-  Client()->Get("/healthz?token=abc");
+  auto login = PostForm("/api/login",
+                        {{"login", kEmail}, {"password", kPassword}, {"appName", kApp}}, "k-1");
+  ASSERT_TRUE(login) << httplib::to_string(login.error());
+  ASSERT_TRUE(Client()->Get("/healthz?token=abc"));
+  // A line is written once its reply has gone: wait for both lines, not for time.
+  ASSERT_TRUE(server_->WaitForAccessLines(2, std::chrono::seconds(60)));
   StopServer();
   std::ifstream in(c.accessLog);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2u);
-  // A line is written once its reply has gone, so the two may come in either order.
+  // The two may come in either order.
   if (lines[0].find("/healthz") != std::string::npos) std::swap(lines[0], lines[1]);
-  const std::string& login = lines[0];
-  EXPECT_NE(login.find(R"("remote":"127.0.0.1","method":"POST","path":"/api/login","status":200)"),
-            std::string::npos)
-      << login;
-  EXPECT_NE(login.find(R"("requestId":"k-1")"), std::string::npos);
-  EXPECT_EQ(login.find("passe"), std::string::npos);
+  const std::string& loginLine = lines[0];
+  EXPECT_NE(
+      loginLine.find(R"("remote":"127.0.0.1","method":"POST","path":"/api/login","status":200)"),
+      std::string::npos)
+      << loginLine;
+  EXPECT_NE(loginLine.find(R"("requestId":"k-1")"), std::string::npos);
+  EXPECT_EQ(loginLine.find("passe"), std::string::npos);
   EXPECT_NE(lines[1].find(R"("path":"/healthz")"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].find("abc"), std::string::npos);
 }

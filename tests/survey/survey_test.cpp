@@ -253,7 +253,7 @@ TEST_F(SurveyTest, AfterALanguageChangeTheAnswersGoWithThisRunsLogin) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].form[0].second, LoginPanel::EncryptData("amina@example.org"));
   EXPECT_EQ(requests[0].form[1].second, LoginPanel::EncryptData("mot de passe ünïcode"));
-  DeleteSecret("PASS");
+  EXPECT_TRUE(DeleteSecret("PASS")) << "a stale password would reach the next test";
 }
 
 // No login in this run: nothing is sent, and the end of the survey says so.

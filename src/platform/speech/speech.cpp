@@ -200,7 +200,10 @@ void Speech::Run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return quit_ || pending_; });
-      if (quit_) return;
+      if (quit_) {
+        if (sink_) sink_->ThreadEnds();
+        return;
+      }
       text.swap(text_);
       voice.swap(voice_);
       pending_ = false;

@@ -57,6 +57,9 @@ class AudioSink {
   // Drops what is queued and not yet played.
   virtual void Clear() = 0;
   [[nodiscard]] virtual bool Playing() const = 0;
+  // Called on the voice's thread as it ends, for what the output keeps per
+  // thread (SDL's error text).
+  virtual void ThreadEnds() {}
 };
 
 class Speech {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/math.h"
+
 namespace cp::server {
 namespace {
 
@@ -27,13 +29,6 @@ RequestFrame Refuse(int status, std::string reason) {
   f.status = status;
   f.reason = std::move(reason);
   return f;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Where a chunked body ends, from `at`; nothing while more must arrive.

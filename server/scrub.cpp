@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "crypto.h"
+#include "platform/math.h"
+#include "service.h"
 
 namespace cp::server {
 namespace {
@@ -22,29 +24,11 @@ bool IsCredentialName(std::string_view name) {
   return lower.find("password") != std::string::npos || lower == "secret";
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Form unescaping that keeps a malformed %-escape as it is, so that a body
 // the handlers could not decode is still read field by field here.
 std::string LenientUnescape(std::string_view in) {
   std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '+') {
-      out.push_back(' ');
-    } else if (in[i] == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 &&
-               HexValue(in[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(in[i]);
-    }
-  }
+  UnescapeFormPart(in, &out, /*lenient=*/true);
   return out;
 }
 
@@ -86,7 +70,7 @@ std::optional<std::string> ReadJsonString(const std::string& text, size_t at, si
         unsigned code = 0;
         bool ok = i + 4 < text.size();
         for (int k = 1; ok && k <= 4; ++k) {
-          const int h = HexValue(text[i + k]);
+          const int h = HexDigit(text[i + k]);
           ok = h >= 0;
           code = code * 16 + static_cast<unsigned>(std::max(h, 0));
         }

@@ -9,6 +9,7 @@
 
 #include "crypto.h"
 #include "platform/log.h"
+#include "platform/math.h"
 #include "scrub.h"
 
 namespace cp::server {
@@ -62,16 +63,7 @@ std::string FormRequest::Cookie(std::string_view name) const {
   return {};
 }
 
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool Unescape(std::string_view in, std::string* out) {
+bool UnescapeFormPart(std::string_view in, std::string* out, bool lenient) {
   out->clear();
   out->reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
@@ -79,9 +71,13 @@ bool Unescape(std::string_view in, std::string* out) {
     if (c == '+') {
       out->push_back(' ');
     } else if (c == '%') {
-      if (i + 2 >= in.size()) return false;
-      const int hi = HexValue(in[i + 1]), lo = HexValue(in[i + 2]);
-      if (hi < 0 || lo < 0) return false;
+      const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+      const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+      if (hi < 0 || lo < 0) {
+        if (!lenient) return false;
+        out->push_back(c);
+        continue;
+      }
       out->push_back(static_cast<char>(hi * 16 + lo));
       i += 2;
     } else {
@@ -90,8 +86,6 @@ bool Unescape(std::string_view in, std::string* out) {
   }
   return true;
 }
-
-}  // namespace
 
 bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, std::string>>* out) {
   out->clear();
@@ -103,8 +97,8 @@ bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, st
     if (!part.empty()) {
       const size_t eq = part.find('=');
       std::string name, value;
-      if (!Unescape(part.substr(0, eq), &name)) return false;
-      if (eq != std::string_view::npos && !Unescape(part.substr(eq + 1), &value)) return false;
+      if (!UnescapeFormPart(part.substr(0, eq), &name)) return false;
+      if (eq != std::string_view::npos && !UnescapeFormPart(part.substr(eq + 1), &value)) return false;
       out->emplace_back(std::move(name), std::move(value));
     }
     start = end + 1;

@@ -66,6 +66,10 @@ struct Reply {
 // A whole decimal number (an optional minus sign, digits only), or nothing.
 std::optional<int64_t> ParseDecimal(const std::string* text);
 
+// Decodes one name or value of a URL-encoded form ('+' is a space). A
+// malformed %-escape makes it return false, or, `lenient`, is kept as it is.
+bool UnescapeFormPart(std::string_view in, std::string* out, bool lenient = false);
+
 // Decodes an application/x-www-form-urlencoded body ('+' is a space).
 // Returns false when a %-escape is malformed.
 bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, std::string>>* out);

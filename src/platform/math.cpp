@@ -4,14 +4,12 @@
 
 namespace cp {
 
-namespace {
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-}  // namespace
 
 bool Color::Parse(const std::string& text, Color& out) {
   if (text.size() != 7 && text.size() != 9) return false;

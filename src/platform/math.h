@@ -19,6 +19,9 @@ struct Vec3 {
   friend bool operator==(Vec3, Vec3) = default;
 };
 
+// The value of a hexadecimal digit, or -1 for any other character.
+int HexDigit(char c);
+
 // RGBA, each channel 0..1.
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;

@@ -78,6 +78,16 @@ std::string ShownName(const std::string& name) {
   return out + "'";
 }
 
+// The course folder's name when the course file gives no usable id: the
+// file's name without its extension, made safe.
+std::string FolderNameOfFile(const std::string& path) {
+  std::string name = std::filesystem::path(path).stem().string();
+  for (char& c : name)
+    if (!IsSafeFileNamePart(std::string_view(&c, 1)) || c == '.') c = '_';
+  if (name.size() > 64) name.resize(64);
+  return name.empty() ? std::string("course") : name;
+}
+
 constexpr const char* kDefaultButtonsParent = "/Canvas/LanguageSelect/Buttons";
 constexpr const char* kDefaultButtonTemplate = "languageButton";
 
@@ -701,8 +711,9 @@ void CourseReader::AddXapiCourse(const YAML::Node& where) {
   GameObject* manager = ManagerObject();
   if (!manager) return;  // reported with the language buttons
   if (Component* course = Add(*manager, "XapiCourse", where)) {
+    // The file read already said whether it has an id: it is not read again.
     Set(course, "courseId",
-        YAML::Node(courseId_.empty() ? CourseFolderName(file_) : courseId_));
+        YAML::Node(courseId_.empty() ? FolderNameOfFile(file_) : courseId_));
     Set(course, "activityBase", YAML::Node(activityBase_));
   }
 }
@@ -1441,11 +1452,7 @@ std::string CourseFolderName(const std::string& path) {
   } catch (const YAML::Exception&) {
     // The loader reports the file's errors; the name then comes from the file.
   }
-  std::string name = std::filesystem::path(path).stem().string();
-  for (char& c : name)
-    if (!IsSafeFileNamePart(std::string_view(&c, 1)) || c == '.') c = '_';
-  if (name.size() > 64) name.resize(64);
-  return name.empty() ? std::string("course") : name;
+  return FolderNameOfFile(path);
 }
 
 bool LoadCourseFile(SceneLoader& loader, const std::string& path) {

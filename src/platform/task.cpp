@@ -136,7 +136,7 @@ SequenceHandle Scheduler::Start(Component* owner, Task task) {
   h.promise().scheduler = this;
   const uint64_t order = nextOrder_++;
   entries_.push_back(
-      {order, owner, owner ? owner->lifetime().Watch() : std::weak_ptr<char>(), h, false});
+      {order, owner, owner ? owner->lifetime().Watch() : LifetimeWatch(), h, false});
   // Run at once up to the first wait, as a started sequence does.
   Run(entries_.back());
   Sweep();

@@ -144,10 +144,10 @@ class SequenceHandle {
 
  private:
   friend class Scheduler;
-  SequenceHandle(Scheduler* scheduler, std::weak_ptr<char> alive, uint64_t id)
+  SequenceHandle(Scheduler* scheduler, LifetimeWatch alive, uint64_t id)
       : scheduler_(scheduler), alive_(std::move(alive)), id_(id) {}
   Scheduler* scheduler_ = nullptr;
-  std::weak_ptr<char> alive_;  // the scheduler's lifetime
+  LifetimeWatch alive_;  // the scheduler's lifetime
   uint64_t id_ = 0;
 };
 
@@ -180,7 +180,7 @@ class Scheduler {
   struct Entry {
     uint64_t order;
     const Component* owner;
-    std::weak_ptr<char> ownerAlive;
+    LifetimeWatch ownerAlive;
     Task::Handle handle;  // the sequence that was started; its children hang below it
     bool stopped = false;
   };

@@ -27,7 +27,7 @@ void LanguageButton::OnClick() {
     changeLanguageButton->SetChangeLanguageText(text);
   }
   if (!gameManager || !newMainSetter) {
-    Log::Error("LanguageButton " + (gameObject() ? gameObject()->name : std::string()) +
+    Log::Error("LanguageButton " + (gameObject() ? gameObject()->name.str() : std::string()) +
                ": gameManager and newMainSetter must be configured");
     return;
   }

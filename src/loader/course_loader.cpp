@@ -163,7 +163,7 @@ int LinesInBox(const Text& ui, float width) {
   }
   std::string text = ui.text;
   if (ui.richText) text = std::regex_replace(text, RichTextTag(), "");
-  const std::string& font = ui.font.path.empty() ? DefaultFontPath(ui.bold) : ui.font.path;
+  const std::string& font = ui.font.path.empty() ? DefaultFontPath(ui.bold) : ui.font.path.str();
   const float space = MeasureTextWidth(" ", font, ui.size);
   int lines = 0;
   std::istringstream paragraphs(text);

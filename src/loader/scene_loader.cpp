@@ -678,16 +678,20 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
     case Kind::Picture:
     case Kind::Font: {
       const bool picture = type.kind == Kind::Picture;
-      std::string& path =
-          picture ? static_cast<Picture*>(value)->path : static_cast<Font*>(value)->path;
+      auto setPath = [&](const std::string& path) {
+        if (picture)
+          static_cast<Picture*>(value)->path = path;
+        else
+          static_cast<Font*>(value)->path = path;
+      };
       if (node.IsNull()) {
-        path.clear();
+        setPath(std::string());
         return true;
       }
       if (!node.IsScalar()) return fail(picture ? "a picture path" : "a font path");
       const std::string& written = node.Scalar();
       if (written.empty()) {
-        path.clear();
+        setPath(std::string());
         return true;
       }
       FoundFile& found = FindFile(scope.baseDir, written);
@@ -700,7 +704,7 @@ bool SceneLoader::Impl::SetValue(const ValueType& type, void* value, const YAML:
         found.checked = true;
         self.CheckPicture(file, node, found.path);
       }
-      path = found.path;
+      setPath(found.path);
       return true;
     }
     case Kind::ObjectRef:

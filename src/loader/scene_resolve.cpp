@@ -61,7 +61,7 @@ GameObject* SceneLoader::Impl::TemplateRootOf(GameObject* object) const {
 std::string SceneLoader::Impl::TemplateNameOf(const GameObject* root) const {
   for (auto& [name, r] : templates)
     if (r.get() == root) return name;
-  return root ? root->name : std::string();
+  return root ? root->name.str() : std::string();
 }
 
 GameObject* SceneLoader::Impl::ResolveObject(std::string_view path, GameObject* holder,

@@ -560,8 +560,12 @@ bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int de
       return ReadText(j, *static_cast<std::string*>(v));
     case Kind::Picture:
       return ReadText(j, static_cast<Picture*>(v)->path);
-    case Kind::Font:
-      return ReadText(j, static_cast<Font*>(v)->path);
+    case Kind::Font: {
+      std::string path;
+      if (!ReadText(j, path)) return false;
+      static_cast<Font*>(v)->path = path;
+      return true;
+    }
     case Kind::Color: {
       auto& c = *static_cast<Color*>(v);
       return ReadFloatMembers(j, {"r", "g", "b", "a"}, {&c.r, &c.g, &c.b, &c.a});

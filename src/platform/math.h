@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/name.h"
+
 namespace cp {
 
 struct Vec2 {
@@ -47,8 +49,9 @@ struct Picture {
 };
 
 // A font file; empty means the renderer's default font.
+// Texts share a few fonts: the path is kept once (name.h).
 struct Font {
-  std::string path;
+  Name path;
   friend bool operator==(const Font&, const Font&) = default;
 };
 

@@ -53,7 +53,7 @@ SequenceHandle Component::StartCoroutine(Task task) {
   // Allowed from the creation step on: what counts is that the object is active.
   if (destroyed_ || !gameObject_ || !gameObject_->activeInHierarchy()) {
     Log::Error("Coroutine couldn't be started because the game object '" +
-               (gameObject_ ? gameObject_->name : std::string("?")) + "' is inactive!");
+               (gameObject_ ? gameObject_->name.str() : std::string("?")) + "' is inactive!");
     return {};
   }
   return gameObject_->scene()->engine().scheduler().Start(this, std::move(task));

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/name.h"
+#include "platform/owned_list.h"
 #include "platform/ref.h"
 #include "platform/task.h"
 
@@ -150,13 +152,21 @@ class GameObject : public Object {
   GameObject(Scene* scene, std::string name);
   ~GameObject() override;
 
-  std::string name;
-  std::string tag;
+  Name name;
+  Name tag;
   RectTransform rect;
   Vec3 position;  // transform position of 3D objects (the camera)
   // False: the object and what lies beneath it keep their authored place on
   // a right-to-left screen (an illustration, a word's letter cells).
   bool mirror = true;
+
+ private:
+  // Beside mirror, where they fill the padding: a course makes hundreds of
+  // thousands of objects.
+  bool activeSelf_ = true;
+  mutable bool prepared_ = false;  // UnchangedSincePrepare()
+
+ public:
 
   Scene* scene() const { return scene_; }
 
@@ -173,7 +183,7 @@ class GameObject : public Object {
   GameObject* GetChild(int index) const;
   GameObject* FirstChild() const { return GetChild(0); }
   int SiblingIndex() const;
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  const OwnedList<GameObject>& children() const { return children_; }
   // Child by name (direct children only).
   GameObject* FindChild(std::string_view childName) const;
   // Moves the object under newParent (or to the scene root when null). With
@@ -192,7 +202,7 @@ class GameObject : public Object {
     return raw;
   }
   Component* AddComponent(std::unique_ptr<Component> component);
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const OwnedList<Component>& components() const { return components_; }
 
   template <class T>
   T* GetComponent() const {
@@ -304,19 +314,17 @@ class GameObject : public Object {
   friend class Scene;
   Scene* scene_;
   GameObject* parent_ = nullptr;
-  bool activeSelf_ = true;
   uint32_t activations_ = 0;
   bool destroyPending_ = false;
   bool detached_ = false;  // a root outside the live hierarchy (templates, bare instances)
   // SubtreeHas() and BeneathHas(), one bit a question.
   mutable uint16_t answersKnown_ = 0, answers_ = 0, beneath_ = 0;
   void Answer(int question) const;
-  mutable bool prepared_ = false;  // UnchangedSincePrepare()
   // Something was added beneath, or removed: the answers are worked out
   // again, here and above, and what was prepared here and above is stale.
   void ForgetSubtreeAnswers();
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  OwnedList<GameObject> children_;
+  OwnedList<Component> components_;
 };
 
 template <class T>

@@ -52,7 +52,7 @@ class Scene {
   // An object outside the live hierarchy (object templates, bare instances):
   // never active, never updated.
   GameObject* CreateDetached(std::string name);
-  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  const OwnedList<GameObject>& roots() const { return roots_; }
 
   // Off the frame, once a load is done and before Start(): every component
   // of the live hierarchy (active or not) runs OnPrepare(), and every object
@@ -113,9 +113,9 @@ class Scene {
 
   std::string name_;
   Engine* engine_ = nullptr;
-  std::vector<std::unique_ptr<GameObject>> roots_;
+  OwnedList<GameObject> roots_;
   std::vector<std::function<void(GameObject&)>> copyListeners_;
-  std::vector<std::unique_ptr<GameObject>> detached_;
+  OwnedList<GameObject> detached_;
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<Component>> updateList_;  // Update's working list, reused every frame

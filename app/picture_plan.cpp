@@ -33,7 +33,7 @@ Slot SlotOf(const GameObject& o, const Image& image, std::string field) {
 // A picture value of a component, and the name of its field.
 struct HeldPicture {
   std::string field;
-  const std::string* path;
+  const Name* path;
 };
 
 // Whether a value of this type can hold a picture (through records, lists

@@ -559,11 +559,10 @@ bool ReadValue(const rapidjson::Value& j, const ValueType& type, void* v, int de
     case Kind::String:
       return ReadText(j, *static_cast<std::string*>(v));
     case Kind::Picture:
-      return ReadText(j, static_cast<Picture*>(v)->path);
     case Kind::Font: {
       std::string path;
       if (!ReadText(j, path)) return false;
-      static_cast<Font*>(v)->path = path;
+      (type.kind == Kind::Picture ? static_cast<Picture*>(v)->path : static_cast<Font*>(v)->path) = path;
       return true;
     }
     case Kind::Color: {

@@ -43,7 +43,7 @@ struct Rect {
 
 // A picture is referred to by its file path; the renderer loads and caches it.
 struct Picture {
-  std::string path;
+  Name path;  // kept once: a course shows the same few pictures in many places
   bool empty() const { return path.empty(); }
   friend bool operator==(const Picture&, const Picture&) = default;
 };

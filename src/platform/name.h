@@ -41,6 +41,8 @@ class Name {
   }
   size_t find(std::string_view s, size_t pos = 0) const { return text_->find(s, pos); }
   bool starts_with(std::string_view s) const { return text_->starts_with(s); }
+  bool ends_with(std::string_view s) const { return text_->ends_with(s); }
+  void clear() { text_ = &Empty(); }
 
   // One copy a text: equal names are the same copy.
   friend bool operator==(const Name& a, const Name& b) { return a.text_ == b.text_; }

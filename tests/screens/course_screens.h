@@ -117,7 +117,7 @@ class CourseScreensTest : public EngineTest {
   }
   std::string PictureOf(const std::string& path) {
     Image* image = Get<Image>(path);
-    return image ? image->picture.path : "<no image at " + path + ">";
+    return image ? image->picture.path.str() : "<no image at " + path + ">";
   }
 
   static std::string Chapter(const std::string& name) {

@@ -52,8 +52,8 @@ class Canvas : public Component {
 
 // Horizontal and vertical placement of a text's lines in its rectangle; scene
 // files write the names of the tables.
-enum class TextAlign { Left, Center, Right };
-enum class TextVAlign { Top, Middle, Bottom };
+enum class TextAlign : uint8_t { Left, Center, Right };
+enum class TextVAlign : uint8_t { Top, Middle, Bottom };
 
 constexpr auto EnumNames(TextAlign) {
   return std::to_array<EnumName<TextAlign>>(
@@ -83,9 +83,11 @@ inline constexpr float kSmallestTextScale = 0.7f;
 
 class Text : public Component {
  public:
+  // (The size first, in the tail of the component's own fields, and one-byte
+  // alignments: a course holds tens of thousands of texts.)
+  int size = 32;
   std::string text;
   Font font;
-  int size = 32;
   Color color{0.1f, 0.1f, 0.1f, 1};
   TextAlign align = TextAlign::Center;
   TextVAlign valign = TextVAlign::Middle;

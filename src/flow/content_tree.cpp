@@ -38,6 +38,7 @@ template <class T>
 std::vector<Ref<T>> CollectBeneath(const GameObject& object, int question) {
   std::vector<Ref<T>> out;
   CollectInto(object, question, out);
+  out.shrink_to_fit();  // kept for the tree's life, one list a chapter and a subchapter
   return out;
 }
 

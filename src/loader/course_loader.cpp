@@ -35,6 +35,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
@@ -141,10 +142,18 @@ std::vector<std::string> TextBoxNames() {
 struct PendingLayout {
   Ref<Text> text;
   const CaseKind* kind;
-  std::string box;
-  TextBoxOverride override;
+  Name box;
+  const TextBoxOverride* override;  // the course's for the box (CaseTextLayouts::boxes); null: none
   std::function<void(Text&)> then;
   int line = 0;  // of the text in the course file; 0: not checked for overflow
+};
+
+// The texts waiting for the scene's references, with the course's overrides
+// of their boxes, which they point at (a course has tens of thousands of
+// texts in a few boxes).
+struct CaseTextLayouts {
+  std::deque<PendingLayout> texts;             // grows a text at a time, never moved
+  std::map<std::string, TextBoxOverride> boxes;  // by course key
 };
 
 // A rich-text tag the renderer interprets: <b>, <i>, <color=..>, <size=..> and their ends.
@@ -322,7 +331,7 @@ void LayOutCaseTexts(Scene& scene, const std::deque<PendingLayout>& pending, Sce
     const Text* text = nullptr;
     Vec2 size;
   };
-  std::map<std::pair<const CaseKind*, std::string>, PanelBox> panelTexts;
+  std::map<std::pair<const CaseKind*, Name>, PanelBox> panelTexts;
   for (const PendingLayout& p : pending) {
     Text* ui = p.text.get();
     if (!ui) continue;
@@ -338,14 +347,16 @@ void LayOutCaseTexts(Scene& scene, const std::deque<PendingLayout>& pending, Sce
       // No panel text to follow: no box, and an Arabic text is not broken into lines.
       ui->gameObject()->rect.sizeDelta = {0, 0};
     }
-    if (p.override.size) {
-      ui->gameObject()->SetSize(*p.override.size);
-      // The panel's text shows this box's texts in the box, not in its own rectangle.
-      if (Text* panel = const_cast<Text*>(at->second.text)) panel->textBox = *p.override.size;
+    if (const TextBoxOverride* override = p.override) {
+      if (override->size) {
+        ui->gameObject()->SetSize(*override->size);
+        // The panel's text shows this box's texts in the box, not in its own rectangle.
+        if (Text* panel = const_cast<Text*>(at->second.text)) panel->textBox = *override->size;
+      }
+      if (override->fontSize) ui->size = *override->fontSize;
+      if (override->font) ui->font = *override->font;
+      if (override->bold) ui->bold = *override->bold;
     }
-    if (p.override.fontSize) ui->size = *p.override.fontSize;
-    if (p.override.font) ui->font = *p.override.font;
-    if (p.override.bold) ui->bold = *p.override.bold;
     if (p.then) p.then(*ui);
     CheckOverflow(loader, file, p, *ui);
     CheckOverflowAtLargestTextSize(loader, file, p, *ui);
@@ -368,7 +379,7 @@ class CourseReader {
 
   void ReadDocument(const YAML::Node& root);
   // The case texts to lay out once the scene's references are resolved.
-  std::deque<PendingLayout> TakeLayouts() { return std::move(layouts_); }
+  CaseTextLayouts TakeLayouts() { return std::move(layouts_); }
   // What the cases ask of their panels, checked once the references are resolved.
   struct PanelCheck {
     const CaseKind* kind;
@@ -480,8 +491,7 @@ class CourseReader {
   SceneLoader& loader_;
   Scene& scene_;
   std::string file_, baseDir_;
-  std::map<std::string, TextBoxOverride> boxes_;  // by course key
-  std::deque<PendingLayout> layouts_;             // grows a text at a time, never moved
+  CaseTextLayouts layouts_;
   std::vector<PanelCheck> panelChecks_;
   std::vector<SurveyEntry> surveyEntries_;
   std::optional<std::vector<std::string>> sceneTexts_;
@@ -771,7 +781,7 @@ void CourseReader::ReadLanguageButtonsKey(const YAML::Node& node) {
 void CourseReader::ReadTextBoxes(const YAML::Node& node) {
   ForEachKey(node, "textBoxes", TextBoxNames(),
              [&](const std::string& kind, const YAML::Node&, const YAML::Node& value) {
-               TextBoxOverride& box = boxes_[kind];
+               TextBoxOverride& box = layouts_.boxes[kind];
                ForEachKey(
                    value, "a text box", kTextBoxKeys,
                    [&](const std::string& key, const YAML::Node&, const YAML::Node& v) {
@@ -1099,16 +1109,16 @@ Text* CourseReader::AddText(GameObject& parent, const std::string& name, const C
   Text* ui = rich ? object->AddComponent<RichText>() : object->AddComponent<Text>();
   ui->text = std::move(text);
   LayOut(*ui, kind, box, {});
-  layouts_.back().line = yamlv::LineOf(textNode);
+  layouts_.texts.back().line = yamlv::LineOf(textNode);
   return ui;
 }
 
 void CourseReader::LayOut(Text& ui, const CaseKind& kind, const std::string& box,
                           std::function<void(Text&)> then) {
-  auto override = boxes_.find(box);
-  layouts_.push_back({Ref<Text>(&ui), &kind, box,
-                      override != boxes_.end() ? override->second : TextBoxOverride{},
-                      std::move(then)});
+  auto override = layouts_.boxes.find(box);
+  layouts_.texts.push_back({Ref<Text>(&ui), &kind, Name(box),
+                            override != layouts_.boxes.end() ? &override->second : nullptr,
+                            std::move(then)});
 }
 
 // The course reader's side of one case, for the kind's expansion.
@@ -1483,8 +1493,10 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
   try {
     CourseReader reader(loader, path, std::filesystem::path(path).parent_path().string());
     reader.ReadDocument(root);
-    loader.AfterReferences([&loader, path, texts = reader.TakeLayouts()] {
-      LayOutCaseTexts(loader.scene(), texts, loader, path);
+    // Shared, not copied: the texts point at the boxes.
+    loader.AfterReferences([&loader, path,
+                            texts = std::make_shared<CaseTextLayouts>(reader.TakeLayouts())] {
+      LayOutCaseTexts(loader.scene(), texts->texts, loader, path);
     });
     loader.AfterReferences(
         [&loader, path, checks = reader.TakePanelChecks(), entries = reader.TakeSurveyEntries()] {

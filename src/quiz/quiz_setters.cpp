@@ -64,7 +64,7 @@ void AuthoredQuestion::FindAuthoredContentAhead(const Component& setter) {
   foundAhead_.reset();
   if (!setter.gameObject()) return;
   Found found;
-  if (Find(setter, found, false)) foundAhead_ = std::move(found);
+  if (Find(setter, found, false)) foundAhead_ = std::make_unique<Found>(std::move(found));
 }
 
 void AuthoredQuestion::FindAuthoredContent(const Component& setter) {

@@ -18,6 +18,7 @@
 // maximum score.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,7 +86,9 @@ class AuthoredQuestion {
   };
   // The search; false when an answer is not where it belongs (logged when `log`).
   static bool Find(const Component& setter, Found& found, bool log);
-  std::optional<Found> foundAhead_;
+  // Held apart, and only from the preparation to the creation step: every
+  // quiz of a course carries this.
+  std::unique_ptr<Found> foundAhead_;
 };
 
 class QuizPanelSetter : public ContentSetter, public AuthoredQuestion {

@@ -204,24 +204,27 @@ int64_t WaitSeconds(SqlConnection& c, const std::string& scope, int64_t nowMs) {
 }
 
 void Fail(SqlConnection& c, const std::string& scope, int64_t nowMs, int freeFailures) {
-  SqlResult r =
-      c.Run("SELECT failures, locked_until FROM login_throttle WHERE scope = $1", {scope});
-  int64_t failures = 0;
-  if (r && !r.rows.empty()) {
-    failures = std::stoll(r.rows[0][0].value_or("0"));
-    const int64_t until = std::stoll(r.rows[0][1].value_or("0"));
-    if (until > 0 && nowMs - until > kForgetMs) failures = 0;
+  // Counted in one statement, so that failures at the same moment on several
+  // threads or server instances all add up (a read, then a write, loses some).
+  SqlResult r = c.Run(
+      "INSERT INTO login_throttle (scope, failures, locked_until) VALUES ($1, 1, 0) "
+      "ON CONFLICT (scope) DO UPDATE SET "
+      "failures = CASE WHEN login_throttle.locked_until > 0 AND "
+      "$2 - login_throttle.locked_until > $3 THEN 1 ELSE login_throttle.failures + 1 END, "
+      "locked_until = CASE WHEN login_throttle.locked_until > 0 AND "
+      "$2 - login_throttle.locked_until > $3 THEN 0 ELSE login_throttle.locked_until END "
+      "RETURNING failures",
+      {scope, nowMs, kForgetMs});
+  if (!r || r.rows.empty()) {
+    Log::Error("database: login throttle: " + r.error);
+    return;
   }
-  ++failures;
-  int64_t until = 0;
-  if (failures >= freeFailures) {
-    const int64_t steps = std::min<int64_t>(failures - freeFailures, 20);
-    until = nowMs + std::min<int64_t>(int64_t{1000} << steps, kMaxDelayMs);
-  }
-  c.Run(
-      "INSERT INTO login_throttle (scope, failures, locked_until) VALUES ($1, $2, $3) "
-      "ON CONFLICT (scope) DO UPDATE SET failures = $2, locked_until = $3",
-      {scope, failures, until});
+  const int64_t failures = std::stoll(r.rows[0][0].value_or("0"));
+  if (failures < freeFailures) return;
+  const int64_t steps = std::min<int64_t>(failures - freeFailures, 20);
+  const int64_t until = nowMs + std::min<int64_t>(int64_t{1000} << steps, kMaxDelayMs);
+  c.Run("UPDATE login_throttle SET locked_until = $2 WHERE scope = $1 AND locked_until < $2",
+        {scope, until});
 }
 
 void Clear(SqlConnection& c, const std::string& scope) {

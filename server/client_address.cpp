@@ -95,9 +95,11 @@ bool TrustedProxies::Parse(std::string_view list, std::string* error) {
     }
     const auto parsed = IpAddress::Parse(address);
     // Plain addresses only: a port or brackets have no place in the setting.
+    // The prefix counts the bits of the notation ("::ffff:10.0.0.0/104" is IPv6's).
     const auto colons = std::count(address.begin(), address.end(), ':');
+    const bool v4Notation = colons == 0;
     wellFormed = wellFormed && parsed && !address.starts_with('[') && colons != 1 &&
-                 (!prefix || *prefix <= (parsed->v4 ? 32u : 128u));
+                 (!prefix || *prefix <= (v4Notation ? 32u : 128u));
     if (!wellFormed) {
       *error = "trusted-proxies: expected addresses or ranges such as 10.0.0.0/8 or ::1, found '" +
                std::string(entry) + "'";
@@ -106,7 +108,7 @@ bool TrustedProxies::Parse(std::string_view list, std::string* error) {
     }
     Range r;
     r.base = *parsed;
-    r.bits = !prefix ? 128 : static_cast<int>(parsed->v4 ? *prefix + 96 : *prefix);
+    r.bits = !prefix ? 128 : static_cast<int>(v4Notation ? *prefix + 96 : *prefix);
     ranges_.push_back(r);
   }
   return true;

@@ -65,6 +65,11 @@ TEST(ClientAddressTest, ForwardedForIsBelievedOnlyFromTrustedProxies) {
   ASSERT_TRUE(odd.Parse("192.168.4.0/22", &error)) << error;
   EXPECT_EQ(ClientAddress("192.168.7.255", {"198.51.100.1"}, odd), "198.51.100.1");
   EXPECT_EQ(ClientAddress("192.168.8.0", {"198.51.100.1"}, odd), "192.168.8.0");
+  // An IPv4 range in IPv6 notation counts IPv6's bits.
+  TrustedProxies mapped;
+  ASSERT_TRUE(mapped.Parse("::ffff:10.0.0.0/104", &error)) << error;
+  EXPECT_EQ(ClientAddress("10.200.0.1", {"198.51.100.1"}, mapped), "198.51.100.1");
+  EXPECT_EQ(ClientAddress("11.0.0.1", {"198.51.100.1"}, mapped), "11.0.0.1");
 }
 
 TEST(ClientAddressTest, TheSettingNamesTheEntryItCannotRead) {
@@ -287,7 +292,9 @@ TEST_P(ScaleOutTest, PostsSpreadOverInstancesAreStoredOnceThoughOneIsKilled) {
   StartCluster();
   constexpr int kPosts = 10000, kClients = 8;
   std::atomic<int> next = 0, answered = 0, retries = 0, replayed = 0, repeats = 0;
-  std::atomic<int> lost = 0;
+  // Posts whose first reply was lost, then answered from the first one stored:
+  // taken by the killed instance, which committed them and died before answering.
+  std::atomic<int> lost = 0, storedBeforeTheKill = 0;
   std::mutex failMutex;
   std::string firstFailure;
   std::vector<std::thread> clients;
@@ -305,6 +312,7 @@ TEST_P(ScaleOutTest, PostsSpreadOverInstancesAreStoredOnceThoughOneIsKilled) {
                                "application/x-www-form-urlencoded");
           if (r && r->status == 200) {
             *wasReplayed = r->get_header_value("Idempotent-Replayed") == "true";
+            if (attempt > 0 && *wasReplayed) ++storedBeforeTheKill;
             return r->body;
           }
           if (r && r->status != 502 && r->status != 503 && r->status != 409) {
@@ -318,7 +326,8 @@ TEST_P(ScaleOutTest, PostsSpreadOverInstancesAreStoredOnceThoughOneIsKilled) {
         ++lost;
         return std::string();
       };
-      for (int i; (i = next++) < kPosts;) {
+      // A post that cannot be delivered at all ends the run (the cluster is broken).
+      for (int i; lost == 0 && (i = next++) < kPosts;) {
         char answer[16], key[24];
         std::snprintf(answer, sizeof answer, "p%05d", i);
         std::snprintf(key, sizeof key, "k-%05d", i);
@@ -333,7 +342,7 @@ TEST_P(ScaleOutTest, PostsSpreadOverInstancesAreStoredOnceThoughOneIsKilled) {
       }
     });
   // Midway, one instance dies without a word.
-  while (answered < kPosts * 3 / 10 && next < kPosts)
+  while (answered < kPosts * 3 / 10 && next < kPosts && lost == 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const int atKill = answered;
   KillInstance(1);
@@ -360,7 +369,8 @@ TEST_P(ScaleOutTest, PostsSpreadOverInstancesAreStoredOnceThoughOneIsKilled) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM idempotency WHERE status = 200"), std::to_string(kPosts));
   for (int i : {0, 2}) EXPECT_EQ(ServerStat(i, "status"), "UP") << Log(i);
   std::cout << "[ scale-out ] " << kPosts << " posts, " << repeats << " repeated, " << retries
-            << " retries, instance killed after " << atKill << "\n";
+            << " retries (" << storedBeforeTheKill << " of them stored before their reply was lost), "
+            << "instance killed after " << atKill << "\n";
 }
 
 // A request with the session's cookie, straight to a port.

@@ -96,7 +96,7 @@ void Database::RunBatch(SqlConnection& c, const std::vector<Pending*>& batch) {
   for (Pending* p : batch) RunAlone(c, *p);
 }
 
-bool Database::RunAlone(SqlConnection& c, Pending& p) {
+void Database::RunAlone(SqlConnection& c, Pending& p) {
   p.committed = false;
   p.thrown = nullptr;
   bool ok = Logged(c.Begin());
@@ -108,9 +108,8 @@ bool Database::RunAlone(SqlConnection& c, Pending& p) {
       ok = false;
     }
   }
-  if (ok && Logged(c.Commit())) return p.committed = true;
-  c.Rollback();
-  return false;
+  p.committed = ok && Logged(c.Commit());
+  if (!p.committed) c.Rollback();
 }
 
 Database::Lease::Lease(Database& d) : db(d) {

@@ -100,7 +100,7 @@ class Database {
     std::exception_ptr thrown;
   };
   void RunBatch(SqlConnection& c, const std::vector<Pending*>& batch);
-  static bool RunAlone(SqlConnection& c, Pending& p);
+  static void RunAlone(SqlConnection& c, Pending& p);
   struct Lease {
     explicit Lease(Database& db);
     ~Lease();

@@ -108,50 +108,54 @@ bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, st
 
 Reply StoreOnce(Context& ctx, const FormRequest& req,
                 const std::function<Reply(SqlConnection&)>& store) {
-  return ctx.db.With([&](SqlConnection& c) -> Reply {
+  // The work may share its transaction with other requests' (group commit)
+  // and run again alone: each run sets the reply afresh, which is sent only
+  // once the transaction that holds it is committed.
+  Reply reply;
+  const bool committed = ctx.db.Transact([&](SqlConnection& c) {
+    reply = Reply{503, "database unavailable"};
     const auto fail = [&](const SqlResult& r) {
-      c.Rollback();
       Log::Error("database: " + r.error);
-      return Reply{503, "database unavailable"};
+      return false;
     };
-    SqlResult r = c.Begin();
-    if (!r) return fail(r);
     if (req.idempotencyKey) {
       // Claims the request id; a second request with it finds the row (in
       // PostgreSQL it waits for the first one's transaction to end).
-      r = c.Run(
+      SqlResult r = c.Run(
           "INSERT INTO idempotency (path, idem_key, created_at) VALUES ($1, $2, $3) "
           "ON CONFLICT DO NOTHING RETURNING idem_key",
           {req.path, *req.idempotencyKey, TimeText(ctx.now())});
       if (!r) return fail(r);
       if (r.rows.empty()) {
-        c.Rollback();
+        // Seen before (or earlier in this same transaction): nothing is written.
         SqlResult seen =
             c.Run("SELECT status, reply FROM idempotency WHERE path = $1 AND idem_key = $2",
                   {req.path, *req.idempotencyKey});
-        if (!seen || seen.rows.empty() || !seen.rows[0][0]) {
-          return Reply{409, "request in progress"};
+        if (!seen) return fail(seen);
+        if (seen.rows.empty() || !seen.rows[0][0]) {
+          reply = Reply{409, "request in progress"};
+          return true;
         }
-        Reply again;
-        again.status = std::stoi(*seen.rows[0][0]);
-        again.body = seen.rows[0][1].value_or("");
-        again.headers.emplace_back("Idempotent-Replayed", "true");
-        return again;
+        reply = Reply{};
+        reply.status = std::stoi(*seen.rows[0][0]);
+        reply.body = seen.rows[0][1].value_or("");
+        reply.headers.emplace_back("Idempotent-Replayed", "true");
+        return true;
       }
     }
-    Reply reply = store(c);
-    if (reply.status == 503) {
-      c.Rollback();
-      return reply;
-    }
+    reply = store(c);
+    if (reply.status == 503) return false;
     if (req.idempotencyKey) {
-      r = c.Run("UPDATE idempotency SET status = $1, reply = $2 WHERE path = $3 AND idem_key = $4",
+      SqlResult r =
+          c.Run("UPDATE idempotency SET status = $1, reply = $2 WHERE path = $3 AND idem_key = $4",
                 {int64_t{reply.status}, reply.body, req.path, *req.idempotencyKey});
       if (!r) return fail(r);
     }
-    if (!(r = c.Commit())) return fail(r);
-    return reply;
+    return true;
   });
+  if (committed) return reply;
+  // Nothing of the request was kept: the client sends it again.
+  return reply.status == 503 ? reply : Reply{503, "database unavailable"};
 }
 
 Reply Quarantine(SqlConnection& c, Context& ctx, const FormRequest& req, int status,

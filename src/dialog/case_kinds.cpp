@@ -37,7 +37,8 @@ namespace {
 void ExpandTitle(CaseForm& form, const YAML::Node& value) {
   std::optional<YAML::Node> textNode, captionNode;
   if (value.IsMap()) {
-    form.ForEachKey(value, "a title", {"text"},
+    static const std::vector<std::string> keys = {"text"};
+    form.ForEachKey(value, "a title", keys,
                     [&](const std::string&, const YAML::Node& v) { textNode.emplace(v); });
   } else if (!value.IsNull() && !value.IsScalar()) {
     form.Error(value, "expected a title text or {text: ...}, got " + yamlv::Shown(value));
@@ -53,7 +54,8 @@ void ExpandTitle(CaseForm& form, const YAML::Node& value) {
 
 void ExpandPictureOnly(CaseForm& form, const YAML::Node& value) {
   if (value.IsMap()) {
-    form.ForEachKey(value, "a pictureOnly case", {"image"},
+    static const std::vector<std::string> keys = {"image"};
+    form.ForEachKey(value, "a pictureOnly case", keys,
                     [&](const std::string&, const YAML::Node& v) { form.Set("infoImage", v); });
   } else {
     form.Set("infoImage", value);
@@ -64,9 +66,9 @@ void ExpandPictureOnly(CaseForm& form, const YAML::Node& value) {
 // the case keeps the panel's text as it is.
 void ExpandPictureCase(CaseForm& form, const YAML::Node& value, bool link) {
   std::optional<YAML::Node> textNode, captionNode;
-  const std::vector<std::string> keys =
-      link ? std::vector<std::string>{"text", "image", "link", "linkText"}
-           : std::vector<std::string>{"text", "image"};
+  static const std::vector<std::string> linkKeys = {"text", "image", "link", "linkText"};
+  static const std::vector<std::string> pictureKeys = {"text", "image"};
+  const std::vector<std::string>& keys = link ? linkKeys : pictureKeys;
   form.ForEachKey(value, link ? "a pictureLink case" : "a picture case", keys,
                   [&](const std::string& key, const YAML::Node& v) {
                     if (key == "text")

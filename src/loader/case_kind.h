@@ -103,7 +103,7 @@ class CaseForm {
   // Calls `fn(key, value)` for each entry of a mapping; unknown and repeated
   // keys are errors. Returns false (with an error) when `node` is not a mapping.
   virtual bool ForEachKey(
-      const YAML::Node& node, const std::string& what, const std::vector<std::string>& allowed,
+      const YAML::Node& node, std::string_view what, const std::vector<std::string>& allowed,
       const std::function<void(const std::string& key, const YAML::Node& value)>& fn) = 0;
   // A scalar (or null, read as empty) as text; false with an error otherwise.
   virtual bool ReadText(const YAML::Node& node, std::string& out) = 0;

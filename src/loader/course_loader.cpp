@@ -1137,7 +1137,7 @@ class CourseCaseForm : public CaseForm {
   void Warning(const YAML::Node& where, const std::string& reason) override {
     reader_.Warning(yamlv::LineOf(where), reason);
   }
-  bool ForEachKey(const YAML::Node& node, const std::string& what,
+  bool ForEachKey(const YAML::Node& node, std::string_view what,
                   const std::vector<std::string>& allowed,
                   const std::function<void(const std::string&, const YAML::Node&)>& fn) override {
     return reader_.ForEachKey(node, what, allowed,

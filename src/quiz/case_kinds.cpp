@@ -89,7 +89,8 @@ ChoiceAnswers ExpandMultipleChoice(
       ++n;
       MaybeNode text;
       bool correct = false;
-      form.ForEachKey(answer, "an answer", {"text", "correct"},
+      static const std::vector<std::string> answerKeys = {"text", "correct"};
+      form.ForEachKey(answer, "an answer", answerKeys,
                       [&](const std::string& key, const YAML::Node& v) {
                         if (key == "text")
                           text.emplace(v);
@@ -212,9 +213,9 @@ void RequireImageContainer(CaseForm& form, const YAML::Node& where, int pictures
 }
 
 void ExpandQuiz(CaseForm& form, const YAML::Node& value) {
-  const ChoiceAnswers read = ExpandMultipleChoice(
-      form, value, "a quiz case",
-      {"question", "answers", "debrief", "expert", "goodText", "badText"}, nullptr);
+  static const std::vector<std::string> keys = {"question", "answers",  "debrief",
+                                                "expert",   "goodText", "badText"};
+  const ChoiceAnswers read = ExpandMultipleChoice(form, value, "a quiz case", keys, nullptr);
   RequireRightAnswer(form, read, "a quiz case");
   RequireAnswerButtons(form, read, "a quiz case");
 }

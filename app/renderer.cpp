@@ -216,10 +216,16 @@ Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
       WarmFonts(kWarmSecondsPerFrame);  // between frames drawn, not in them
     }
   });
+  growthHook_ = Engine::Get().AddFrameHook(
+      [this] {
+        if (Scene* scene = Engine::Get().scene()) GrowBoxes(*scene);
+      },
+      Engine::HookAt::FrameEnd);
 }
 
 Renderer::~Renderer() {
   Engine::Get().RemoveFrameHook(frameHook_);
+  Engine::Get().RemoveFrameHook(growthHook_);
   pool_.reset();
   for (auto& [key, block] : texts_) {
     if (block->texture) SDL_DestroyTexture(block->texture);
@@ -657,8 +663,10 @@ void Renderer::DrawVisual(const Visual& v) {
       if (!IsFieldText(text)) {
         // The text's own box, where it is given, within the rectangle.
         Vec2 box{v.rect.w, v.rect.h};
-        if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x);
-        if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y);
+        // It grows as its rectangle does with the learner's text size.
+        const Vec2 grown = v.object->rect.textGrowth;
+        if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x + grown.x);
+        if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y + grown.y);
         lineWidth = box.x;
         const ShownText& fitted = ShownFor(*text, box);
         shown = &fitted.shown;
@@ -1251,16 +1259,9 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
     return c;
   c = ShownText{text.text, text.font.path, box, wanted, text.bold, text.wrap,
                 numerals_, view_.scale(),  {},  0,    false};
-  // A text shaped ahead has its lines broken for its authored size: at a
-  // larger one it is shaped and broken again from what it was written as.
-  const bool reshaped = wanted != text.size && HasArabicPresentationForms(text.text);
-  const std::string written = reshaped ? LogicalArabic(text.text) : std::string();
-  const std::string& source = reshaped ? written : text.text;
-  const bool arabic = reshaped || HasUnshapedArabic(text.text);
+  bool arabic = false;
   auto prepare = [&](int size) {
-    return arabic ? CorrectArabicWrapped(source, numerals_, text.wrap ? box.x : 0,
-                                         text.font.path, size, text.bold)
-                  : WithDigits(text.text, numerals_);
+    return Prepared(text, text.wrap ? box.x : 0, size, wanted, &arabic);
   };
   c.shown = prepare(wanted);
   c.shownSize = wanted;
@@ -1341,6 +1342,40 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   for (size_t i = 0; i < kept.size(); ++i) c.shown += (i ? "\n" : "") + kept[i];
   c.lineBroken = true;
   return c;
+}
+
+std::string Renderer::Prepared(const Text& text, float width, int size, int asked,
+                               bool* lineBroken) {
+  // A text shaped ahead has its lines broken for its authored size: asked at
+  // another one it is shaped and broken again from what it was written as.
+  const bool reshaped = asked != text.size && HasArabicPresentationForms(text.text);
+  *lineBroken = reshaped || HasUnshapedArabic(text.text);
+  if (!*lineBroken) return WithDigits(text.text, numerals_);
+  return CorrectArabicWrapped(reshaped ? LogicalArabic(text.text) : text.text, numerals_, width,
+                              text.font.path, size, text.bold);
+}
+
+TextRoom Renderer::Measure(const Text& text, float width, int size) {
+  bool lineBroken = false;
+  const std::string shown = Prepared(text, width, size, size, &lineBroken);
+  float widest = 0;
+  const int lines = CountLines(shown, text.font.path, text.bold, text.richText, size,
+                               lineBroken ? 0 : width, &widest);
+  const float scale = view_.scale();
+  TTF_Font* f =
+      FontFor(text.font.path, TextStyle{text.bold, false, {1, 1, 1, 1}, static_cast<float>(size)});
+  const float skip = f ? static_cast<float>(TTF_FontLineSkip(f)) : 1.17f * size * scale;
+  return {widest / scale, static_cast<float>(lines) * skip / scale, lines};
+}
+
+void Renderer::GrowBoxes(Scene& scene) {
+  UpdateView(scene);
+  growth_.Apply(scene, view_.scale());
+}
+
+int Renderer::ShownSize(const Text& text) const {
+  const auto it = shown_.find(&text);
+  return it == shown_.end() ? 0 : it->second.shownSize;
 }
 
 void Renderer::Evict() {

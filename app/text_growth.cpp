@@ -1,0 +1,241 @@
+#include "text_growth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/accessibility.h"
+
+namespace cp::player {
+
+namespace {
+
+// Rectangles that touch are not in each other's way.
+constexpr float kTouching = 0.5f;
+// The room kept between a grown box and the next one: the authored gap up
+// to this much (a wider gap takes the growth first).
+constexpr float kKeptGap = 24;
+// Growth below this is rounding, not growth.
+constexpr float kNoGrowth = 0.01f;
+
+bool Stretched(const GameObject& o, int axis) {
+  return axis == 0 ? o.rect.anchorMin.x != o.rect.anchorMax.x
+                   : o.rect.anchorMin.y != o.rect.anchorMax.y;
+}
+
+bool OverlapAcross(const Rect& a, const Rect& b, int axis) {
+  return axis == 0 ? a.y < b.y + b.h - kTouching && b.y < a.y + a.h - kTouching
+                   : a.x < b.x + b.w - kTouching && b.x < a.x + a.w - kTouching;
+}
+float Start(const Rect& r, int axis) { return axis == 0 ? r.x : r.y; }
+float End(const Rect& r, int axis) { return axis == 0 ? r.x + r.w : r.y + r.h; }
+float& Along(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
+
+// An input field's texts show what is typed: they keep their box.
+bool IsFieldText(const GameObject& o) {
+  for (const GameObject* at = &o; at; at = at->parent())
+    if (at->GetComponent<InputField>()) return true;
+  return false;
+}
+
+}  // namespace
+
+void TextGrowth::Apply(Scene& scene, float measureKey) {
+  for (Ref<GameObject>& r : touched_)
+    if (GameObject* o = r.get()) o->rect.textGrowth = o->rect.textShift = {0, 0};
+  touched_.clear();
+  scale_ = Accessibility().TextScale();
+  key_ = measureKey;
+  canvas_ = scene.canvasSize;
+  if (scale_ <= 1) return;
+  if (measured_.size() > 4096) measured_.clear();
+  for (auto& root : scene.roots()) (void)Walk(*root, false);
+}
+
+Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
+  if (!o.activeSelf()) return {0, 0};
+  if (!underCanvas && !o.SubtreeHas(Canvas::kInSubtree)) return {0, 0};
+  const bool canvas = o.GetComponent<Canvas>() != nullptr;
+  if (!underCanvas && !canvas) {
+    for (auto& c : o.children()) (void)Walk(*c, false);
+    return {0, 0};
+  }
+  // The grown controls over the screens, when `o` is a screen.
+  const size_t overlayFirst = screenOver_;
+  screenOver_ = kNone;
+  const size_t overlays = overlayFirst == kNone ? 0 : over_.size() - overlayFirst;
+  const Vec2 size = o.Size();
+  // The children as they stand before this level grows them. On a canvas
+  // the controls over the screens go first: where one grows, the screens'
+  // boxes beneath it make room as for a box of their own.
+  const size_t first = kids_.size();
+  for (auto& c : o.children())
+    if (c->activeSelf()) kids_.push_back({c.get(), c->RectWithin(size), {0, 0}});
+  const size_t last = kids_.size();
+  const auto isScreen = [](const GameObject& c) { return Stretched(c, 0) && Stretched(c, 1); };
+  if (canvas) {
+    std::stable_partition(kids_.begin() + static_cast<std::ptrdiff_t>(first),
+                          kids_.begin() + static_cast<std::ptrdiff_t>(last),
+                          [&](const Kid& k) { return !isScreen(*k.object); });
+  }
+  const size_t overlaysAt = over_.size();
+  for (size_t i = first; i < last; ++i) {
+    // The walk beneath adds to kids_: no reference into it is held across.
+    GameObject& child = *kids_[i].object;
+    const bool screen = canvas && isScreen(child);
+    screenOver_ = screen ? overlaysAt : kNone;
+    const Vec2 passedUp = Walk(child, true);
+    kids_[i].passedUp = passedUp;
+    const Rect now = child.RectWithin(size);
+    if (canvas && !screen && (now.w != kids_[i].authored.w || now.h != kids_[i].authored.h))
+      over_.push_back({&child, kids_[i].authored, {0, 0}});
+  }
+  if (canvas) over_.resize(overlaysAt);
+
+  // Boxes after (below) a grown one move along (down) as far as it now
+  // reaches into the gap between them, in order; first along, then down.
+  for (int axis = 0; axis < 2; ++axis) {
+    std::sort(kids_.begin() + static_cast<std::ptrdiff_t>(first),
+              kids_.begin() + static_cast<std::ptrdiff_t>(last), [axis](const Kid& a, const Kid& b) {
+                return Start(a.authored, axis) < Start(b.authored, axis);
+              });
+    for (size_t i = first; i < last; ++i) {
+      Kid& k = kids_[i];
+      const Rect now = k.object->RectWithin(size);
+      float move = 0;
+      const auto after = [&](const Rect& authored, const Rect& grown) {
+        const float gap = Start(k.authored, axis) - End(authored, axis);
+        if (gap < -kTouching || !OverlapAcross(grown, now, axis)) return;
+        move = std::max(move, End(grown, axis) + std::min(gap, kKeptGap) - Start(now, axis));
+      };
+      for (size_t j = first; j < i; ++j)
+        after(kids_[j].authored, kids_[j].object->RectWithin(size));
+      for (size_t j = 0; j < overlays; ++j) {
+        const Kid& control = over_[overlayFirst + j];
+        after(control.authored, control.object->RectWithin(canvas_));
+      }
+      if (move > kNoGrowth) {
+        Along(k.object->rect.textShift, axis) += move;
+        Touch(*k.object);
+      }
+    }
+  }
+  // What grew or moved past the screen's lower edge comes back up, as far
+  // as it went.
+  for (size_t i = first; i < last; ++i) {
+    GameObject& c = *kids_[i].object;
+    const float moved = End(c.RectWithin(size), 1) - End(kids_[i].authored, 1);
+    if (moved <= kNoGrowth) continue;
+    const Rect world = c.WorldRect();
+    const float past = world.y + world.h - canvas_.y;
+    if (past > kNoGrowth) c.rect.textShift.y -= std::min(past, moved);
+  }
+
+  // This box's own need, then what its children inside it need of it: each
+  // keeps its margins, and a child stretched with it passes its need on.
+  Vec2 grow{0, 0};
+  if (const Text* text = o.GetComponent<Text>(); text && !canvas && !IsFieldText(o)) {
+    Vec2 box = size;
+    if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x);
+    if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y);
+    grow = CachedTextNeed(*text, o, box);
+  }
+  for (size_t i = first; i < last; ++i) {
+    const Kid& k = kids_[i];
+    const Rect now = k.object->RectWithin(size);
+    const auto inside = [&](int axis) {
+      return Start(k.authored, axis) >= -1 && End(k.authored, axis) <= (axis == 0 ? size.x : size.y) + 1;
+    };
+    if (inside(0))
+      grow.x = std::max({grow.x,
+                         std::max(0.0f, End(now, 0) - End(k.authored, 0)) +
+                             std::max(0.0f, Start(k.authored, 0) - Start(now, 0)),
+                         k.passedUp.x});
+    if (inside(1)) grow.y = std::max({grow.y, End(now, 1) - End(k.authored, 1), k.passedUp.y});
+  }
+  kids_.resize(first);
+
+  // A box stretched with its parent, a screen or a canvas grows as its
+  // parent does: its need goes up.
+  Vec2 passUp{0, 0};
+  if (canvas || !o.parent()) return passUp;
+  for (int axis = 0; axis < 2; ++axis) {
+    const float g = Along(grow, axis);
+    if (g <= kNoGrowth) continue;
+    if (Stretched(o, axis)) {
+      const float span = axis == 0 ? o.rect.anchorMax.x - o.rect.anchorMin.x
+                                   : o.rect.anchorMax.y - o.rect.anchorMin.y;
+      Along(passUp, axis) = g / std::max(0.05f, std::abs(span));
+      continue;
+    }
+    Along(o.rect.textGrowth, axis) += g;
+    if (axis == 1) {
+      // Downwards: the top stays, and so do the children's, whatever their
+      // anchors (the ones below the grown part were moved down above).
+      o.rect.textShift.y += o.rect.pivot.y * g;
+      for (auto& c : o.children()) {
+        if (!c->activeSelf() || c->rect.anchorMin.y == 0) continue;
+        c->rect.textShift.y -= c->rect.anchorMin.y * g;
+        Touch(*c);
+      }
+    }
+    Touch(o);
+  }
+  return passUp;
+}
+
+Vec2 TextGrowth::CachedTextNeed(const Text& text, const GameObject& o, Vec2 box) {
+  if (text.text.empty() || text.size <= 0 || box.x <= 0 || box.y <= 0) return {0, 0};
+  Measured& m = measured_[&text];
+  if (m.text == text.text && m.font == text.font.path && m.box == box && m.size == text.size &&
+      m.scale == scale_ && m.key == key_ && m.wrap == text.wrap && m.bold == text.bold &&
+      m.rich == text.richText)
+    return m.growth;
+  m = {text.text, text.font.path, box,       text.size,     scale_,
+       key_,      text.wrap,      text.bold, text.richText, TextNeed(text, o, box)};
+  return m.growth;
+}
+
+Vec2 TextGrowth::TextNeed(const Text& text, const GameObject& o, Vec2 box) {
+  const int own = text.size;
+  const int wanted = std::max(1, static_cast<int>(std::lround(own * scale_)));
+  if (wanted <= own) return {0, 0};
+  const float wrapAt = text.wrap ? box.x : 0;
+  const TextRoom authored = measure_(text, wrapAt, own);
+  if (authored.lines <= 0) return {0, 0};
+  const float mostX = box.x * (kMostTextBoxGrowth - 1), mostY = box.y * (kMostTextBoxGrowth - 1);
+  Vec2 grow{0, 0};
+  const float ownLine = authored.height / static_cast<float>(authored.lines);
+  const bool label = authored.lines == 1 && box.y < 2 * ownLine;
+  float width = wrapAt;
+  if (label) {
+    // Wider, as far as the screen lets it (on both sides of a centred one);
+    // past the screen's edge it wraps in the room it has, and grows higher.
+    const TextRoom line = measure_(text, 0, wanted);
+    const float need = line.width + 2 - std::max(box.x, authored.width + 2);
+    if (need > 0) {
+      // The box that grows: the text's, or the one it is stretched with.
+      const GameObject* grower = &o;
+      while (Stretched(*grower, 0) && grower->parent() &&
+             !grower->parent()->GetComponent<Canvas>())
+        grower = grower->parent();
+      Rect world = grower->WorldRect();
+      if (grower->IsMirrored()) world.x = canvas_.x - world.x - world.w;
+      const float px = grower->rect.pivot.x;
+      float room = mostX;
+      if (px < 1) room = std::min(room, (canvas_.x - world.x - world.w) / (1 - px));
+      if (px > 0) room = std::min(room, world.x / px);
+      grow.x = std::clamp(need, 0.0f, std::max(0.0f, room));
+      width = grow.x >= need ? 0 : (text.wrap ? box.x + grow.x : 0);
+    }
+  }
+  const TextRoom shown = measure_(text, width, wanted);
+  // A box that grows keeps a little room about its lines.
+  float higher = shown.height - std::max(box.y, authored.height);
+  if (higher > 0) higher += 0.15f * shown.height / static_cast<float>(std::max(1, shown.lines));
+  grow.y = std::clamp(higher, 0.0f, mostY);
+  if (!label && shown.width > box.x + 1)  // a word longer than the line
+    grow.x = std::clamp(shown.width - std::max(box.x, authored.width), 0.0f, mostX);
+  return grow;
+}
+
+}  // namespace cp::player

@@ -30,6 +30,23 @@ float Start(const Rect& r, int axis) { return axis == 0 ? r.x : r.y; }
 float End(const Rect& r, int axis) { return axis == 0 ? r.x + r.w : r.y + r.h; }
 float& Along(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 
+// A child as large as its parent (a screen, a list's view, a full-size
+// backdrop): the boxes beside it are not in its way but over it.
+bool IsLayer(const GameObject& o) { return Stretched(o, 0) && Stretched(o, 1); }
+
+// The top-left corner of `o` on the canvas, as authored (not mirrored).
+Vec2 Unmirrored(const GameObject& o) {
+  Rect world = o.WorldRect();
+  if (o.IsMirrored() && o.scene()) world.x = o.scene()->canvasSize.x - world.x - world.w;
+  return {world.x, world.y};
+}
+
+// `r` moved from a frame at `origin` on the canvas to the canvas (`way` 1),
+// or back (-1).
+Rect Moved(const Rect& r, Vec2 origin, float way = -1) {
+  return {r.x + way * origin.x, r.y + way * origin.y, r.w, r.h};
+}
+
 // An input field's texts show what is typed: they keep their box.
 bool IsFieldText(const GameObject& o) {
   for (const GameObject* at = &o; at; at = at->parent())
@@ -59,46 +76,39 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
     for (auto& c : o.children()) (void)Walk(*c, false);
     return {0, 0};
   }
-  // The grown controls over the screens, when `o` is a screen.
-  const size_t overlayFirst = screenOver_;
-  screenOver_ = kNone;
-  const size_t overlays = overlayFirst == kNone ? 0 : over_.size() - overlayFirst;
+  // The boxes beside `o` that grew, when `o` is a layer as large as its
+  // parent (a screen, a list's view): its own boxes make room for them.
+  const size_t besideFirst = layerBeside_;
+  layerBeside_ = kNone;
   const Vec2 size = o.Size();
-  // The children as they stand before this level grows them. On a canvas
-  // the controls over the screens go first: where one grows, the screens'
-  // boxes beneath it make room as for a box of their own.
+  const Vec2 origin = Unmirrored(o);
+  // The children as they stand before this level grows them; the layers
+  // among them last, once the boxes beside them are grown and moved.
   const size_t first = kids_.size();
   for (auto& c : o.children())
     if (c->activeSelf()) kids_.push_back({c.get(), c->RectWithin(size), {0, 0}});
   const size_t last = kids_.size();
-  const auto isScreen = [](const GameObject& c) { return Stretched(c, 0) && Stretched(c, 1); };
-  if (canvas) {
-    std::stable_partition(kids_.begin() + static_cast<std::ptrdiff_t>(first),
-                          kids_.begin() + static_cast<std::ptrdiff_t>(last),
-                          [&](const Kid& k) { return !isScreen(*k.object); });
-  }
-  const size_t overlaysAt = over_.size();
-  for (size_t i = first; i < last; ++i) {
-    // The walk beneath adds to kids_: no reference into it is held across.
-    GameObject& child = *kids_[i].object;
-    const bool screen = canvas && isScreen(child);
-    screenOver_ = screen ? overlaysAt : kNone;
-    const Vec2 passedUp = Walk(child, true);
+  const size_t layers =
+      static_cast<size_t>(std::stable_partition(kids_.begin() + static_cast<std::ptrdiff_t>(first),
+                                                kids_.begin() + static_cast<std::ptrdiff_t>(last),
+                                                [](const Kid& k) { return !IsLayer(*k.object); }) -
+                          kids_.begin());
+  // The walk beneath adds to kids_: no reference into it is held across.
+  for (size_t i = first; i < layers; ++i) {
+    const Vec2 passedUp = Walk(*kids_[i].object, true);
     kids_[i].passedUp = passedUp;
-    const Rect now = child.RectWithin(size);
-    if (canvas && !screen && (now.w != kids_[i].authored.w || now.h != kids_[i].authored.h))
-      over_.push_back({&child, kids_[i].authored, {0, 0}});
   }
-  if (canvas) over_.resize(overlaysAt);
 
   // Boxes after (below) a grown one move along (down) as far as it now
   // reaches into the gap between them, in order; first along, then down.
+  const size_t besideCount = besideFirst == kNone ? 0 : beside_.size() - besideFirst;
   for (int axis = 0; axis < 2; ++axis) {
     std::sort(kids_.begin() + static_cast<std::ptrdiff_t>(first),
-              kids_.begin() + static_cast<std::ptrdiff_t>(last), [axis](const Kid& a, const Kid& b) {
+              kids_.begin() + static_cast<std::ptrdiff_t>(layers),
+              [axis](const Kid& a, const Kid& b) {
                 return Start(a.authored, axis) < Start(b.authored, axis);
               });
-    for (size_t i = first; i < last; ++i) {
+    for (size_t i = first; i < layers; ++i) {
       Kid& k = kids_[i];
       const Rect now = k.object->RectWithin(size);
       float move = 0;
@@ -109,9 +119,9 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
       };
       for (size_t j = first; j < i; ++j)
         after(kids_[j].authored, kids_[j].object->RectWithin(size));
-      for (size_t j = 0; j < overlays; ++j) {
-        const Kid& control = over_[overlayFirst + j];
-        after(control.authored, control.object->RectWithin(canvas_));
+      for (size_t j = 0; j < besideCount; ++j) {
+        const Beside& b = beside_[besideFirst + j];
+        after(Moved(b.authored, origin), Moved(b.now, origin));
       }
       if (move > kNoGrowth) {
         Along(k.object->rect.textShift, axis) += move;
@@ -119,6 +129,23 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
       }
     }
   }
+  // The layers, with what grew beside them (and beside this one).
+  const size_t besideAt = beside_.size();
+  if (layers < last) {
+    for (size_t i = first; i < layers; ++i) {
+      const Rect now = kids_[i].object->RectWithin(size);
+      const Rect& was = kids_[i].authored;
+      if (now.x != was.x || now.y != was.y || now.w != was.w || now.h != was.h)
+        beside_.push_back({Moved(was, origin, 1), Moved(now, origin, 1)});
+    }
+  }
+  for (size_t i = layers; i < last; ++i) {
+    layerBeside_ = besideCount > 0 ? besideFirst : besideAt;
+    const Vec2 passedUp = Walk(*kids_[i].object, true);
+    kids_[i].passedUp = passedUp;
+  }
+  beside_.resize(besideAt);
+
   // What grew or moved past the screen's lower edge comes back up, as far
   // as it went.
   for (size_t i = first; i < last; ++i) {
@@ -139,8 +166,11 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
     if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y);
     grow = CachedTextNeed(*text, o, box);
   }
+  // A scroll view's content scrolls further rather than grow the view.
+  const ScrollView* scroll = o.GetComponent<ScrollView>();
   for (size_t i = first; i < last; ++i) {
     const Kid& k = kids_[i];
+    if (scroll && scroll->content.get() == k.object) continue;
     const Rect now = k.object->RectWithin(size);
     const auto inside = [&](int axis) {
       return Start(k.authored, axis) >= -1 && End(k.authored, axis) <= (axis == 0 ? size.x : size.y) + 1;

@@ -76,11 +76,14 @@ class TextGrowth {
   Vec2 canvas_{1920, 1080};
   std::vector<Ref<GameObject>> touched_;
   std::vector<Kid> kids_;  // a stack shared by the walk's levels
-  // The controls over the screens that grew (in the canvas's frame), and
-  // where the ones the screen being walked makes room for start.
+  // The boxes beside the layers being walked that grew or moved, on the
+  // canvas (not mirrored), and where the ones of the layer to walk next start.
+  struct Beside {
+    Rect authored, now;
+  };
   static constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<Kid> over_;
-  size_t screenOver_ = kNone;
+  std::vector<Beside> beside_;
+  size_t layerBeside_ = kNone;
   std::unordered_map<const Text*, Measured> measured_;
 };
 

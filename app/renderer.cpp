@@ -685,7 +685,8 @@ void Renderer::DrawVisual(const Visual& v) {
       const InputField* field = nullptr;
       for (const auto& [t, f] : caretTexts_)
         if (t == text) field = f;
-      DrawText(text, p, v, field != nullptr, CaretPrefix(field, text->text));
+      const Rect drawn = DrawText(text, p, v, field != nullptr, CaretPrefix(field, text->text));
+      if (auto it = shown_.find(text); it != shown_.end()) it->second.drawn = drawn;
     } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
       // A field without its own text object shows its text itself.
       if (!field->textComponent && !field->placeholder) {
@@ -1192,9 +1193,9 @@ const std::string* Renderer::CaretPrefix(const InputField* field, const std::str
   return &caretPrefix_;
 }
 
-void Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+Rect Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
                         const std::string* caretPrefix) {
-  if (params.text.empty() && !caret) return;
+  if (params.text.empty() && !caret) return {};
   const TextBlock& block = RenderText(key, params);
   PixelRect r = view_.ToOutput(v.rect);
   float ax = AlignFactor(params.align);
@@ -1230,6 +1231,8 @@ void Renderer::DrawText(const void* key, const TextParams& params, const Visual&
                  cw, std::max(1, static_cast<int>(std::lround(ch * 0.8f)))};
     SDL_RenderFillRect(sdl_, &bar);
   }
+  const Vec2 at = view_.ToCanvas({static_cast<float>(x), static_cast<float>(y)});
+  return {at.x, at.y, block.texW / view_.scale(), blockH / view_.scale()};
 }
 
 bool Renderer::IsFieldText(const Text* text) const {
@@ -1376,6 +1379,11 @@ void Renderer::GrowBoxes(Scene& scene) {
 int Renderer::ShownSize(const Text& text) const {
   const auto it = shown_.find(&text);
   return it == shown_.end() ? 0 : it->second.shownSize;
+}
+
+Rect Renderer::ShownRect(const Text& text) const {
+  const auto it = shown_.find(&text);
+  return it == shown_.end() ? Rect{} : it->second.drawn;
 }
 
 void Renderer::Evict() {

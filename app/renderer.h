@@ -101,6 +101,8 @@ class Renderer {
   // The size `text` was last drawn at (its own times the learner's text
   // size, or smaller where its box had no room); 0 when it was not drawn.
   [[nodiscard]] int ShownSize(const Text& text) const;
+  // Where its lines were last drawn, canvas units (empty when not drawn).
+  [[nodiscard]] Rect ShownRect(const Text& text) const;
 
  private:
   struct TextBlock;
@@ -120,6 +122,7 @@ class Renderer {
     std::string shown;
     int shownSize = 0;
     bool lineBroken = false;  // `shown` is broken into lines already
+    Rect drawn;               // where its lines were drawn last, canvas units
   };
 
   bool DrawCollected(const Scene& scene, bool force, const GameObject* focusRing);
@@ -132,7 +135,8 @@ class Renderer {
   void DrawVisual(const Visual& v);
   void DrawImage(const Image& image, const Visual& v);
   void DrawSlider(const Slider& slider, const Visual& v);
-  void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+  // Returns where the lines were drawn, canvas units.
+  Rect DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
                 const std::string* caretPrefix = nullptr);
   // The field's text before its caret, when the caret is inside the shown
   // text; null when it is at the end (or the text shown is not the field's).

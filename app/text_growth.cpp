@@ -160,11 +160,14 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
   // This box's own need, then what its children inside it need of it: each
   // keeps its margins, and a child stretched with it passes its need on.
   Vec2 grow{0, 0};
+  float shiftX = 0;
   if (const Text* text = o.GetComponent<Text>(); text && !canvas && !IsFieldText(o)) {
     Vec2 box = size;
     if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x);
     if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y);
-    grow = CachedTextNeed(*text, o, box);
+    const Need need = CachedTextNeed(*text, o, box);
+    grow = need.grow;
+    shiftX = need.shiftX;
   }
   // A scroll view's content scrolls further rather than grow the view.
   const ScrollView* scroll = o.GetComponent<ScrollView>();
@@ -198,6 +201,7 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
       continue;
     }
     Along(o.rect.textGrowth, axis) += g;
+    if (axis == 0) o.rect.textShift.x += shiftX;
     if (axis == 1) {
       // Downwards: the top stays, and so do the children's, whatever their
       // anchors (the ones below the grown part were moved down above).
@@ -213,59 +217,84 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
   return passUp;
 }
 
-Vec2 TextGrowth::CachedTextNeed(const Text& text, const GameObject& o, Vec2 box) {
-  if (text.text.empty() || text.size <= 0 || box.x <= 0 || box.y <= 0) return {0, 0};
+TextGrowth::Need TextGrowth::CachedTextNeed(const Text& text, const GameObject& o, Vec2 box) {
+  if (text.text.empty() || text.size <= 0 || box.x <= 0 || box.y <= 0) return {};
+  // Where it stands bounds how far a label may widen.
+  Rect world = o.WorldRect();
+  if (o.IsMirrored()) world.x = canvas_.x - world.x - world.w;
   Measured& m = measured_[&text];
   if (m.text == text.text && m.font == text.font.path && m.box == box && m.size == text.size &&
       m.scale == scale_ && m.key == key_ && m.wrap == text.wrap && m.bold == text.bold &&
-      m.rich == text.richText)
-    return m.growth;
-  m = {text.text, text.font.path, box,       text.size,     scale_,
-       key_,      text.wrap,      text.bold, text.richText, TextNeed(text, o, box)};
-  return m.growth;
+      m.rich == text.richText && m.world.x == world.x && m.world.w == world.w)
+    return m.need;
+  m = {text.text, text.font.path, box,       world,         text.size,
+       scale_,    key_,           text.wrap, text.bold,     text.richText,
+       TextNeed(text, o, box, world)};
+  return m.need;
 }
 
-Vec2 TextGrowth::TextNeed(const Text& text, const GameObject& o, Vec2 box) {
+TextGrowth::Need TextGrowth::TextNeed(const Text& text, const GameObject& o, Vec2 box,
+                                      const Rect& world) {
   const int own = text.size;
   const int wanted = std::max(1, static_cast<int>(std::lround(own * scale_)));
-  if (wanted <= own) return {0, 0};
+  if (wanted <= own) return {};
   const float wrapAt = text.wrap ? box.x : 0;
   const TextRoom authored = measure_(text, wrapAt, own);
-  if (authored.lines <= 0) return {0, 0};
+  if (authored.lines <= 0) return {};
   const float mostX = box.x * (kMostTextBoxGrowth - 1), mostY = box.y * (kMostTextBoxGrowth - 1);
   Vec2 grow{0, 0};
   const float ownLine = authored.height / static_cast<float>(authored.lines);
   const bool label = authored.lines == 1 && box.y < 2 * ownLine;
   float width = wrapAt;
+  float shiftX = 0;
   if (label) {
-    // Wider, as far as the screen lets it (on both sides of a centred one);
-    // past the screen's edge it wraps in the room it has, and grows higher.
+    // Wider, as far as the screen lets it: about its pivot, or for a box of
+    // its own near the screen's edge, also away from it. Past that it wraps
+    // in the room it has, and grows higher.
     const TextRoom line = measure_(text, 0, wanted);
-    const float need = line.width + 2 - std::max(box.x, authored.width + 2);
+    const float need = line.width + 0.2f * static_cast<float>(wanted) -
+                       std::max(box.x, authored.width + 0.2f * static_cast<float>(own));
     if (need > 0) {
       // The box that grows: the text's, or the one it is stretched with.
       const GameObject* grower = &o;
       while (Stretched(*grower, 0) && grower->parent() &&
              !grower->parent()->GetComponent<Canvas>())
         grower = grower->parent();
-      Rect world = grower->WorldRect();
-      if (grower->IsMirrored()) world.x = canvas_.x - world.x - world.w;
+      Rect at = world;
+      if (grower != &o) {
+        at = grower->WorldRect();
+        if (grower->IsMirrored()) at.x = canvas_.x - at.x - at.w;
+      }
       const float px = grower->rect.pivot.x;
+      const float left = std::max(0.0f, at.x), right = std::max(0.0f, canvas_.x - at.x - at.w);
       float room = mostX;
-      if (px < 1) room = std::min(room, (canvas_.x - world.x - world.w) / (1 - px));
-      if (px > 0) room = std::min(room, world.x / px);
-      grow.x = std::clamp(need, 0.0f, std::max(0.0f, room));
+      if (grower == &o) {
+        room = std::min(room, left + right);
+      } else {
+        if (px < 1) room = std::min(room, right / (1 - px));
+        if (px > 0) room = std::min(room, left / px);
+      }
+      grow.x = std::clamp(need, 0.0f, room);
+      if (grower == &o) {
+        shiftX = std::max(0.0f, px * grow.x - left) - std::max(0.0f, (1 - px) * grow.x - right);
+      }
       width = grow.x >= need ? 0 : (text.wrap ? box.x + grow.x : 0);
     }
   }
-  const TextRoom shown = measure_(text, width, wanted);
+  TextRoom shown = measure_(text, width, wanted);
+  if (!label && text.wrap) {
+    // A line that comes out wider than the box (a long word; a line broken
+    // at the box's width that measures a little wider whole) widens it.
+    for (int tries = 0; tries < 4 && shown.width > box.x + grow.x + 1 && grow.x < mostX; ++tries) {
+      grow.x = std::min(mostX, shown.width + 1 - box.x);
+      shown = measure_(text, box.x + grow.x, wanted);
+    }
+  }
   // A box that grows keeps a little room about its lines.
   float higher = shown.height - std::max(box.y, authored.height);
   if (higher > 0) higher += 0.15f * shown.height / static_cast<float>(std::max(1, shown.lines));
   grow.y = std::clamp(higher, 0.0f, mostY);
-  if (!label && shown.width > box.x + 1)  // a word longer than the line
-    grow.x = std::clamp(shown.width - std::max(box.x, authored.width), 0.0f, mostX);
-  return grow;
+  return {grow, shiftX};
 }
 
 }  // namespace cp::player

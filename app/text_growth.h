@@ -56,19 +56,26 @@ class TextGrowth {
     Rect authored;  // in the parent's frame, before this pass's growth
     Vec2 passedUp;  // what a child stretched with its parent needs it to grow
   };
+  // What a text needs of its box: more room, and for a label near the
+  // screen's edge a move away from it.
+  struct Need {
+    Vec2 grow{0, 0};
+    float shiftX = 0;
+  };
   struct Measured {
     std::string text, font;
     Vec2 box;
+    Rect world;
     int size = 0;
     float scale = 0, key = 0;
     bool wrap = false, bold = false, rich = false;
-    Vec2 growth;
+    Need need;
   };
 
   Vec2 Walk(GameObject& o, bool underCanvas);
   // What `text` needs its box `box` to grow by at the learner's size.
-  Vec2 TextNeed(const Text& text, const GameObject& o, Vec2 box);
-  Vec2 CachedTextNeed(const Text& text, const GameObject& o, Vec2 box);
+  Need TextNeed(const Text& text, const GameObject& o, Vec2 box, const Rect& world);
+  Need CachedTextNeed(const Text& text, const GameObject& o, Vec2 box);
   void Touch(GameObject& o) { touched_.emplace_back(&o); }
 
   MeasureText measure_;

@@ -241,7 +241,10 @@ TextGrowth::Need TextGrowth::TextNeed(const Text& text, const GameObject& o, Vec
   const float wrapAt = text.wrap ? box.x : 0;
   const TextRoom authored = measure_(text, wrapAt, own);
   if (authored.lines <= 0) return {};
-  const float mostX = box.x * (kMostTextBoxGrowth - 1), mostY = box.y * (kMostTextBoxGrowth - 1);
+  // As far as kMostTextBoxGrowth times the box, and never wider or higher
+  // than the screen.
+  const float mostX = std::clamp(box.x * (kMostTextBoxGrowth - 1), 0.0f, canvas_.x - box.x);
+  const float mostY = std::clamp(box.y * (kMostTextBoxGrowth - 1), 0.0f, canvas_.y - box.y);
   Vec2 grow{0, 0};
   const float ownLine = authored.height / static_cast<float>(authored.lines);
   const bool label = authored.lines == 1 && box.y < 2 * ownLine;

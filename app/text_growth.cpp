@@ -113,9 +113,17 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
       const Rect now = k.object->RectWithin(size);
       float move = 0;
       const auto after = [&](const Rect& authored, const Rect& grown) {
+        if (!OverlapAcross(grown, now, axis)) return;
         const float gap = Start(k.authored, axis) - End(authored, axis);
-        if (gap < -kTouching || !OverlapAcross(grown, now, axis)) return;
-        move = std::max(move, End(grown, axis) + std::min(gap, kKeptGap) - Start(now, axis));
+        if (gap >= -kTouching) {
+          move = std::max(move, End(grown, axis) + std::min(gap, kKeptGap) - Start(now, axis));
+        } else if (Start(k.authored, axis) > Start(authored, axis) &&
+                   End(k.authored, axis) > End(authored, axis)) {
+          // Laid across its end (a card over a question's lower edge): as
+          // far over it as authored.
+          move = std::max(move, Start(k.authored, axis) + End(grown, axis) - End(authored, axis) -
+                                    Start(now, axis));
+        }
       };
       for (size_t j = first; j < i; ++j)
         after(kids_[j].authored, kids_[j].object->RectWithin(size));

@@ -86,7 +86,8 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
   // among them last, once the boxes beside them are grown and moved.
   const size_t first = kids_.size();
   for (auto& c : o.children())
-    if (c->activeSelf()) kids_.push_back({c.get(), c->RectWithin(size), {0, 0}});
+    if (c->activeSelf())
+      kids_.push_back({c.get(), c->RectWithin(size), {0, 0}, static_cast<int>(kids_.size() - first)});
   const size_t last = kids_.size();
   const size_t layers =
       static_cast<size_t>(std::stable_partition(kids_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -112,12 +113,13 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
       Kid& k = kids_[i];
       const Rect now = k.object->RectWithin(size);
       float move = 0;
-      const auto after = [&](const Rect& authored, const Rect& grown) {
+      // `inFront`: k is drawn over the box (a later sibling).
+      const auto after = [&](const Rect& authored, const Rect& grown, bool inFront) {
         if (!OverlapAcross(grown, now, axis)) return;
         const float gap = Start(k.authored, axis) - End(authored, axis);
         if (gap >= -kTouching) {
           move = std::max(move, End(grown, axis) + std::min(gap, kKeptGap) - Start(now, axis));
-        } else if (Start(k.authored, axis) > Start(authored, axis) &&
+        } else if (inFront && Start(k.authored, axis) > Start(authored, axis) &&
                    End(k.authored, axis) > End(authored, axis)) {
           // Laid across its end (a card over a question's lower edge): as
           // far over it as authored.
@@ -126,10 +128,10 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
         }
       };
       for (size_t j = first; j < i; ++j)
-        after(kids_[j].authored, kids_[j].object->RectWithin(size));
+        after(kids_[j].authored, kids_[j].object->RectWithin(size), kids_[j].order < k.order);
       for (size_t j = 0; j < besideCount; ++j) {
         const Beside& b = beside_[besideFirst + j];
-        after(Moved(b.authored, origin), Moved(b.now, origin));
+        after(Moved(b.authored, origin), Moved(b.now, origin), false);
       }
       if (move > kNoGrowth) {
         Along(k.object->rect.textShift, axis) += move;

@@ -55,6 +55,7 @@ class TextGrowth {
     GameObject* object;
     Rect authored;  // in the parent's frame, before this pass's growth
     Vec2 passedUp;  // what a child stretched with its parent needs it to grow
+    int order = 0;  // among its siblings on show: later ones are drawn over earlier ones
   };
   // What a text needs of its box: more room, and for a label near the
   // screen's edge a move away from it.

@@ -85,15 +85,18 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
   // The children as they stand before this level grows them; the layers
   // among them last, once the boxes beside them are grown and moved.
   const size_t first = kids_.size();
-  for (auto& c : o.children())
-    if (c->activeSelf())
-      kids_.push_back({c.get(), c->RectWithin(size), {0, 0}, static_cast<int>(kids_.size() - first)});
+  int order = 0;
+  for (bool layer : {false, true}) {
+    for (auto& c : o.children()) {
+      if (!c->activeSelf()) continue;
+      ++order;
+      if (IsLayer(*c) == layer) kids_.push_back({c.get(), c->RectWithin(size), {0, 0}, order});
+    }
+    if (!layer) order = 0;
+  }
   const size_t last = kids_.size();
-  const size_t layers =
-      static_cast<size_t>(std::stable_partition(kids_.begin() + static_cast<std::ptrdiff_t>(first),
-                                                kids_.begin() + static_cast<std::ptrdiff_t>(last),
-                                                [](const Kid& k) { return !IsLayer(*k.object); }) -
-                          kids_.begin());
+  size_t layers = first;
+  while (layers < last && !IsLayer(*kids_[layers].object)) ++layers;
   // The walk beneath adds to kids_: no reference into it is held across.
   for (size_t i = first; i < layers; ++i) {
     const Vec2 passedUp = Walk(*kids_[i].object, true);

@@ -6,16 +6,19 @@
 //   TextGrowth::Apply       one pass over the screens on show
 //
 // At a text size above 100 % a text whose lines no longer fit its rectangle
-// grows it: a one-line label gets wider, a wrapped text higher. Its top (and
-// its start side, for a label set at its start) stays where it was. What
-// holds a grown box (a button, a bubble, a list row, a card) grows with it,
-// keeping its margins; the boxes below a grown one (after it, for a grown
-// label) move down (along) by as much, so the gaps stay as authored; and a
-// list's content grows, so it scrolls further. A right-to-left screen is
-// mirrored afterwards by the layout, as authored. The growth lives in
-// RectTransform's textGrowth and textShift, so at 100 % every rectangle is
-// exactly as authored. A text box grows to at most kMostTextBoxGrowth times
-// its authored size; past that the player draws the text smaller, as before.
+// grows it: a one-line label gets wider, a wrapped text higher, its top
+// staying where it was. What holds a grown box (a button, a bubble, a list
+// row, a card) grows with it, keeping its margins; the boxes below a grown
+// one (after it, for a grown label) move clear of it, keeping some of the
+// gap between them; a screen's boxes make room for the grown controls over
+// it; a list's content grows, so it scrolls further; and what would leave
+// the screen's lower edge comes back up. The rules, in full, are in
+// docs/scene-format.md ("Larger text"). A right-to-left screen is mirrored
+// afterwards by the layout, as authored. The growth lives in RectTransform's
+// textGrowth and textShift, so at 100 % every rectangle is exactly as
+// authored. A text box grows to at most kMostTextBoxGrowth times its
+// authored size, never past the screen; past that the player draws the text
+// smaller, as before.
 #pragma once
 
 #include <functional>

@@ -81,7 +81,6 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
   const size_t besideFirst = layerBeside_;
   layerBeside_ = kNone;
   const Vec2 size = o.Size();
-  const Vec2 origin = Unmirrored(o);
   // The children as they stand before this level grows them; the layers
   // among them last, once the boxes beside them are grown and moved.
   const size_t first = kids_.size();
@@ -97,6 +96,9 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
   const size_t last = kids_.size();
   size_t layers = first;
   while (layers < last && !IsLayer(*kids_[layers].object)) ++layers;
+  const size_t besideCount = besideFirst == kNone ? 0 : beside_.size() - besideFirst;
+  // Where this frame lies on the canvas, for the boxes beside the layers.
+  const Vec2 origin = besideCount > 0 || layers < last ? Unmirrored(o) : Vec2{0, 0};
   // The walk beneath adds to kids_: no reference into it is held across.
   for (size_t i = first; i < layers; ++i) {
     const Vec2 passedUp = Walk(*kids_[i].object, true);
@@ -105,7 +107,6 @@ Vec2 TextGrowth::Walk(GameObject& o, bool underCanvas) {
 
   // Boxes after (below) a grown one move along (down) as far as it now
   // reaches into the gap between them, in order; first along, then down.
-  const size_t besideCount = besideFirst == kNone ? 0 : beside_.size() - besideFirst;
   for (int axis = 0; axis < 2; ++axis) {
     std::sort(kids_.begin() + static_cast<std::ptrdiff_t>(first),
               kids_.begin() + static_cast<std::ptrdiff_t>(layers),

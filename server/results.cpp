@@ -500,16 +500,17 @@ const char* kRecordJudged =
     "WHERE a.user_data_id = u.id)";
 
 // The "Juste" cell of an answer: ✓ or ✗ when its question has a key, "—"
-// for a slider (not judgeable), empty otherwise.
+// when it has none or is a slider (never judgeable); the exports say which.
 Cell JudgedCell(const AnswerKey& key, const std::string& question, const std::string& answer) {
-  if (key.IsSlider(question)) {
-    Cell c("non évaluable");
-    c.html = "<span class=\"unjudged\" title=\"Le curseur n&#39;enregistre pas la position "
-             "choisie\">—</span>";
+  const auto unjudged = [](const char* text, const char* why) {
+    Cell c(text);
+    c.html = "<span class=\"unjudged\" title=\"" + Html(why) + "\">—</span>";
     return c;
-  }
+  };
+  if (key.IsSlider(question))
+    return unjudged("non évaluable", "Le curseur n'enregistre pas la position choisie");
   const std::optional<bool> ok = key.Judge(question, answer);
-  if (!ok) return Cell("");
+  if (!ok) return unjudged("", "Aucune bonne réponse connue pour cette question");
   Cell c(*ok ? "oui" : "non");
   c.html = *ok ? "<span class=\"right\">✓ juste</span>" : "<span class=\"wrong\">✗ faux</span>";
   return c;
@@ -839,7 +840,7 @@ Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf,
       const bool markable = source == AnswerKey::Source::None ||
                             (source == AnswerKey::Source::Teacher && mark.text == "non");
       if (markable)
-        mark.html = (mark.html.empty() ? std::string() : mark.html + " ") +
+        mark.html = (source == AnswerKey::Source::Teacher ? mark.html + " " : std::string()) +
                     "<form class=\"inline\" method=\"post\" action=\"/results/key\">" +
                     CsrfInput(csrf) + "<input type=\"hidden\" name=\"app\" value=\"" +
                     std::to_string(app) + "\"><input type=\"hidden\" name=\"question\" value=\"" +

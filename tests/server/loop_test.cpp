@@ -202,7 +202,7 @@ TEST_P(LoopTest, TheResponseQuizAnsweredInFrenchIsStoredOnceAndShowsOnce) {
             "1");
   EXPECT_EQ(Count("quarantine"), 0);
   const std::string csv = AnswersCsv();
-  EXPECT_EQ(Occurrences(csv, question + ",Les textes courts,non,1,1,"), 1) << csv;
+  EXPECT_EQ(Occurrences(csv, question + ",Les textes courts,,1,1,"), 1) << csv;
 }
 
 // The free-text case and the rating are played in runs of their own: the
@@ -269,7 +269,7 @@ TEST_P(LoopTest, TheResponseQuizAnsweredInArabicArrivesAsTyped) {
             "1")
       << One("SELECT question_text || ' / ' || selected_answer FROM quiz_answers");
   const std::string csv = AnswersCsv();
-  EXPECT_EQ(Occurrences(csv, question + "," + answer + ",non,1,1,"), 1) << csv;
+  EXPECT_EQ(Occurrences(csv, question + "," + answer + ",,1,1,"), 1) << csv;
 }
 
 // The login and the survey: their replies come over real HTTP, so the script
@@ -687,14 +687,14 @@ class JourneyTest : public LoopTest {
                 "1")
           << row[0];
     }
-    ExpectJudged(browser, "learner_answers", journey, "");
+    ExpectJudged(browser, "learner_answers", journey, "—");
     EXPECT_TRUE(browser.Screenshot("screenshots/results-learner-journey-" + journey.language +
                                    "-" + BackendName({GetParam(), 0}) + ".png"));
   }
   // The "Juste" column of `table`: the journey's right and wrong answers, the
   // slider's "—" beside an answer that says no position was recorded, and
   // the response quiz's answer, which the course does not judge (`noKey`: on
-  // the course page the teacher's button to mark it, on the learner's empty).
+  // the course page the teacher's button to mark it, on the learner's "—").
   void ExpectJudged(Browser& browser, const std::string& table, const Journey& journey,
                     const std::string& noKey) {
     const size_t column = table == "answers" ? 2 : 4;  // the question is 2 cells before
@@ -708,11 +708,10 @@ class JourneyTest : public LoopTest {
         EXPECT_EQ(row[column], "—");
       }
     }
-    EXPECT_EQ(marks["✓ juste"], journey.right) << table;
-    EXPECT_EQ(marks["✗ faux"], journey.wrong) << table;
-    EXPECT_EQ(marks["—"], 1) << table;
-    EXPECT_EQ(marks[noKey], 1) << table;
-    EXPECT_EQ(static_cast<int>(rows.size()), journey.right + journey.wrong + 2) << table;
+    std::map<std::string, int> expected = {{"✓ juste", journey.right}, {"✗ faux", journey.wrong}};
+    ++expected["—"];
+    ++expected[noKey];
+    EXPECT_EQ(marks, expected) << table;
   }
 };
 

@@ -61,11 +61,13 @@ TEST_P(ResultsPagesTest, ALearnersPageShowsProgressAnswersAndWhatItsGroupSentInI
   EXPECT_NE(progress.find("Les quiz</td><td>1 / 7</td>"), std::string::npos) << progress;
   const std::string answers = Section(page->body, "learner_answers");
   EXPECT_EQ(Rows(answers), 3);
-  EXPECT_NE(answers.find("Avec la flèche de droite</td><td><span class=\"right\">✓ oui"),
+  EXPECT_NE(answers.find("Avec la flèche de droite</td><td><span class=\"right\">✓ juste"),
             std::string::npos);
-  EXPECT_NE(answers.find("Jamais</td><td><span class=\"wrong\">✗ non"), std::string::npos);
+  EXPECT_NE(answers.find("Jamais</td><td><span class=\"wrong\">✗ faux"), std::string::npos);
   // The response quiz has no right answer in the course, and none was marked.
-  EXPECT_NE(answers.find("Les exercices</td><td>—</td>"), std::string::npos);
+  EXPECT_NE(answers.find("Les exercices</td><td><span class=\"unjudged\""), std::string::npos);
+  EXPECT_NE(page->body.find("<dt>Bonnes premières réponses</dt><dd>1 sur 2 jugées (3 répondues)</dd>"),
+            std::string::npos);
   EXPECT_NE(page->body.find("<dt>Langue</dt><dd>fr</dd>"), std::string::npos);
   EXPECT_NE(page->body.find("<dt>Groupe</dt><dd dir=\"auto\">CM2 B</dd>"), std::string::npos);
   const std::string texts = Section(page->body, "learner_texts");
@@ -206,7 +208,9 @@ TEST_P(ResultsPagesTest, ManyLearnersComeInPagesSortedByEachColumn) {
       {"learners_sort=-learner", "learner00120@"},
       {"learners_sort=email", kEmail},
       {"learners_sort=-email", "learner00120@"},
-      {"learners_sort=-score", "learner00018@"},  // (17 * 7) % 40 = 39, the first of the highest
+      // Right first answers: 7 of 19 for every third learner from the first.
+      {"learners_sort=-right", "learner00001@"},
+      {"learners_sort=right", kEmail},
       {"learners_sort=-last", "learner00028@"},  // day 28 at 15:27
       {"learners_sort=last", "learner00001@"},
   };
@@ -216,7 +220,7 @@ TEST_P(ResultsPagesTest, ManyLearnersComeInPagesSortedByEachColumn) {
     EXPECT_EQ(rows.find("<tr>", body), rows.find("<tr><td>", body)) << query;
     EXPECT_NE(rows.substr(body, 400).find(top), std::string::npos) << query << rows.substr(body, 400);
   }
-  for (const char* key : {"language", "chapter", "answered"})
+  for (const char* key : {"language", "chapter", "answered", "judged"})
     EXPECT_EQ(Rows(page(std::string("learners_sort=-") + key)), 50) << key;
 }
 

@@ -149,15 +149,16 @@ TEST_P(ResultsTest, EachTableDownloadsAsCsvWithTheTextsAsTyped) {
     return IsoLocalTime(One("SELECT received_at FROM user_data WHERE user_id = $1", {int64_t{user}}));
   };
   EXPECT_EQ(csv("learners"),
-            "user_id,email,language,chapter,questions_answered,score,last_record_at (" +
-                ServerZone() + ")\r\n1," + std::string(kEmail) + ",,Aller plus loin,1,4," + local(1) +
-                "\r\n2,karim@example.org,,Les bases,1,0," + local(2) + "\r\n");
+            "user_id,email,language,chapter,questions_answered,right_first_answers,judged_answers,"
+            "last_record_at (" +
+                ServerZone() + ")\r\n1," + std::string(kEmail) + ",,Aller plus loin,1,1,1," +
+                local(1) + "\r\n2,karim@example.org,,Les bases,1,0,1," + local(2) + "\r\n");
   EXPECT_EQ(csv("answers"),
             "question,answer,right,first_answers,sent,share_right_first\r\n"
             "Combien font 2 + 2 ?,4,oui,1,0,1/2 (50 %)\r\n"
             "Combien font 2 + 2 ?,5,non,1,0,1/2 (50 %)\r\n"
-            "Quelle est la capitale du Maroc ?,Casablanca,non,0,1,—\r\n"
-            "Quelle est la capitale du Maroc ?,Rabat,non,2,2,—\r\n");
+            "Quelle est la capitale du Maroc ?,Casablanca,,0,1,—\r\n"
+            "Quelle est la capitale du Maroc ?,Rabat,,2,2,—\r\n");
   const std::string freeText = csv("free_text");
   EXPECT_NE(freeText.find("121,CM2 B,\"J'ai aimé <b>les quiz</b>, \"\"vraiment\"\"\","),
             std::string::npos)

@@ -487,17 +487,10 @@ AnswerKey LoadAnswerKey(SqlConnection& c, int64_t app, const CourseTexts& course
   return key;
 }
 
-// The judged answers and the right ones, counted on one record (`u`) in SQL
-// for the learners' table and its sort: the key as two tables of bound
-// values, key_right (question, answer) and key_judged (question).
+// The right answers or the judged ones of a record (`u`), counted in SQL for
+// the learners' table and its sort: the key as a list of bound values.
 struct Params;
-std::string KeyTables(const AnswerKey& key, Params& p);
-const char* kRecordRight =
-    "(SELECT COUNT(*) FROM user_data_answers a JOIN key_right k ON k.question = a.question AND "
-    "k.answer = a.answer WHERE a.user_data_id = u.id)";
-const char* kRecordJudged =
-    "(SELECT COUNT(*) FROM user_data_answers a JOIN key_judged k ON k.question = a.question "
-    "WHERE a.user_data_id = u.id)";
+std::string KeyCountSql(const AnswerKey& key, bool right, Params& p);
 
 // The "Juste" cell of an answer: ✓ or ✗ when its question has a key, "—"
 // when it has none or is a slider (never judgeable); the exports say which.
@@ -569,7 +562,7 @@ std::string OrderBy(const std::string& expression, bool descending) {
   return expression + (descending ? " DESC NULLS LAST" : " ASC NULLS LAST");
 }
 
-std::string KeyTables(const AnswerKey& key, Params& p) {
+std::string KeyCountSql(const AnswerKey& key, bool right, Params& p) {
   std::set<std::pair<std::string, std::string>> rights;
   std::set<std::string> judged;
   for (const auto& [question, quiz] : key.course->quizzes)
@@ -582,16 +575,18 @@ std::string KeyTables(const AnswerKey& key, Params& p) {
       judged.insert(question);
       rights.emplace(question, answer);
     }
-  std::string right, all;
-  for (const auto& [question, answer] : rights)
-    right += (right.empty() ? "" : " UNION ALL ") + std::string("SELECT CAST(") + p.Add(question) +
-             " AS TEXT), CAST(" + p.Add(answer) + " AS TEXT)";
-  for (const std::string& question : judged)
-    all += (all.empty() ? "" : " UNION ALL ") + std::string("SELECT CAST(") + p.Add(question) +
-           " AS TEXT)";
-  if (right.empty()) right = "SELECT CAST(NULL AS TEXT), CAST(NULL AS TEXT) WHERE 1 = 0";
-  if (all.empty()) all = "SELECT CAST(NULL AS TEXT) WHERE 1 = 0";
-  return "key_right (question, answer) AS (" + right + "), key_judged (question) AS (" + all + ")";
+  std::string list;
+  if (right)
+    for (const auto& [question, answer] : rights)
+      list += (list.empty() ? "(CAST(" : ", (CAST(") + p.Add(question) + " AS TEXT), CAST(" +
+              p.Add(answer) + " AS TEXT))";
+  else
+    for (const std::string& question : judged)
+      list += (list.empty() ? "CAST(" : ", CAST(") + p.Add(question) + " AS TEXT)";
+  if (list.empty()) return "0";
+  return "(SELECT COUNT(*) FROM user_data_answers a WHERE a.user_data_id = u.id AND " +
+         std::string(right ? "(a.question, a.answer) IN (VALUES " : "a.question IN (") + list +
+         "))";
 }
 
 std::string Offset(const ResultsQuery& q, const TableView& v, Params& p) {
@@ -655,12 +650,9 @@ Table LearnersTable(SqlConnection& c, int64_t app, const AnswerKey& key, const R
       {"language", kRecordLanguage},
       {"chapter", "(SELECT MAX(ch.position) FROM user_data_chapters ch WHERE ch.user_data_id = u.id)"},
       {"answered", kRecordAnswers},
-      {"right", kRecordRight},
-      {"judged", kRecordJudged},
       {"last", "u.received_at"}};
   Params p;
   p.Add(app);
-  const std::string keyTables = KeyTables(key, p);
   std::string where = " WHERE 1 = 1";
   const ResultsFilters& f = q.filters;
   if (!f.search.empty())
@@ -678,23 +670,28 @@ Table LearnersTable(SqlConnection& c, int64_t app, const AnswerKey& key, const R
              " AND qa.question_text = a.question AND qa.selected_answer = a.answer WHERE "
              "a.user_data_id = u.id)";
   const std::string sortKey = view.sort.empty() ? "learner" : view.sort;
+  std::string orderBy;
+  if (sortKey == "right" || sortKey == "judged") {
+    orderBy = KeyCountSql(key, sortKey == "right", p);
+  } else {
+    orderBy = order.at(sortKey);
+  }
   const std::string sql =
-      "WITH " + keyTables +
-      ", people AS (SELECT user_id FROM enrolments WHERE app_id = $1 UNION SELECT user_id "
+      "WITH people AS (SELECT user_id FROM enrolments WHERE app_id = $1 UNION SELECT user_id "
       "FROM user_data WHERE app_id = $1), latest AS (SELECT user_id, MAX(id) AS id FROM "
       "user_data WHERE app_id = $1 GROUP BY user_id) SELECT p.user_id, COUNT(*) OVER () FROM "
       "people p LEFT JOIN latest lt ON lt.user_id = p.user_id LEFT JOIN user_data u ON u.id = "
       "lt.id LEFT JOIN learners l ON l.user_id = p.user_id" +
-      where + " ORDER BY " + OrderBy(order.at(sortKey), view.descending) + ", p.user_id" +
+      where + " ORDER BY " + OrderBy(orderBy, view.descending) + ", p.user_id" +
       Offset(q, view, p);
   SqlResult r = c.Run(sql, p.values);
   if (!r) Log::Error("results page: " + r.error);
   Params detail;
   detail.Add(app);
   detail.Add(int64_t{0});  // the row's learner, set below
-  const std::string detailSql = "WITH " + KeyTables(key, detail) +
-                                " SELECT l.email, u.received_at, " + kRecordRight + ", " +
-                                kRecordJudged + ", " + kRecordAnswers +
+  const std::string detailSql = "SELECT l.email, u.received_at, " +
+                                KeyCountSql(key, true, detail) + ", " +
+                                KeyCountSql(key, false, detail) + ", " + kRecordAnswers +
                                 ", (SELECT ch.chapter_name FROM user_data_chapters ch WHERE "
                                 "ch.user_data_id = u.id ORDER BY ch.position DESC LIMIT 1), " +
                                 kRecordLanguage +

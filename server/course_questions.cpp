@@ -80,15 +80,16 @@ std::string Labelled(const GameObject& root, const std::string& sceneText) {
 struct ScenePanelQuestion {
   int64_t questionId = 0;
   std::string sceneText;
+  bool input = false;  // the input panel's; else the questionnaire's
 };
 
 std::vector<ScenePanelQuestion> SurveyPanelQuestions(const Scene& scene) {
   std::vector<ScenePanelQuestion> out;
   for (const auto& root : scene.roots()) {
     for (const auto* p : root->GetComponentsInChildren<QuestionnairePanel>(IncludeInactive::Yes))
-      out.push_back({p->questionId, FirstText(p->question)});
+      out.push_back({p->questionId, FirstText(p->question), false});
     for (const auto* p : root->GetComponentsInChildren<InputPanel>(IncludeInactive::Yes))
-      out.push_back({p->questionId, FirstText(p->question)});
+      out.push_back({p->questionId, FirstText(p->question), true});
   }
   return out;
 }
@@ -177,7 +178,8 @@ void ReadTree(const GameObject& root, const std::string& language,
     if (text) survey(entry->questionId, text->text);
   }
   for (const ScenePanelQuestion& panel : panels)
-    if (questionnaire || input) survey(panel.questionId, Labelled(root, panel.sceneText));
+    if (panel.input ? input : questionnaire)
+      survey(panel.questionId, Labelled(root, panel.sceneText));
 }
 
 }  // namespace

@@ -422,7 +422,7 @@ CourseTexts LoadCourseTexts(SqlConnection& c, int64_t app) {
     t.known = true;
     const std::string kind = Str(row[0]);
     const int64_t id = std::atoll(Str(row[1]).c_str());
-    if (kind != "quiz" && kind != "survey") t.posted[id].push_back({Str(row[2]), Str(row[3])});
+    if (kind == "response" || kind == "posted") t.posted[id].push_back({Str(row[2]), Str(row[3])});
     if (kind == "survey") t.survey[id].push_back({Str(row[2]), Str(row[3])});
     if (kind == "quiz" || kind == "response" || kind == "slider") {
       if (!t.quizzes.count(Str(row[3]))) t.quizOrder.push_back(Str(row[3]));
@@ -486,11 +486,6 @@ AnswerKey LoadAnswerKey(SqlConnection& c, int64_t app, const CourseTexts& course
   for (const auto& row : r.rows) key.teacher[Str(row[0])] = Str(row[1]);
   return key;
 }
-
-// The right answers or the judged ones of a record (`u`), counted in SQL for
-// the learners' table and its sort: the key as a list of bound values.
-struct Params;
-std::string KeyCountSql(const AnswerKey& key, bool right, Params& p);
 
 // The "Juste" cell of an answer: ✓ or ✗ when its question has a key, "—"
 // when it has none or is a slider (never judgeable); the exports say which.
@@ -562,6 +557,8 @@ std::string OrderBy(const std::string& expression, bool descending) {
   return expression + (descending ? " DESC NULLS LAST" : " ASC NULLS LAST");
 }
 
+// The right answers or the judged ones of a record (`u`), counted in SQL for
+// the learners' table and its sort: the key as a list of bound values.
 std::string KeyCountSql(const AnswerKey& key, bool right, Params& p) {
   std::set<std::pair<std::string, std::string>> rights;
   std::set<std::string> judged;

@@ -141,12 +141,9 @@ if [ "${CP_SANITIZERS:-1}" != 0 ]; then
   # libraries, which are not ours to free (the window tests then skip). A test
   # that fails is run once more: the sanitizers slow the server down enough
   # that a timing bound can miss once; a sanitizer's report comes back.
-  # The outbox test whose forked child posts while the parent's test server
-  # runs its threads is left out here: a child forked while another thread
-  # holds the sanitizer allocator's lock waits on it for ever.
   env -u DISPLAY UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
     --timeout 600 --repeat until-pass:2 \
-    -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer|OutboxTest.APostAppendedByAPlayerKilledBeforeSendingArrivesAfterTheNextStart'
+    -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
 fi
 # -----------------------------------------------------------------------------
 

@@ -49,7 +49,7 @@ pg_start() {
   [ -z "$pg_user" ] || chown "$pg_user" "$pg_dir"
   local port=$((40000 + RANDOM % 20000))
   if pg_run "$pg_bin/initdb" -D "$pg_dir/data" -A trust -U postgres >"$pg_dir/initdb.log" 2>&1 &&
-    pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -o "-k $pg_dir -p $port -c listen_addresses=''" \
+    pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -o "-k $pg_dir -p $port -c listen_addresses='' -c max_connections=300" \
       -l "$pg_dir/log" -w start >/dev/null; then
     export CP_TEST_PG_HOST="$pg_dir" CP_TEST_PG_PORT="$port"
     echo "test: PostgreSQL cluster in $pg_dir, port $port"

@@ -59,6 +59,8 @@ register_demo() {
   printf '%s\n' "$secrets" | "$server" apps add --name "$app_name" --id "$app_id" --database "$db"
   printf '%s\n' "$learner_pw" | "$server" users add --email "$email" --app "$app_name" --database "$db"
   printf '%s\n' "$admin_pw" | "$server" admins add --name admin --database "$db"
+  # The course's question texts and right answers, for the results page.
+  "$server" courses add content/demo/course.yaml --app "$app_name" --database "$db"
   [ -n "${CP_DEMO_PASSWORD:-}" ] || echo "serve: demo learner $email, password: $learner_pw"
   [ -n "${CP_ADMIN_PASSWORD:-}" ] || echo "serve: results page admin, password: $admin_pw"
 }

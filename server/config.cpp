@@ -250,6 +250,7 @@ Administration (passwords and secrets are read from standard input, one line):
   courseserver lrs-keys add --app NAME --key KEY          reads the secret of an LRS client (KEY:secret)
   courseserver courses add FILE [--app APP_NAME] [--scene SCENE]
                                                           reads the course's question texts
+                                                          (or serve with --course FILE: read first)
   courseserver backup FILE                                a consistent copy of the SQLite database,
                                                           taken while the server runs
   courseserver restore FILE                               puts a copy back (the server stopped)

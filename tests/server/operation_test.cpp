@@ -322,6 +322,39 @@ std::vector<std::string> StoredAnswers(const std::string& db) {
   return answers;
 }
 
+// Served with --course FILE, the server reads the course's questions before
+// it listens, as `courses add` does; a command's option given without its
+// command is refused, not ignored.
+TEST(ServerProgramTest, ServingWithACourseReadsItFirstAndStrayCommandOptionsAreRefused) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db";
+  const std::string course = cp::test::SourceDir() + "/content/demo/course.yaml";
+  int port = 0;
+  Child server = StartProgram(db, {"--course", course, "--app", "demo"}, &port);
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(server.pid), 0);
+  {
+    std::string error;
+    auto check = Database::Open(db, 1, &error);
+    ASSERT_TRUE(check) << error;
+    auto r = check->With([](SqlConnection& c) {
+      return c.Run("SELECT COUNT(*) FROM course_questions WHERE kind = 'survey'");
+    });
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.rows[0][0].value_or(""), "9");  // three entries in each of three languages
+  }
+  Child stray = Spawn({"--database", db, "--listen", "127.0.0.1:0", "--email", "x@example.org"});
+  close(stray.in);
+  EXPECT_EQ(ReadAll(stray.out), "courseserver: --email goes with a command (see --help)\n");
+  EXPECT_EQ(WaitExit(stray.pid), 2);
+  Child broken = Spawn({"--database", db, "--listen", "127.0.0.1:0", "--course",
+                        dir.str() + "/missing.yaml"});
+  close(broken.in);
+  EXPECT_NE(ReadAll(broken.out).find("courses add: " + dir.str() + "/missing.yaml"),
+            std::string::npos);
+  EXPECT_EQ(WaitExit(broken.pid), 1);
+}
+
 TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {
   cp::test::TempDir dir;
   const std::string db = dir.str() + "/s.db";

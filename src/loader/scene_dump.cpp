@@ -148,9 +148,9 @@ void DumpInto(const GameObject& object, int depth, std::string& out) {
     out += indent + "  mirrored to: [" + Number(shown.x) + ", " + Number(shown.y) + ", " +
            Number(shown.w) + ", " + Number(shown.h) + "]\n";
   }
-  if (object.position != Vec3{})
-    out += indent + "  position: [" + Number(object.position.x) + ", " + Number(object.position.y) +
-           ", " + Number(object.position.z) + "]\n";
+  if (const Vec3 position = object.position(); position != Vec3{})
+    out += indent + "  position: [" + Number(position.x) + ", " + Number(position.y) + ", " +
+           Number(position.z) + "]\n";
   for (auto& c : object.components()) {
     out += indent + "  - " + c->TypeName() + "\n";
     const TypeInfo* type = c->type();

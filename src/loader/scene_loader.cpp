@@ -466,8 +466,11 @@ GameObject* SceneLoader::Impl::CreateObjectForm(const YAML::Node& node, GameObje
                  } else if (key == "rect") {
                    rectNode = value;
                  } else if (key == "position") {
-                   if (!yamlv::ParseVec3(value, object->position))
+                   Vec3 position = object->position();
+                   if (!yamlv::ParseVec3(value, position))
                      Error(file, value, "expected [x, y, z], got " + Shown(value));
+                   else
+                     object->SetPosition(position);
                  } else if (key == "components") {
                    components = value;
                  } else if (key == "children") {

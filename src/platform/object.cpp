@@ -70,6 +70,19 @@ GameObject::GameObject(Scene* scene, std::string objectName)
 GameObject::~GameObject() {
   children_.clear();
   components_.clear();
+  if (hasPosition_ && scene_) scene_->positions_.erase(this);
+}
+
+Vec3 GameObject::position() const {
+  if (!hasPosition_ || !scene_) return {};
+  auto found = scene_->positions_.find(this);
+  return found == scene_->positions_.end() ? Vec3{} : found->second;
+}
+
+void GameObject::SetPosition(Vec3 position) {
+  if (!scene_) return;
+  scene_->positions_[this] = position;
+  hasPosition_ = true;
 }
 
 bool GameObject::activeInHierarchy() const {

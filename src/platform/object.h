@@ -161,7 +161,6 @@ class GameObject : public Object {
   Name name;
   Name tag;
   RectTransform rect;
-  Vec3 position;  // transform position of 3D objects (the camera)
   // False: the object and what lies beneath it keep their authored place on
   // a right-to-left screen (an illustration, a word's letter cells).
   bool mirror = true;
@@ -171,10 +170,21 @@ class GameObject : public Object {
   // thousands of objects.
   bool activeSelf_ = true;
   mutable bool prepared_ = false;  // UnchangedSincePrepare()
+  bool destroyPending_ = false;
+  bool detached_ = false;     // a root outside the live hierarchy (templates, bare instances)
+  bool hasPosition_ = false;  // the scene keeps a 3D position for it
+  // SubtreeHas() and BeneathHas(), one bit a question.
+  mutable uint16_t answersKnown_ = 0, answers_ = 0, beneath_ = 0;
+  uint32_t activations_ = 0;
 
  public:
 
   Scene* scene() const { return scene_; }
+
+  // Transform position of 3D objects (the camera): kept by the scene for the
+  // few objects that have one, not in every object of a course.
+  Vec3 position() const;
+  void SetPosition(Vec3 position);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
@@ -323,11 +333,6 @@ class GameObject : public Object {
   friend class Scene;
   Scene* scene_;
   GameObject* parent_ = nullptr;
-  uint32_t activations_ = 0;
-  bool destroyPending_ = false;
-  bool detached_ = false;  // a root outside the live hierarchy (templates, bare instances)
-  // SubtreeHas() and BeneathHas(), one bit a question.
-  mutable uint16_t answersKnown_ = 0, answers_ = 0, beneath_ = 0;
   void Answer(int question) const;
   // Something was added beneath, or removed: the answers are worked out
   // again, here and above, and what was prepared here and above is stale.

@@ -414,7 +414,7 @@ GameObject* CopyTree(Scene& scene, const GameObject& source, GameObject* parent,
   copy->rect = source.rect;
   // A copy starts as authored; the text size's growth is worked out anew.
   copy->rect.textGrowth = copy->rect.textShift = {0, 0};
-  copy->position = source.position;
+  if (source.position() != Vec3{}) copy->SetPosition(source.position());
   copy->mirror = source.mirror;
   maps.objects[&source] = copy;
   for (auto& c : source.components()) {

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -113,6 +114,9 @@ class Scene {
 
   std::string name_;
   Engine* engine_ = nullptr;
+  // The 3D positions of the objects that have one (GameObject::position()),
+  // before the objects: freed after them.
+  std::unordered_map<const GameObject*, Vec3> positions_;
   OwnedList<GameObject> roots_;
   std::vector<std::function<void(GameObject&)>> copyListeners_;
   OwnedList<GameObject> detached_;

@@ -37,7 +37,7 @@ SaveLoadManager* CameraTeleportation::Store() const {
 }
 
 void CameraTeleportation::SetStartPosition() {
-  startPosition = gameObject()->position;
+  startPosition = gameObject()->position();
   Log::Info("Player's start position is : " + PositionText(startPosition));
 }
 
@@ -63,7 +63,7 @@ void CameraTeleportation::MoveTo(const TeleportManager& target) {
     Log::Error("CameraTeleportation: the target has no camera position");
     return;
   }
-  gameObject()->position = target.cameraPosition->position;
+  gameObject()->SetPosition(target.cameraPosition->position());
 }
 
 void CameraTeleportation::LoadTeleportData() {
@@ -78,7 +78,7 @@ void CameraTeleportation::LoadTeleportData() {
   SetLocalTeleport();
   if (!hasLocalTeleport) return;  // the course has fewer targets now: the camera stays
   MoveTo(localTeleport);
-  Log::Info("Player's loaded position is : " + PositionText(gameObject()->position));
+  Log::Info("Player's loaded position is : " + PositionText(gameObject()->position()));
 }
 
 void CameraTeleportation::CheckTeleportation() {
@@ -102,7 +102,7 @@ void CameraTeleportation::SaveTeleportIndex() {
 }
 
 void CameraTeleportation::ResetPosition() {
-  gameObject()->position = startPosition;
+  gameObject()->SetPosition(startPosition);
 }
 
 void CameraTeleportation::Describe(TypeBuilder& t) {

@@ -277,7 +277,7 @@ objects:
   EXPECT_EQ(home->rect.anchoredPosition, (Vec2{5, 6}));
   EXPECT_EQ(home->rect.sizeDelta, (Vec2{600, 100}));
   EXPECT_EQ(home->rect.localScale, (Vec2{2, 2}));
-  EXPECT_EQ(scene().FindPath("/Camera")->position, (Vec3{1, 2, -10}));
+  EXPECT_EQ(scene().FindPath("/Camera")->position(), (Vec3{1, 2, -10}));
 }
 
 TEST_F(SceneLoaderTest, ReferencesResolveByPathOnceEveryObjectExists) {

@@ -55,19 +55,19 @@ TEST_F(CameraTeleportTest, TheCameraJumpsAtEachTargetAndTheNextTargetIsStored) {
 
   At(0, 1);  // the second case of chapter 0
   teleport->CheckTeleportation();
-  EXPECT_EQ(camera->position, (Vec3{10, 2, -5}));
+  EXPECT_EQ(camera->position(), (Vec3{10, 2, -5}));
   EXPECT_TRUE(log.Contains("Starting teleport process at CASE : 0, STEP : 1"));
   EXPECT_EQ(Prefs().GetInt("TELEPORT_INDEX"), 1);
 
   log.Clear();
   At(0, 2);
   teleport->CheckTeleportation();
-  EXPECT_EQ(camera->position, (Vec3{10, 2, -5}));
+  EXPECT_EQ(camera->position(), (Vec3{10, 2, -5}));
   EXPECT_FALSE(log.ContainsPrefix("Starting teleport process"));
 
   At(0, 3);
   teleport->CheckTeleportation();
-  EXPECT_EQ(camera->position, (Vec3{-3.5f, 1, 8.25f}));
+  EXPECT_EQ(camera->position(), (Vec3{-3.5f, 1, 8.25f}));
   EXPECT_EQ(Prefs().GetInt("TELEPORT_INDEX"), 2);
 
   // After the last target the target stays; the same step jumps again.
@@ -75,7 +75,7 @@ TEST_F(CameraTeleportTest, TheCameraJumpsAtEachTargetAndTheNextTargetIsStored) {
   EXPECT_EQ(Prefs().GetInt("TELEPORT_INDEX"), 3);
 
   teleport->ResetPosition();
-  EXPECT_EQ(camera->position, (Vec3{0, 1.5f, -10}));
+  EXPECT_EQ(camera->position(), (Vec3{0, 1.5f, -10}));
 }
 
 TEST_F(CameraTeleportTest, AfterARestartTheCameraGoesOnFromTheStoredTarget) {
@@ -85,25 +85,25 @@ TEST_F(CameraTeleportTest, AfterARestartTheCameraGoesOnFromTheStoredTarget) {
   Load();
   teleport->LoadTeleportData();
   EXPECT_EQ(CameraTeleportation::teleportIndex, 1);
-  EXPECT_EQ(camera->position, (Vec3{-3.5f, 1, 8.25f}));
+  EXPECT_EQ(camera->position(), (Vec3{-3.5f, 1, 8.25f}));
   EXPECT_TRUE(log.Contains("Player's loaded position is : (-3.50, 1.00, 8.25)"));
 }
 
 TEST_F(CameraTeleportTest, WithoutATargetOrStoredIndexNothingMoves) {
   At(0, 1);
   teleport->CheckTeleportation();  // no target set yet
-  EXPECT_EQ(camera->position, (Vec3{0, 1.5f, -10}));
+  EXPECT_EQ(camera->position(), (Vec3{0, 1.5f, -10}));
   teleport->LoadTeleportData();
   EXPECT_TRUE(log.Contains("No teleport data saved!"));
   Prefs().SetInt("TELEPORT_INDEX", 9);  // the course has fewer targets now
   teleport->LoadTeleportData();
-  EXPECT_EQ(camera->position, (Vec3{0, 1.5f, -10}));
+  EXPECT_EQ(camera->position(), (Vec3{0, 1.5f, -10}));
   // A damaged store's extreme values address no target, without overflowing.
   for (int stored : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0, -5}) {
     Prefs().SetInt("TELEPORT_INDEX", stored);
     log.Clear();
     teleport->LoadTeleportData();
-    EXPECT_EQ(camera->position, (Vec3{0, 1.5f, -10})) << stored;
+    EXPECT_EQ(camera->position(), (Vec3{0, 1.5f, -10})) << stored;
     EXPECT_TRUE(log.ContainsPrefix("SetLocalTeleport: no teleport target ")) << stored;
   }
 }

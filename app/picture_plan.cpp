@@ -113,10 +113,7 @@ class Planner {
         }
         pending_.push_back({templates_[nextTemplate_++], true});
       }
-      const Pending next = std::move(pending_.back());
-      pending_.pop_back();
-      // An object destroyed since the last slice is gone from the plan too.
-      if (const GameObject* o = next.object.get()) VisitObject(*o, next.underCanvas);
+      VisitNext();
       if (n % 64 == 0 && Clock::now() >= until) break;
     }
     found.insert(found.end(), out_.begin() + static_cast<ptrdiff_t>(emitted_), out_.end());
@@ -171,16 +168,52 @@ class Planner {
     out_.push_back({path, {r.w, r.h}, priority, stretch});
   }
 
-  // One object; its children are walked next (in order).
-  void VisitObject(const GameObject& o, bool underCanvas) {
-    if (!underCanvas) underCanvas = o.GetComponent<Canvas>() != nullptr;
+  // One step of the walk, in pre-order: the object on top of the stack, or
+  // its next child. Only objects with children are held (by a Ref, which
+  // reads null once its object is destroyed); a leaf, most of a course's
+  // content tree, is visited from its parent's place in the stack.
+  void VisitNext() {
+    Pending& top = pending_.back();
+    const GameObject* o = top.object.get();
+    // An object destroyed since the last slice is gone from the plan too.
+    if (!o) return pending_.pop_back();
+    if (!top.visited) {
+      top.visited = true;
+      top.underCanvas = VisitObject(*o, top.underCanvas);
+      return;
+    }
+    const auto& children = o->children();
+    size_t i = top.next;
+    if (i > 0 && (i > children.size() || children[i - 1].get() != top.last)) {
+      // Children were added or removed before the place reached: it is
+      // found again after the last one visited, where it still is.
+      for (size_t k = 0; k < children.size(); ++k)
+        if (children[k].get() == top.last) i = k + 1;
+      i = std::min(i, children.size());
+    }
+    if (i >= children.size()) return pending_.pop_back();
+    GameObject* child = children[i].get();
+    top.next = i + 1;
+    top.last = child;
+    const bool underCanvas = top.underCanvas;
+    if (child->children().empty())
+      (void)VisitObject(*child, underCanvas);
+    else
+      pending_.push_back({child, underCanvas});  // `top` is not used past this
+  }
+
+  // One object; returns whether its children are under a canvas.
+  bool VisitObject(const GameObject& o, bool underCanvas) {
+    // Only a subtree that holds a canvas may have one here.
+    if (!underCanvas && o.SubtreeHas(Canvas::kInSubtree))
+      underCanvas = o.GetComponent<Canvas>() != nullptr;
     for (const auto& c : o.components()) {
-      if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+      if (const auto* text = ComponentCast<const Text>(c.get())) {
         PlannedFont font{text->font.path, text->size, text->bold, text->italic};
         if (underCanvas && fontsSeen_.insert(font).second) fonts_.push_back(std::move(font));
         continue;
       }
-      if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+      if (const auto* image = ComponentCast<const Image>(c.get())) {
         if (underCanvas)
           Add(image->picture.path, o.WorldRect(), !image->preserveAspect,
               o.activeInHierarchy() ? 0 : 1);
@@ -188,8 +221,7 @@ class Planner {
       }
       VisitComponent(*c);
     }
-    for (size_t i = o.children().size(); i-- > 0;)
-      pending_.push_back({o.children()[i].get(), underCanvas});
+    return underCanvas;
   }
 
   // Walks one value of a component: the pictures it holds (own values only)
@@ -340,14 +372,19 @@ class Planner {
     }
   }
 
+  // An object of the walk: visited yet or not, then the place reached among
+  // its children (the next one's index, and the last one visited).
   struct Pending {
     Ref<GameObject> object;
     bool underCanvas = false;
+    bool visited = false;
+    size_t next = 0;
+    const GameObject* last = nullptr;  // compared only, never followed
   };
 
   const Scene& scene_;
   bool begun_ = false;
-  std::vector<Pending> pending_;  // objects still to walk, the next one last
+  std::vector<Pending> pending_;  // the walk's stack, the object walked now last
   std::vector<PlannedPicture> out_;
   std::vector<PlannedFont> fonts_;  // found since the last Step
   std::set<PlannedFont> fontsSeen_;

@@ -113,7 +113,10 @@ class Planner {
         }
         pending_.push_back({templates_[nextTemplate_++], true});
       }
-      VisitNext();
+      const Pending next = std::move(pending_.back());
+      pending_.pop_back();
+      // An object destroyed since the last slice is gone from the plan too.
+      if (const GameObject* o = Resolve(next)) VisitObject(*o, next.underCanvas);
       if (n % 64 == 0 && Clock::now() >= until) break;
     }
     found.insert(found.end(), out_.begin() + static_cast<ptrdiff_t>(emitted_), out_.end());
@@ -168,42 +171,8 @@ class Planner {
     out_.push_back({path, {r.w, r.h}, priority, stretch});
   }
 
-  // One step of the walk, in pre-order: the object on top of the stack, or
-  // its next child. Only objects with children are held (by a Ref, which
-  // reads null once its object is destroyed); a leaf, most of a course's
-  // content tree, is visited from its parent's place in the stack.
-  void VisitNext() {
-    Pending& top = pending_.back();
-    const GameObject* o = top.object.get();
-    // An object destroyed since the last slice is gone from the plan too.
-    if (!o) return pending_.pop_back();
-    if (!top.visited) {
-      top.visited = true;
-      top.underCanvas = VisitObject(*o, top.underCanvas);
-      return;
-    }
-    const auto& children = o->children();
-    size_t i = top.next;
-    if (i > 0 && (i > children.size() || children[i - 1].get() != top.last)) {
-      // Children were added or removed before the place reached: it is
-      // found again after the last one visited, where it still is.
-      for (size_t k = 0; k < children.size(); ++k)
-        if (children[k].get() == top.last) i = k + 1;
-      i = std::min(i, children.size());
-    }
-    if (i >= children.size()) return pending_.pop_back();
-    GameObject* child = children[i].get();
-    top.next = i + 1;
-    top.last = child;
-    const bool underCanvas = top.underCanvas;
-    if (child->children().empty())
-      (void)VisitObject(*child, underCanvas);
-    else
-      pending_.push_back({child, underCanvas});  // `top` is not used past this
-  }
-
-  // One object; returns whether its children are under a canvas.
-  bool VisitObject(const GameObject& o, bool underCanvas) {
+  // One object; its children are walked next (in order).
+  void VisitObject(const GameObject& o, bool underCanvas) {
     // Only a subtree that holds a canvas may have one here.
     if (!underCanvas && o.SubtreeHas(Canvas::kInSubtree))
       underCanvas = o.GetComponent<Canvas>() != nullptr;
@@ -221,7 +190,10 @@ class Planner {
       }
       VisitComponent(*c);
     }
-    return underCanvas;
+    if (o.children().empty()) return;
+    const Ref<GameObject> self(const_cast<GameObject*>(&o));
+    for (size_t i = o.children().size(); i-- > 0;)
+      pending_.push_back({self, underCanvas, o.children()[i].get(), i});
   }
 
   // Walks one value of a component: the pictures it holds (own values only)
@@ -372,19 +344,32 @@ class Planner {
     }
   }
 
-  // An object of the walk: visited yet or not, then the place reached among
-  // its children (the next one's index, and the last one visited).
+  // An object still to walk: a root or a template, or a child of `object`
+  // (found at `index` when its parent's children were listed). A child is
+  // named by its parent's reference, not one of its own: a course's tens of
+  // thousands of objects are walked without a reference made to each.
   struct Pending {
     Ref<GameObject> object;
     bool underCanvas = false;
-    bool visited = false;
-    size_t next = 0;
-    const GameObject* last = nullptr;  // compared only, never followed
+    const GameObject* child = nullptr;  // compared only, followed once found
+    size_t index = 0;
   };
+
+  // The object a pending entry names, or null when it is gone: a child is
+  // looked for among its parent's children, where it was or elsewhere.
+  static const GameObject* Resolve(const Pending& p) {
+    const GameObject* o = p.object.get();
+    if (!o || !p.child) return o;
+    const auto& children = o->children();
+    if (p.index < children.size() && children[p.index].get() == p.child) return p.child;
+    for (const auto& c : children)
+      if (c.get() == p.child) return p.child;
+    return nullptr;
+  }
 
   const Scene& scene_;
   bool begun_ = false;
-  std::vector<Pending> pending_;  // the walk's stack, the object walked now last
+  std::vector<Pending> pending_;  // objects still to walk, the next one last
   std::vector<PlannedPicture> out_;
   std::vector<PlannedFont> fonts_;  // found since the last Step
   std::set<PlannedFont> fontsSeen_;

@@ -191,9 +191,10 @@ class Planner {
       VisitComponent(*c);
     }
     if (o.children().empty()) return;
-    const Ref<GameObject> self(const_cast<GameObject*>(&o));
+    const size_t parent = parents_.size();
+    parents_.emplace_back(const_cast<GameObject*>(&o));
     for (size_t i = o.children().size(); i-- > 0;)
-      pending_.push_back({self, underCanvas, o.children()[i].get(), i});
+      pending_.push_back({nullptr, underCanvas, parent, o.children()[i].get(), i});
   }
 
   // Walks one value of a component: the pictures it holds (own values only)
@@ -344,22 +345,24 @@ class Planner {
     }
   }
 
-  // An object still to walk: a root or a template, or a child of `object`
-  // (found at `index` when its parent's children were listed). A child is
+  // An object still to walk: a root or a template, or a child of a walked
+  // object (found at `index` when its parent's children were listed). A child is
   // named by its parent's reference, not one of its own: a course's tens of
   // thousands of objects are walked without a reference made to each.
   struct Pending {
-    Ref<GameObject> object;
+    Ref<GameObject> object;  // a root or a template
     bool underCanvas = false;
+    size_t parent = 0;                  // in parents_, for a child
     const GameObject* child = nullptr;  // compared only, followed once found
     size_t index = 0;
   };
 
   // The object a pending entry names, or null when it is gone: a child is
   // looked for among its parent's children, where it was or elsewhere.
-  static const GameObject* Resolve(const Pending& p) {
-    const GameObject* o = p.object.get();
-    if (!o || !p.child) return o;
+  const GameObject* Resolve(const Pending& p) const {
+    if (!p.child) return p.object.get();
+    const GameObject* o = parents_[p.parent].get();
+    if (!o) return nullptr;
     const auto& children = o->children();
     if (p.index < children.size() && children[p.index].get() == p.child) return p.child;
     for (const auto& c : children)
@@ -370,6 +373,7 @@ class Planner {
   const Scene& scene_;
   bool begun_ = false;
   std::vector<Pending> pending_;  // objects still to walk, the next one last
+  std::vector<Ref<GameObject>> parents_;  // the objects walked that have children
   std::vector<PlannedPicture> out_;
   std::vector<PlannedFont> fonts_;  // found since the last Step
   std::set<PlannedFont> fontsSeen_;

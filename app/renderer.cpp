@@ -216,10 +216,16 @@ Renderer::Renderer(SDL_Renderer* renderer) : sdl_(renderer) {
       WarmFonts(kWarmSecondsPerFrame);  // between frames drawn, not in them
     }
   });
+  growthHook_ = Engine::Get().AddFrameHook(
+      [this] {
+        if (Scene* scene = Engine::Get().scene()) GrowBoxes(*scene);
+      },
+      Engine::HookAt::FrameEnd);
 }
 
 Renderer::~Renderer() {
   Engine::Get().RemoveFrameHook(frameHook_);
+  Engine::Get().RemoveFrameHook(growthHook_);
   pool_.reset();
   for (auto& [key, block] : texts_) {
     if (block->texture) SDL_DestroyTexture(block->texture);
@@ -657,8 +663,10 @@ void Renderer::DrawVisual(const Visual& v) {
       if (!IsFieldText(text)) {
         // The text's own box, where it is given, within the rectangle.
         Vec2 box{v.rect.w, v.rect.h};
-        if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x);
-        if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y);
+        // It grows as its rectangle does with the learner's text size.
+        const Vec2 grown = v.object->rect.textGrowth;
+        if (text->textBox.x > 0) box.x = std::min(box.x, text->textBox.x + grown.x);
+        if (text->textBox.y > 0) box.y = std::min(box.y, text->textBox.y + grown.y);
         lineWidth = box.x;
         const ShownText& fitted = ShownFor(*text, box);
         shown = &fitted.shown;
@@ -677,7 +685,8 @@ void Renderer::DrawVisual(const Visual& v) {
       const InputField* field = nullptr;
       for (const auto& [t, f] : caretTexts_)
         if (t == text) field = f;
-      DrawText(text, p, v, field != nullptr, CaretPrefix(field, text->text));
+      const Rect drawn = DrawText(text, p, v, field != nullptr, CaretPrefix(field, text->text));
+      if (auto it = shown_.find(text); it != shown_.end()) it->second.drawn = drawn;
     } else if (auto* field = dynamic_cast<const InputField*>(c.get())) {
       // A field without its own text object shows its text itself.
       if (!field->textComponent && !field->placeholder) {
@@ -1189,9 +1198,9 @@ const std::string* Renderer::CaretPrefix(const InputField* field, const std::str
   return &caretPrefix_;
 }
 
-void Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+Rect Renderer::DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
                         const std::string* caretPrefix) {
-  if (params.text.empty() && !caret) return;
+  if (params.text.empty() && !caret) return {};
   const TextBlock& block = RenderText(key, params);
   PixelRect r = view_.ToOutput(v.rect);
   float ax = AlignFactor(params.align);
@@ -1227,6 +1236,8 @@ void Renderer::DrawText(const void* key, const TextParams& params, const Visual&
                  cw, std::max(1, static_cast<int>(std::lround(ch * 0.8f)))};
     SDL_RenderFillRect(sdl_, &bar);
   }
+  const Vec2 at = view_.ToCanvas({static_cast<float>(x), static_cast<float>(y)});
+  return {at.x, at.y, block.texW / view_.scale(), blockH / view_.scale()};
 }
 
 bool Renderer::IsFieldText(const Text* text) const {
@@ -1256,16 +1267,9 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
     return c;
   c = ShownText{text.text, text.font.path, box, wanted, text.bold, text.wrap,
                 numerals_, view_.scale(),  {},  0,    false};
-  // A text shaped ahead has its lines broken for its authored size: at a
-  // larger one it is shaped and broken again from what it was written as.
-  const bool reshaped = wanted != text.size && HasArabicPresentationForms(text.text);
-  const std::string written = reshaped ? LogicalArabic(text.text) : std::string();
-  const std::string& source = reshaped ? written : text.text;
-  const bool arabic = reshaped || HasUnshapedArabic(text.text);
+  bool arabic = false;
   auto prepare = [&](int size) {
-    return arabic ? CorrectArabicWrapped(source, numerals_, text.wrap ? box.x : 0,
-                                         text.font.path, size, text.bold)
-                  : WithDigits(text.text, numerals_);
+    return Prepared(text, text.wrap ? box.x : 0, size, wanted, &arabic);
   };
   c.shown = prepare(wanted);
   c.shownSize = wanted;
@@ -1346,6 +1350,45 @@ const Renderer::ShownText& Renderer::ShownFor(const Text& text, Vec2 box) {
   for (size_t i = 0; i < kept.size(); ++i) c.shown += (i ? "\n" : "") + kept[i];
   c.lineBroken = true;
   return c;
+}
+
+std::string Renderer::Prepared(const Text& text, float width, int size, int asked,
+                               bool* lineBroken) {
+  // A text shaped ahead has its lines broken for its authored size: asked at
+  // another one it is shaped and broken again from what it was written as.
+  const bool reshaped = asked != text.size && HasArabicPresentationForms(text.text);
+  *lineBroken = reshaped || HasUnshapedArabic(text.text);
+  if (!*lineBroken) return WithDigits(text.text, numerals_);
+  return CorrectArabicWrapped(reshaped ? LogicalArabic(text.text) : text.text, numerals_, width,
+                              text.font.path, size, text.bold);
+}
+
+TextRoom Renderer::Measure(const Text& text, float width, int size) {
+  bool lineBroken = false;
+  const std::string shown = Prepared(text, width, size, size, &lineBroken);
+  float widest = 0;
+  const int lines = CountLines(shown, text.font.path, text.bold, text.richText, size,
+                               lineBroken ? 0 : width, &widest);
+  const float scale = view_.scale();
+  TTF_Font* f =
+      FontFor(text.font.path, TextStyle{text.bold, false, {1, 1, 1, 1}, static_cast<float>(size)});
+  const float skip = f ? static_cast<float>(TTF_FontLineSkip(f)) : 1.17f * size * scale;
+  return {widest / scale, static_cast<float>(lines) * skip / scale, lines};
+}
+
+void Renderer::GrowBoxes(Scene& scene) {
+  UpdateView(scene);
+  growth_.Apply(scene, view_.scale());
+}
+
+int Renderer::ShownSize(const Text& text) const {
+  const auto it = shown_.find(&text);
+  return it == shown_.end() ? 0 : it->second.shownSize;
+}
+
+Rect Renderer::ShownRect(const Text& text) const {
+  const auto it = shown_.find(&text);
+  return it == shown_.end() ? Rect{} : it->second.drawn;
 }
 
 void Renderer::Evict() {

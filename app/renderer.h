@@ -32,6 +32,7 @@
 #include "platform/scene.h"
 #include "platform/ui/elements.h"
 #include "raster_pool.h"
+#include "text_growth.h"
 #include "text_layout.h"
 #include "visual_tree.h"
 
@@ -93,6 +94,15 @@ class Renderer {
   // textures. Scripted play runs frames faster than real time, ahead of the
   // pool: a screenshot waits so, as the tool's work, before its frame.
   bool WaitForScreen(const Scene& scene, const std::vector<Visual>& visuals, double seconds);
+  // Grows the boxes of the texts on show to hold them at the learner's text
+  // size (text_growth.h), measured with the fonts drawn with; the engine
+  // calls it at the end of every frame, before the frame is drawn.
+  void GrowBoxes(Scene& scene);
+  // The size `text` was last drawn at (its own times the learner's text
+  // size, or smaller where its box had no room); 0 when it was not drawn.
+  [[nodiscard]] int ShownSize(const Text& text) const;
+  // Where its lines were last drawn, canvas units (empty when not drawn).
+  [[nodiscard]] Rect ShownRect(const Text& text) const;
 
  private:
   struct TextBlock;
@@ -112,6 +122,7 @@ class Renderer {
     std::string shown;
     int shownSize = 0;
     bool lineBroken = false;  // `shown` is broken into lines already
+    Rect drawn;               // where its lines were drawn last, canvas units
   };
 
   bool DrawCollected(const Scene& scene, bool force, const GameObject* focusRing);
@@ -124,7 +135,8 @@ class Renderer {
   void DrawVisual(const Visual& v);
   void DrawImage(const Image& image, const Visual& v);
   void DrawSlider(const Slider& slider, const Visual& v);
-  void DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
+  // Returns where the lines were drawn, canvas units.
+  Rect DrawText(const void* key, const TextParams& params, const Visual& v, bool caret,
                 const std::string* caretPrefix = nullptr);
   // The field's text before its caret, when the caret is inside the shown
   // text; null when it is at the end (or the text shown is not the field's).
@@ -134,6 +146,12 @@ class Renderer {
   // broken into lines at the text's own width (canvas units), given the
   // screen's digits, fitted to the rectangle `box`, and cached.
   const ShownText& ShownFor(const Text& text, Vec2 box);
+  // `text` as it is drawn at `size` when `asked` is the size it should have:
+  // Arabic shaped and broken into lines at `width` (0: not broken;
+  // `lineBroken` says it was), digits in the screen's style.
+  std::string Prepared(const Text& text, float width, int size, int asked, bool* lineBroken);
+  // The room `text` takes at `size`, broken at `width` (TextGrowth's measure).
+  TextRoom Measure(const Text& text, float width, int size);
   // Lines of `text` at `size` in pixels: laid out at `width` canvas units
   // (no limit when 0), with the width of the widest.
   int CountLines(const std::string& text, const std::string& font, bool bold, bool rich, int size,
@@ -231,6 +249,8 @@ class Renderer {
   std::atomic<bool> holding_{false};  // a frame waits for pictures: wake the event wait
   uint32_t wakeEvent_ = 0;
   int frameHook_ = 0;
+  int growthHook_ = 0;
+  TextGrowth growth_{[this](const Text& t, float width, int size) { return Measure(t, width, size); }};
   int latePictures_ = 0;
   int lateFonts_ = 0;
   bool drawing_ = false;  // within a frame's drawing (not readying ahead)

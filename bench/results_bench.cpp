@@ -152,6 +152,11 @@ void BM_CoursePageSearched(benchmark::State& state) {
   Run(state, "/results/course", {{"app", "1"}, {"q", "learner0042"}, {"learners_sort", "-last"}},
       0);
 }
+// Sorted by the right first answers: each learner's record judged by the key.
+void BM_CoursePageSortedByRightAnswers(benchmark::State& state) {
+  Run(state, "/results/course", {{"app", "1"}, {"learners_sort", "-right"}, {"learners_page", "3"}},
+      4950);
+}
 void BM_LearnerPage(benchmark::State& state) {
   Run(state, "/results/learner", {{"app", "1"}, {"user", "5000"}}, 4950);
 }
@@ -159,6 +164,7 @@ void BM_LearnerPage(benchmark::State& state) {
 BENCHMARK(BM_CoursePage)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CoursePageSortedAndFiltered)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CoursePageSearched)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CoursePageSortedByRightAnswers)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LearnerPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

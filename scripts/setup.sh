@@ -12,6 +12,7 @@ packages=(
   libharfbuzz-dev libjemalloc-dev xvfb python3-yaml python3-jsonschema
   libespeak-ng-dev espeak-ng-data
   clang libclang-rt-14-dev libxlsxwriter-dev unzip
+  haproxy
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -49,7 +49,7 @@ pg_start() {
   [ -z "$pg_user" ] || chown "$pg_user" "$pg_dir"
   local port=$((40000 + RANDOM % 20000))
   if pg_run "$pg_bin/initdb" -D "$pg_dir/data" -A trust -U postgres >"$pg_dir/initdb.log" 2>&1 &&
-    pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -o "-k $pg_dir -p $port -c listen_addresses=''" \
+    pg_run "$pg_bin/pg_ctl" -D "$pg_dir/data" -o "-k $pg_dir -p $port -c listen_addresses='' -c max_connections=300" \
       -l "$pg_dir/log" -w start >/dev/null; then
     export CP_TEST_PG_HOST="$pg_dir" CP_TEST_PG_PORT="$port"
     echo "test: PostgreSQL cluster in $pg_dir, port $port"
@@ -141,12 +141,9 @@ if [ "${CP_SANITIZERS:-1}" != 0 ]; then
   # libraries, which are not ours to free (the window tests then skip). A test
   # that fails is run once more: the sanitizers slow the server down enough
   # that a timing bound can miss once; a sanitizer's report comes back.
-  # The outbox test whose forked child posts while the parent's test server
-  # runs its threads is left out here: a child forked while another thread
-  # holds the sanitizer allocator's lock waits on it for ever.
   env -u DISPLAY UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
     --timeout 600 --repeat until-pass:2 \
-    -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer|OutboxTest.APostAppendedByAPlayerKilledBeforeSendingArrivesAfterTheNextStart'
+    -E '_NOT_BUILT|InstallTest|IdleFrameAllocatesNothing|^Layer'
 fi
 # -----------------------------------------------------------------------------
 

@@ -137,6 +137,8 @@ bool ApplySetting(ServerConfig& c, const std::string& name, const std::string& v
   } else if (name == "max-connections-per-address") {
     if (!number(1, 1000000)) return false;
     c.maxConnectionsPerAddress = static_cast<int>(n);
+  } else if (name == "trusted-proxies") {
+    if (!c.trustedProxies.Parse(value, error)) return false;
   } else if (name == "drain-seconds") {
     if (!number(0, 3600)) return false;
     c.drainSeconds = static_cast<int>(n);
@@ -235,7 +237,8 @@ std::string UsageText() {
                [--database FILE | --database postgresql://...] [--tls-cert FILE --tls-key FILE]
                [--max-body BYTES] [--head-timeout S] [--body-timeout S] [--read-timeout S]
                [--write-timeout S] [--keep-alive S] [--max-connections N]
-               [--max-connections-per-address N] [--drain-seconds S]
+               [--max-connections-per-address N] [--trusted-proxies ADDRESS[/BITS],...]
+               [--drain-seconds S]
                [--threads N] [--db-connections N] [--access-log FILE|-]
                [--account-free-failures N] [--address-free-failures N] [--session-hours N]
                [--metrics-token TOKEN]  (better in the config file: flags show in ps)
@@ -247,6 +250,7 @@ Administration (passwords and secrets are read from standard input, one line):
   courseserver lrs-keys add --app NAME --key KEY          reads the secret of an LRS client (KEY:secret)
   courseserver courses add FILE [--app APP_NAME] [--scene SCENE]
                                                           reads the course's question texts
+                                                          (or serve with --course FILE: read first)
   courseserver backup FILE                                a consistent copy of the SQLite database,
                                                           taken while the server runs
   courseserver restore FILE                               puts a copy back (the server stopped)
@@ -257,7 +261,8 @@ Defaults: a request's head must arrive within 5 s of the connection (or of its f
 a kept-alive one) and its body within 30 s of the head; a client silent for 10 s is cut off
 (408); at most 256 connections per client address and 4096 in all (beyond: 503 with
 Retry-After). On SIGTERM or SIGINT the server stops accepting and answers the requests it has
-received for up to --drain-seconds (10), then exits.
+received for up to --drain-seconds (10), then exits. X-Forwarded-For names the client only on
+connections from --trusted-proxies (none by default: the socket's address counts).
 )";
 }
 

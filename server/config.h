@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "client_address.h"
+
 namespace cp::server {
 
 enum class Role { Content, Account, Training, Results, Lrs, All };
@@ -24,9 +26,11 @@ struct ServerConfig {
   int keepAliveS = 5;
   int maxConnections = 4096;
   int maxConnectionsPerAddress = 256;  // behind a proxy, raise it: all come from the proxy
+  // The load balancers whose X-Forwarded-For names the client; none by default.
+  TrustedProxies trustedProxies;
   int drainSeconds = 10;               // on SIGTERM, how long the requests received may take
-  int threads = 8;
-  int dbConnections = 4;        // PostgreSQL only
+  int threads = 32;
+  int dbConnections = 8;        // PostgreSQL only
   std::string accessLog = "-";  // a file, or "-" for standard error, or "" for none
   // Failed logins allowed before the delay starts, per account and per address.
   int accountFreeFailures = 3;

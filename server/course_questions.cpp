@@ -5,6 +5,7 @@
 #include "answers/five_stars.h"
 #include "answers/free_text.h"
 #include "flow/content_tree.h"
+#include "language/screen_labels.h"
 #include "loader/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -12,6 +13,7 @@
 #include "quiz/quiz_setters.h"
 #include "registration.h"
 #include "service.h"
+#include "survey/survey_panels.h"
 #include "survey/survey_setter.h"
 
 namespace cp::server {
@@ -43,17 +45,57 @@ std::string Option(const Options& options, const char* name) {
   return {};
 }
 
-// A configured text field of a component, read through its description
-// (the image quiz keeps its question private).
-std::string DescribedText(const Component& c, std::string_view field) {
+// A configured field of a component, read through its description (the
+// image quiz keeps its question and answers private); null when the
+// component has no such field.
+template <class T>
+const T* DescribedField(const Component& c, std::string_view field, Kind kind) {
   const TypeInfo* type = c.type();
   const FieldDesc* f = type ? type->FindField(field) : nullptr;
-  if (!f || !f->type || f->type->kind != Kind::String) return {};
-  return *static_cast<const std::string*>(f->access(const_cast<Component*>(&c)));
+  if (!f || !f->type || f->type->kind != kind) return nullptr;
+  return static_cast<const T*>(f->access(const_cast<Component*>(&c)));
+}
+
+std::string DescribedText(const Component& c, std::string_view field) {
+  const auto* text = DescribedField<std::string>(c, field, Kind::String);
+  return text ? *text : std::string();
+}
+
+std::string FirstText(const Ref<GameObject>& object) {
+  const Text* text = object ? object->GetComponentInChildren<Text>(IncludeInactive::Yes) : nullptr;
+  return text ? text->text : std::string();
+}
+
+// A scene's text as a learner of the language reads it: the language's
+// screen label for it, else the scene's own (French) text.
+std::string Labelled(const GameObject& root, const std::string& sceneText) {
+  if (const auto* labels = root.GetComponent<ScreenLabels>())
+    for (const ScreenLabel& label : labels->labels)
+      if (label.scene == sceneText) return label.text;
+  return sceneText;
+}
+
+// The survey entries whose question is the scene's (the questionnaire and the
+// input panels, which post their own configured number): one row per panel.
+struct ScenePanelQuestion {
+  int64_t questionId = 0;
+  std::string sceneText;
+  bool input = false;  // the input panel's; else the questionnaire's
+};
+
+std::vector<ScenePanelQuestion> SurveyPanelQuestions(const Scene& scene) {
+  std::vector<ScenePanelQuestion> out;
+  for (const auto& root : scene.roots()) {
+    for (const auto* p : root->GetComponentsInChildren<QuestionnairePanel>(IncludeInactive::Yes))
+      out.push_back({p->questionId, FirstText(p->question), false});
+    for (const auto* p : root->GetComponentsInChildren<InputPanel>(IncludeInactive::Yes))
+      out.push_back({p->questionId, FirstText(p->question), true});
+  }
+  return out;
 }
 
 void ReadTree(const GameObject& root, const std::string& language,
-              std::vector<CourseQuestion>* out) {
+              const std::vector<ScenePanelQuestion>& panels, std::vector<CourseQuestion>* out) {
   const auto* tree = root.GetComponent<MainSetter>();
   if (!tree) return;
   for (const auto& chapter : tree->chapterSetters) {
@@ -83,7 +125,20 @@ void ReadTree(const GameObject& root, const std::string& language,
           q.question = stars->questionText;
         } else if (authored) {
           q.kind = "quiz";
-        } else if (c->GetIsQuiz()) {  // the slider and image quizzes
+        } else if (const auto* slider = o.GetComponent<QuizSliderSetter>()) {
+          // Its record names the panel's text, never the position chosen:
+          // no answer of it can be judged.
+          q.kind = "slider";
+          q.question = slider->questionText;
+        } else if (const auto* images = o.GetComponent<QuizImagesSetter>()) {
+          q.kind = "quiz";
+          q.question = DescribedText(*images, "questionText");
+          // The pictures are recorded by the text shown under each.
+          using Answers = std::vector<QuizImagesSetter::QuizImageContent>;
+          if (const auto* answers = DescribedField<Answers>(*images, "answers", Kind::List))
+            for (const auto& answer : *answers)
+              if (answer.isCorrect) q.rightAnswers.push_back(WithoutLineEnds(answer.textForDatabase));
+        } else if (c->GetIsQuiz()) {  // a scored quiz of another kind, known by its text
           q.kind = "quiz";
           q.question = DescribedText(*c, "questionText");
         } else {
@@ -102,18 +157,29 @@ void ReadTree(const GameObject& root, const std::string& language,
       }
     }
   }
-  // Survey entries: the rating entries carry their question in the course.
-  for (const MainSurvey* entry : root.GetComponentsInChildren<MainSurvey>(IncludeInactive::Yes)) {
-    if (!entry->gameObject()->GetComponent<FiveStarsSetter>()) continue;
-    const Text* text = entry->gameObject()->GetComponentInChildren<Text>(IncludeInactive::Yes);
-    if (!text || text->text.empty()) continue;
+  // Survey entries: the rating entries carry their question in the course;
+  // the questionnaire and input entries show the scene's panel, whose
+  // question this language's screen labels translate.
+  const auto survey = [&](int64_t id, const std::string& text) {
+    if (text.empty()) return;
     CourseQuestion q;
     q.language = language;
     q.kind = "survey";
-    q.questionId = entry->questionId;
-    q.question = WithoutLineEnds(text->text);
+    q.questionId = id;
+    q.question = WithoutLineEnds(text);
     out->push_back(std::move(q));
+  };
+  bool questionnaire = false, input = false;
+  for (const MainSurvey* entry : root.GetComponentsInChildren<MainSurvey>(IncludeInactive::Yes)) {
+    questionnaire = questionnaire || dynamic_cast<const QuestionnaireSetter*>(entry);
+    input = input || dynamic_cast<const InputSetter*>(entry);
+    if (!entry->gameObject()->GetComponent<FiveStarsSetter>()) continue;
+    const Text* text = entry->gameObject()->GetComponentInChildren<Text>(IncludeInactive::Yes);
+    if (text) survey(entry->questionId, text->text);
   }
+  for (const ScenePanelQuestion& panel : panels)
+    if (panel.input ? input : questionnaire)
+      survey(panel.questionId, Labelled(root, panel.sceneText));
 }
 
 }  // namespace
@@ -144,11 +210,12 @@ bool ReadCourseQuestions(const std::string& scenePath, const std::string& course
   Engine::Get().SetScene(std::move(loaded));
   Scene& scene = *Engine::Get().scene();
   scene.Start();
+  const std::vector<ScenePanelQuestion> panels = SurveyPanelQuestions(scene);
   for (GameObject* root : trees) {
     root->SetActive(true);  // numbers the tree
     std::string language = root->name;
     if (language.starts_with("Course ")) language = language.substr(7);
-    ReadTree(*root, language, out);
+    ReadTree(*root, language, panels, out);
     root->SetActive(false);
   }
   Engine::Get().Reset();

@@ -7,8 +7,9 @@
 // content tree on so that it numbers itself, and keeps one row per question:
 // the response quizzes, free texts and ratings by their posted question id,
 // the scored quizzes by their text (the user data names them by text), the
-// survey entries by their number. Each row says its language, chapter and
-// subchapter, and for a scored quiz its right answers.
+// survey entries by their number (the questionnaire and input entries by the
+// scene's panel, in the language's screen labels). Each row says its
+// language, chapter and subchapter, and for a scored quiz its right answers.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,9 @@ struct CourseQuestion {
   std::string language;    // the course language's alias ("fr", "ar")
   // "response": a response quiz, posted with its id and recorded by its text;
   // "posted": a free text or a rating, posted with its id; "quiz": a scored
-  // quiz, recorded by its text; "survey": a survey entry, by its number.
+  // quiz, recorded by its text; "slider": a slider quiz, recorded by its
+  // text with the panel's text for answer (no position, so never judged);
+  // "survey": a survey entry, by its number.
   std::string kind;
   int64_t questionId = 0;  // the posted or survey id; 0 for a quiz known by its text
   int chapterIndex = 0, subchapterIndex = 0;

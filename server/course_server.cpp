@@ -110,6 +110,15 @@ void Send(httplib::Response& res, const Reply& reply) {
   res.set_content(reply.body, reply.contentType.c_str());
 }
 
+// The client: the peer, or whom a trusted proxy's X-Forwarded-For names.
+std::string ClientOf(const httplib::Request& req, const TrustedProxies& trusted) {
+  std::vector<std::string> forwarded;
+  if (!trusted.empty())
+    for (size_t i = 0, n = req.get_header_value_count("X-Forwarded-For"); i < n; ++i)
+      forwarded.push_back(req.get_header_value("X-Forwarded-For", i));
+  return ClientAddress(req.remote_addr, forwarded, trusted);
+}
+
 bool RoleServes(Role configured, Role role) {
   return configured == Role::All || configured == role;
 }
@@ -221,7 +230,7 @@ void CourseServer::Install() {
   s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     AccessLine line;
     line.time = TimeText(SystemClockMs());
-    line.remote = req.remote_addr;
+    line.remote = ClientOf(req, config_.trustedProxies);
     line.method = req.method;
     line.path = req.path;  // never the query: it may carry a token
     line.status = res.status;
@@ -287,7 +296,7 @@ void CourseServer::Install() {
                                      const httplib::ContentReader* reader, FormRequest& form) {
     form.method = req.method;
     form.path = req.path;
-    form.remoteAddr = req.remote_addr;
+    form.remoteAddr = ClientOf(req, config_.trustedProxies);
     form.cookieHeader = req.get_header_value("Cookie");
     form.authorization = req.get_header_value("Authorization");
     form.xapiVersion = req.get_header_value("X-Experience-API-Version");

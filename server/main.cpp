@@ -64,6 +64,25 @@ int main(int argc, char** argv) {
     std::fprintf(status == 0 ? stdout : stderr, "%s\n", message.c_str());
     return status;
   }
+  // Serving with --course FILE [--app APP_NAME] [--scene SCENE]: the course's
+  // questions are read first, as `courses add` does; any other command
+  // option given without its command is refused rather than ignored.
+  if (!parsed->options.empty()) {
+    bool course = false;
+    for (const auto& [name, value] : parsed->options) course = course || name == "course";
+    for (const auto& [name, value] : parsed->options)
+      if (!course || (name != "course" && name != "app" && name != "scene")) {
+        std::fprintf(stderr, "courseserver: --%s goes with a command (see --help)\n",
+                     name.c_str());
+        return 2;
+      }
+    std::string message;
+    if (RunAdminCommand(*db, {"courses", "add"}, parsed->options, std::cin, &message) != 0) {
+      std::fprintf(stderr, "courseserver: %s\n", message.c_str());
+      return 1;
+    }
+    cp::Log::Info(message);
+  }
 
   // Signals are taken by one thread; every other thread has them blocked.
   sigset_t stopSignals;

@@ -1,6 +1,11 @@
-// PostgreSQL connection through libpq: every statement with PQexecParams,
-// parameters sent as text apart from the statement.
+// PostgreSQL connection through libpq: parameters sent as text apart from the
+// statement. A statement with parameters is prepared once per connection
+// (named, a bounded cache by text) and then only executed: a post's few
+// statements cost no parsing or planning on the server.
 #include <libpq-fe.h>
+
+#include <cstring>
+#include <unordered_map>
 
 #include "db.h"
 
@@ -26,8 +31,25 @@ class PostgresConnection : public SqlConnection {
       }
     }
     const std::string text(sql);
-    PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0);
+    const int count = static_cast<int>(params.size());
+    if (params.empty())
+      return Collect(PQexecParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    PGresult* refused = nullptr;
+    const std::string* name = Prepared(text, count, &refused);
+    if (!name) return Collect(refused);
+    PGresult* res = PQexecPrepared(conn_, name->c_str(), count, values.data(), nullptr, nullptr, 0);
+    if (PlanOutdated(res)) {
+      // The tables changed shape since it was prepared: the next run prepares
+      // it anew (the old one ends with the session), and this one does at once
+      // unless it was part of a transaction, which the refusal has ended.
+      prepared_.erase(text);
+      if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+        PQclear(res);
+        name = Prepared(text, count, &refused);
+        if (!name) return Collect(refused);
+        res = PQexecPrepared(conn_, name->c_str(), count, values.data(), nullptr, nullptr, 0);
+      }
+    }
     return Collect(res);
   }
 
@@ -46,7 +68,10 @@ class PostgresConnection : public SqlConnection {
       while (!result.error.empty() && result.error.back() == '\n') result.error.pop_back();
       if (result.error.empty()) result.error = PQerrorMessage(conn_);
       PQclear(res);
-      if (PQstatus(conn_) == CONNECTION_BAD) PQreset(conn_);
+      if (PQstatus(conn_) == CONNECTION_BAD) {
+        PQreset(conn_);
+        prepared_.clear();  // a new session has none
+      }
       return result;
     }
     const int rows = PQntuples(res), columns = PQnfields(res);
@@ -66,7 +91,37 @@ class PostgresConnection : public SqlConnection {
     PQclear(res);
     return result;
   }
+  // Enough for every fixed statement of the server; the results page's
+  // filtered queries come in many texts, so the cache starts afresh when full.
+  static constexpr size_t kKept = 128;
+
+  // The name of the statement prepared from `text`; null with the server's
+  // refusal in `*refused` when it does not prepare. Names are never reused.
+  const std::string* Prepared(const std::string& text, int count, PGresult** refused) {
+    if (auto it = prepared_.find(text); it != prepared_.end()) return &it->second;
+    if (prepared_.size() >= kKept) {
+      PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+      prepared_.clear();
+    }
+    const std::string name = "cp" + std::to_string(++named_);
+    PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), count, nullptr);
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+      *refused = res;
+      return nullptr;
+    }
+    PQclear(res);
+    return &prepared_.emplace(text, name).first->second;
+  }
+  // Whether the server refused a prepared statement because the tables it
+  // reads changed shape since it was prepared.
+  static bool PlanOutdated(PGresult* res) {
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    return state && std::strcmp(state, "0A000") == 0;
+  }
+
   PGconn* conn_;
+  std::unordered_map<std::string, std::string> prepared_;
+  uint64_t named_ = 0;
 };
 
 }  // namespace

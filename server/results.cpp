@@ -233,11 +233,12 @@ form#filters input, form#filters select, form#filters button { font: inherit; fo
 section.learner dl { display: grid; grid-template-columns: max-content 1fr; gap: 4px 18px; }
 section.learner dt { color: #5b6776; }
 section.learner dd { margin: 0; }
-.wrong { color: #b3261e; }
+.wrong { color: #b3261e; white-space: nowrap; }
+.unjudged { color: #5b6776; }
 ul.refused { color: #b3261e; }
 form.inline { display: inline; margin: 0; }
 main form.inline button { font-size: 12px; padding: 1px 6px; }
-.right { color: #1b7a36; font-weight: bold; }
+.right { color: #1b7a36; font-weight: bold; white-space: nowrap; }
 .login { max-width: 340px; margin: 60px auto; background: white; padding: 24px; border-radius: 6px; box-shadow: 0 1px 3px #0002; }
 .login label { display: block; margin-top: 12px; }
 .login input { width: 100%; box-sizing: border-box; padding: 6px; font: inherit; }
@@ -402,6 +403,7 @@ struct CourseTexts {
     std::string language, chapter, subchapter;
     int chapterIndex = 0, subchapterIndex = 0;
     std::set<std::string> rightAnswers;
+    bool slider = false;  // recorded without its position: never judged
   };
   std::map<int64_t, std::vector<Text>> posted, survey;
   std::map<std::string, Quiz> quizzes;
@@ -420,12 +422,13 @@ CourseTexts LoadCourseTexts(SqlConnection& c, int64_t app) {
     t.known = true;
     const std::string kind = Str(row[0]);
     const int64_t id = std::atoll(Str(row[1]).c_str());
-    if (kind != "quiz" && kind != "survey") t.posted[id].push_back({Str(row[2]), Str(row[3])});
+    if (kind == "response" || kind == "posted") t.posted[id].push_back({Str(row[2]), Str(row[3])});
     if (kind == "survey") t.survey[id].push_back({Str(row[2]), Str(row[3])});
-    if (kind == "quiz" || kind == "response") {
+    if (kind == "quiz" || kind == "response" || kind == "slider") {
       if (!t.quizzes.count(Str(row[3]))) t.quizOrder.push_back(Str(row[3]));
       CourseTexts::Quiz& q = t.quizzes[Str(row[3])];
       q.language = Str(row[2]);
+      q.slider = kind == "slider";
       q.chapter = Str(row[4]);
       q.subchapter = Str(row[5]);
       q.chapterIndex = std::atoi(Str(row[6]).c_str());
@@ -439,6 +442,79 @@ CourseTexts LoadCourseTexts(SqlConnection& c, int64_t app) {
     }
   }
   return t;
+}
+
+// How the answers of a question are judged. The course's marked answers
+// hold wherever the course marks some: the course file is what the learners
+// played. A teacher's mark (the answer_key table) judges only the questions
+// the course gives no right answer for (unknown to it, or a response quiz).
+// A slider quiz's record names the panel's text, not the position chosen:
+// its answers are never judged.
+struct AnswerKey {
+  enum class Source { None, Course, Teacher, Slider };
+  const CourseTexts* course = nullptr;
+  std::map<std::string, std::string> teacher;  // question -> the answer marked right
+
+  Source SourceOf(const std::string& question) const {
+    const auto known = course->quizzes.find(question);
+    if (known != course->quizzes.end()) {
+      if (known->second.slider) return Source::Slider;
+      if (!known->second.rightAnswers.empty()) return Source::Course;
+    }
+    return teacher.count(question) ? Source::Teacher : Source::None;
+  }
+  // Right or wrong; nothing when the question has no key.
+  std::optional<bool> Judge(const std::string& question, const std::string& answer) const {
+    switch (SourceOf(question)) {
+      case Source::Course:
+        return course->quizzes.at(question).rightAnswers.count(answer) > 0;
+      case Source::Teacher:
+        return teacher.at(question) == answer;
+      default:
+        return std::nullopt;
+    }
+  }
+  bool IsSlider(const std::string& question) const {
+    return SourceOf(question) == Source::Slider;
+  }
+};
+
+AnswerKey LoadAnswerKey(SqlConnection& c, int64_t app, const CourseTexts& course) {
+  AnswerKey key;
+  key.course = &course;
+  SqlResult r = c.Run("SELECT question, answer FROM answer_key WHERE app_id = $1", {app});
+  for (const auto& row : r.rows) key.teacher[Str(row[0])] = Str(row[1]);
+  return key;
+}
+
+// The "Juste" cell of an answer: ✓ or ✗ when its question has a key, "—"
+// when it has none or is a slider (never judgeable); the exports say which.
+Cell JudgedCell(const AnswerKey& key, const std::string& question, const std::string& answer) {
+  const auto unjudged = [](const char* text, const char* why) {
+    Cell c(text);
+    c.html = "<span class=\"unjudged\" title=\"" + Html(why) + "\">—</span>";
+    return c;
+  };
+  if (key.IsSlider(question))
+    return unjudged("non évaluable", "Le curseur n'enregistre pas la position choisie");
+  const std::optional<bool> ok = key.Judge(question, answer);
+  if (!ok) return unjudged("", "Aucune bonne réponse connue pour cette question");
+  Cell c(*ok ? "oui" : "non");
+  c.html = *ok ? "<span class=\"right\">✓ juste</span>" : "<span class=\"wrong\">✗ faux</span>";
+  return c;
+}
+
+// The recorded answer of a question; a slider's record holds a text of its
+// panel instead of a position, which the cell says rather than showing that
+// text as what the learner chose.
+Cell AnswerCell(const AnswerKey& key, const std::string& question, const std::string& answer) {
+  if (!key.IsSlider(question)) return Cell(answer, true);
+  const char* unknown = "position du curseur non enregistrée";
+  Cell c(answer == question ? "(" + std::string(unknown) + ")"
+                            : answer + " (" + unknown + ")");
+  c.html = (answer == question ? std::string() : "<span dir=\"auto\">" + Html(answer) + "</span> ") +
+           "<span class=\"unjudged\">(" + unknown + ")</span>";
+  return c;
 }
 
 // A posted question: its number and, once the course is known, its text in
@@ -481,6 +557,35 @@ std::string OrderBy(const std::string& expression, bool descending) {
   return expression + (descending ? " DESC NULLS LAST" : " ASC NULLS LAST");
 }
 
+// The right answers or the judged ones of a record (`u`), counted in SQL for
+// the learners' table and its sort: the key as a list of bound values.
+std::string KeyCountSql(const AnswerKey& key, bool right, Params& p) {
+  std::set<std::pair<std::string, std::string>> rights;
+  std::set<std::string> judged;
+  for (const auto& [question, quiz] : key.course->quizzes)
+    if (key.SourceOf(question) == AnswerKey::Source::Course) {
+      judged.insert(question);
+      for (const std::string& answer : quiz.rightAnswers) rights.emplace(question, answer);
+    }
+  for (const auto& [question, answer] : key.teacher)
+    if (key.SourceOf(question) == AnswerKey::Source::Teacher) {
+      judged.insert(question);
+      rights.emplace(question, answer);
+    }
+  std::string list;
+  if (right)
+    for (const auto& [question, answer] : rights)
+      list += (list.empty() ? "(CAST(" : ", (CAST(") + p.Add(question) + " AS TEXT), CAST(" +
+              p.Add(answer) + " AS TEXT))";
+  else
+    for (const std::string& question : judged)
+      list += (list.empty() ? "CAST(" : ", CAST(") + p.Add(question) + " AS TEXT)";
+  if (list.empty()) return "0";
+  return "(SELECT COUNT(*) FROM user_data_answers a WHERE a.user_data_id = u.id AND " +
+         std::string(right ? "(a.question, a.answer) IN (VALUES " : "a.question IN (") + list +
+         "))";
+}
+
 std::string Offset(const ResultsQuery& q, const TableView& v, Params& p) {
   if (q.allRows) return "";
   return " LIMIT " + p.Add(int64_t{q.perPage}) + " OFFSET " +
@@ -497,7 +602,8 @@ const char* kRecordAnswers = "(SELECT COUNT(*) FROM user_data_answers a WHERE a.
 // The sort keys of each table, in column order (the URL may name only these).
 const std::map<std::string, std::vector<std::string>>& SortKeys() {
   static const std::map<std::string, std::vector<std::string>> keys = {
-      {"learners", {"learner", "email", "language", "chapter", "answered", "score", "last"}},
+      {"learners",
+       {"learner", "email", "language", "chapter", "answered", "right", "judged", "last"}},
       {"answers", {"question", "answer", "first", "sent"}},
       {"ratings", {"question", "group", "answer", "received"}},
       {"free_text", {"question", "group", "answer", "received"}},
@@ -506,17 +612,31 @@ const std::map<std::string, std::vector<std::string>>& SortKeys() {
   return keys;
 }
 
-Table LearnersTable(SqlConnection& c, int64_t app, const ResultsQuery& q) {
+// What the learners' and a learner's tables say of the key.
+std::string KeyNote(const CourseTexts& course) {
+  return course.known
+             ? "Bonnes premières réponses : les premières réponses justes d'après les bonnes "
+               "réponses que marque le cours, ou pour une question qu'il ne juge pas, la réponse "
+               "qu'un professeur a marquée juste. Réponses jugées : celles dont la question a "
+               "ainsi une bonne réponse (le curseur n'enregistre pas sa position : jamais jugé)."
+             : "Le serveur ne connaît pas le cours (courseserver courses add FICHIER) : la langue "
+               "reste inconnue et seules les réponses qu'un professeur a marquées justes sont "
+               "jugées.";
+}
+
+Table LearnersTable(SqlConnection& c, int64_t app, const AnswerKey& key, const ResultsQuery& q) {
   Table t{"learners",
           "Apprenants et progression",
           "D'après le dernier enregistrement envoyé par chaque apprenant (0 : sans compte). "
-          "Langue : celle du cours dont l'apprenant a répondu aux questions.",
+          "Langue : celle du cours dont l'apprenant a répondu aux questions. " +
+              KeyNote(*key.course),
           {{"Apprenant", "user_id", "learner"},
            {"E-mail", "email", "email"},
            {"Langue", "language", "language"},
            {"Chapitre atteint", "chapter", "chapter"},
            {"Questions répondues", "questions_answered", "answered"},
-           {"Score", "score", "score"},
+           {"Bonnes premières réponses", "right_first_answers", "right"},
+           {"Réponses jugées", "judged_answers", "judged"},
            {"Dernier envoi", "last_record_at", "last", true}},
           {},
           0};
@@ -527,7 +647,6 @@ Table LearnersTable(SqlConnection& c, int64_t app, const ResultsQuery& q) {
       {"language", kRecordLanguage},
       {"chapter", "(SELECT MAX(ch.position) FROM user_data_chapters ch WHERE ch.user_data_id = u.id)"},
       {"answered", kRecordAnswers},
-      {"score", "u.score"},
       {"last", "u.received_at"}};
   Params p;
   p.Add(app);
@@ -548,37 +667,52 @@ Table LearnersTable(SqlConnection& c, int64_t app, const ResultsQuery& q) {
              " AND qa.question_text = a.question AND qa.selected_answer = a.answer WHERE "
              "a.user_data_id = u.id)";
   const std::string sortKey = view.sort.empty() ? "learner" : view.sort;
+  std::string orderBy;
+  if (sortKey == "right" || sortKey == "judged") {
+    orderBy = KeyCountSql(key, sortKey == "right", p);
+  } else {
+    orderBy = order.at(sortKey);
+  }
   const std::string sql =
       "WITH people AS (SELECT user_id FROM enrolments WHERE app_id = $1 UNION SELECT user_id "
       "FROM user_data WHERE app_id = $1), latest AS (SELECT user_id, MAX(id) AS id FROM "
       "user_data WHERE app_id = $1 GROUP BY user_id) SELECT p.user_id, COUNT(*) OVER () FROM "
       "people p LEFT JOIN latest lt ON lt.user_id = p.user_id LEFT JOIN user_data u ON u.id = "
       "lt.id LEFT JOIN learners l ON l.user_id = p.user_id" +
-      where + " ORDER BY " + OrderBy(order.at(sortKey), view.descending) + ", p.user_id" +
+      where + " ORDER BY " + OrderBy(orderBy, view.descending) + ", p.user_id" +
       Offset(q, view, p);
   SqlResult r = c.Run(sql, p.values);
   if (!r) Log::Error("results page: " + r.error);
+  Params detail;
+  detail.Add(app);
+  detail.Add(int64_t{0});  // the row's learner, set below
+  const std::string detailSql = "SELECT l.email, u.received_at, " +
+                                KeyCountSql(key, true, detail) + ", " +
+                                KeyCountSql(key, false, detail) + ", " + kRecordAnswers +
+                                ", (SELECT ch.chapter_name FROM user_data_chapters ch WHERE "
+                                "ch.user_data_id = u.id ORDER BY ch.position DESC LIMIT 1), " +
+                                kRecordLanguage +
+                                " FROM (SELECT CAST($2 AS BIGINT) AS user_id) p LEFT JOIN learners "
+                                "l ON l.user_id = p.user_id LEFT JOIN user_data u ON u.id = "
+                                "(SELECT MAX(id) FROM user_data WHERE app_id = $1 AND user_id = "
+                                "p.user_id)";
   for (const auto& row : r.rows) {
     t.total = std::atoll(Str(row[1]).c_str());
-    const int64_t user = std::atoll(Str(row[0]).c_str());
-    SqlResult d = c.Run(std::string("SELECT l.email, u.received_at, u.score, ") + kRecordAnswers +
-                            ", (SELECT ch.chapter_name FROM user_data_chapters ch WHERE "
-                            "ch.user_data_id = u.id ORDER BY ch.position DESC LIMIT 1), " +
-                            kRecordLanguage +
-                            " FROM (SELECT CAST($2 AS BIGINT) AS user_id) p LEFT JOIN learners l "
-                            "ON l.user_id = p.user_id LEFT JOIN user_data u ON u.id = (SELECT "
-                            "MAX(id) FROM user_data WHERE app_id = $1 AND user_id = p.user_id)",
-                        {app, user});
+    detail.values[1] = int64_t{std::atoll(Str(row[0]).c_str())};
+    SqlResult d = c.Run(detailSql, detail.values);
     if (!d || d.rows.empty()) continue;
     const SqlRow& x = d.rows[0];
     const std::string id = Str(row[0]);
     const bool recorded = x[1].has_value();
+    Cell language(Str(x[6]));
+    if (recorded && language.text.empty()) language.html = "—";
     t.rows.push_back({LearnerLink({id}, app, id),
                       LearnerLink({Str(x[0])}, app, id),
-                      {Str(x[5])},
-                      {recorded ? Str(x[4]) : "(aucun enregistrement)", true},
-                      {recorded ? Str(x[3]) : ""},
+                      language,
+                      {recorded ? Str(x[5]) : "(aucun enregistrement)", true},
+                      {recorded ? Str(x[4]) : ""},
                       {recorded ? Str(x[2]) : ""},
+                      {recorded ? Str(x[3]) : ""},
                       Time(Str(x[1]))});
   }
   return t;
@@ -618,12 +752,16 @@ std::string PostedFilters(const ResultsFilters& f, Params& p, const std::string&
 }
 
 Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf,
-                   const CourseTexts& course, const ResultsQuery& q) {
+                   const AnswerKey& key, const ResultsQuery& q) {
+  const CourseTexts& course = *key.course;
   Table t{"answers",
           "Réponses par question",
           "Premières réponses : celles des enregistrements des apprenants ; pour une question "
           "qui n'y figure pas, la première réponse envoyée par chaque groupe. Envois : les "
-          "réponses envoyées par les quiz à réponses collectées.",
+          "réponses envoyées par les quiz à réponses collectées. Juste : d'après les bonnes "
+          "réponses que marque le cours ; une question qu'il ne juge pas se juge par la réponse "
+          "qu'un professeur marque juste. Le curseur n'enregistre pas la position choisie : ses "
+          "réponses ne sont pas jugées (—).",
           {{"Question", "question", "question"},
            {"Réponse", "answer", "answer"},
            {"Juste", "right", ""},
@@ -666,32 +804,21 @@ Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf,
     ++k.sent;
     if (groupSeen.insert({row[2] ? "g" + *row[2] : "-", Str(row[0])}).second) ++k.firstByGroup;
   }
-  std::map<std::string, std::string> key;
-  r = c.Run("SELECT question, answer FROM answer_key WHERE app_id = $1", {app});
-  for (const auto& row : r.rows) key[Str(row[0])] = Str(row[1]);
-
   std::vector<std::pair<std::vector<std::string>, std::vector<Cell>>> rows;
   for (const auto& [question, answers] : questions) {
     if (!f.language.empty()) {
       const auto known = course.quizzes.find(question);
       if (known == course.quizzes.end() || known->second.language != f.language) continue;
     }
-    // Right: the teacher's mark, else the answers the course marks right.
-    const auto known = course.quizzes.find(question);
-    const bool courseMarks = known != course.quizzes.end() && !known->second.rightAnswers.empty();
-    const bool marked = key.count(question) || courseMarks;
-    const std::string& text = question;  // named for the lambda (clang 14 captures no binding)
-    const auto isRight = [&](const std::string& answer) {
-      if (key.count(text)) return key[text] == answer;
-      return courseMarks && known->second.rightAnswers.count(answer) > 0;
-    };
+    const AnswerKey::Source source = key.SourceOf(question);
+    const bool marked = source == AnswerKey::Source::Course || source == AnswerKey::Source::Teacher;
     int firsts = 0, rightFirsts = 0;
     bool fromRecords = false;
     for (const auto& [answer, k] : answers) fromRecords = fromRecords || k.first > 0;
     for (const auto& [answer, k] : answers) {
       const int first = fromRecords ? k.first : k.firstByGroup;
       firsts += first;
-      if (isRight(answer)) rightFirsts += first;
+      if (key.Judge(question, answer).value_or(false)) rightFirsts += first;
     }
     std::string share = "—";
     if (marked && firsts > 0) {
@@ -701,19 +828,24 @@ Table AnswersTable(SqlConnection& c, int64_t app, const std::string& csrf,
       share = buf;
     }
     for (const auto& [answer, k] : answers) {
-      const bool right = isRight(answer);
-      Cell mark{right ? "oui" : "non"};
-      mark.html =
-          right ? "<span class=\"right\">✓ juste</span>"
-                : "<form class=\"inline\" method=\"post\" action=\"/results/key\">" +
-                      CsrfInput(csrf) + "<input type=\"hidden\" name=\"app\" value=\"" +
-                      std::to_string(app) + "\"><input type=\"hidden\" name=\"question\" value=\"" +
-                      Html(question) + "\"><input type=\"hidden\" name=\"answer\" value=\"" +
-                      Html(answer) + "\"><button type=\"submit\">Marquer juste</button></form>";
+      Cell mark = JudgedCell(key, question, answer);
+      // A question the course does not judge takes a teacher's mark; a
+      // marked one can have its mark moved to another answer.
+      const bool markable = source == AnswerKey::Source::None ||
+                            (source == AnswerKey::Source::Teacher && mark.text == "non");
+      if (markable)
+        mark.html = (source == AnswerKey::Source::Teacher ? mark.html + " " : std::string()) +
+                    "<form class=\"inline\" method=\"post\" action=\"/results/key\">" +
+                    CsrfInput(csrf) + "<input type=\"hidden\" name=\"app\" value=\"" +
+                    std::to_string(app) + "\"><input type=\"hidden\" name=\"question\" value=\"" +
+                    Html(question) + "\"><input type=\"hidden\" name=\"answer\" value=\"" +
+                    Html(answer) + "\"><button type=\"submit\">Marquer juste</button></form>";
+      if (source == AnswerKey::Source::Teacher && mark.text == "oui")
+        mark.html = "<span class=\"right\">✓ juste</span> <span class=\"note\">(marquée)</span>";
       const int first = fromRecords ? k.first : k.firstByGroup;
       rows.push_back({{question, answer, NumberKey(first), NumberKey(k.sent)},
                       {{question, true},
-                       {answer, true},
+                       AnswerCell(key, question, answer),
                        mark,
                        {std::to_string(first)},
                        {std::to_string(k.sent)},
@@ -769,14 +901,19 @@ Table TextTable(SqlConnection& c, int64_t app, const CourseTexts& course, const 
   for (const auto& row : r.rows) {
     const int stars = std::atoi(Str(row[1]).c_str()), count = std::atoi(Str(row[2]).c_str());
     if (count == 0) continue;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%sQuestion %s : %.1f étoiles en moyenne (%d notes).",
-                  t.note.empty() ? "" : " ", Str(row[0]).c_str(),
+    // The question by its text in the first of the course's languages (the
+    // table beside gives them all).
+    const auto known = texts.find(std::atoll(Str(row[0]).c_str()));
+    const std::string question = known == texts.end() || known->second.empty()
+                                     ? "Question " + Str(row[0])
+                                     : "« " + known->second.front().text + " » (" + Str(row[0]) + ")";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " : %.1f étoiles en moyenne (%d notes).",
                   static_cast<double>(stars) / count, count);
     std::string line = buf;
-    const size_t point = line.find('.', line.find(" : "));  // a French decimal comma
+    const size_t point = line.find('.');  // a French decimal comma
     if (point != std::string::npos) line[point] = ',';
-    t.note += line;
+    t.note += (t.note.empty() ? "" : " ") + question + line;
   }
   return t;
 }
@@ -887,7 +1024,8 @@ Table XapiTable(SqlConnection& c, int64_t app) {
 std::vector<Table> CourseTables(SqlConnection& c, int64_t app, const std::string& csrf,
                                 const ResultsQuery& q) {
   const CourseTexts course = LoadCourseTexts(c, app);
-  return {LearnersTable(c, app, q), AnswersTable(c, app, csrf, course, q),
+  const AnswerKey key = LoadAnswerKey(c, app, course);
+  return {LearnersTable(c, app, key, q), AnswersTable(c, app, csrf, key, q),
           TextTable(c, app, course, "rating", q), TextTable(c, app, course, "free_text", q),
           SurveyTable(c, app, course, q),         XapiTable(c, app)};
 }
@@ -906,7 +1044,8 @@ std::time_t Seconds(const std::string& iso) {
 }
 
 struct LearnerFacts {
-  std::string email, language, lastRecord, score;
+  std::string email, language, lastRecord;
+  int answered = 0, judged = 0, right = 0;  // in the latest record
   std::vector<std::string> groups;  // the groups its answers link it to
   int records = 0;
 };
@@ -916,14 +1055,13 @@ std::vector<Table> LearnerTables(SqlConnection& c, int64_t app, int64_t user,
                                  LearnerFacts* facts) {
   SqlResult r = c.Run("SELECT email FROM learners WHERE user_id = $1", {user});
   if (r && !r.rows.empty()) facts->email = Str(r.rows[0][0]);
-  r = c.Run("SELECT id, received_at, score FROM user_data WHERE app_id = $1 AND user_id = $2 "
+  r = c.Run("SELECT id, received_at FROM user_data WHERE app_id = $1 AND user_id = $2 "
             "ORDER BY id",
             {app, user});
   std::vector<std::pair<int64_t, std::string>> records;  // id, received_at
   for (const auto& row : r.rows) {
     records.emplace_back(std::atoll(Str(row[0]).c_str()), Str(row[1]));
     facts->lastRecord = Str(row[1]);
-    facts->score = Str(row[2]);
   }
   facts->records = static_cast<int>(records.size());
   const int64_t latest = records.empty() ? -1 : records.back().first;
@@ -946,9 +1084,7 @@ std::vector<Table> LearnerTables(SqlConnection& c, int64_t app, int64_t user,
       "a.answer",
       {app, user});
   for (const auto& row : r.rows) firstSeen[{Str(row[0]), Str(row[1])}] = Str(row[2]);
-  std::map<std::string, std::string> key;
-  r = c.Run("SELECT question, answer FROM answer_key WHERE app_id = $1", {app});
-  for (const auto& row : r.rows) key[Str(row[0])] = Str(row[1]);
+  const AnswerKey key = LoadAnswerKey(c, app, course);
   for (const Answer& a : answers) {
     const auto known = course.quizzes.find(a.question);
     if (known != course.quizzes.end()) {
@@ -956,15 +1092,13 @@ std::vector<Table> LearnerTables(SqlConnection& c, int64_t app, int64_t user,
       break;
     }
   }
-  // Right: by the course's marked answers, else by the teacher's answer key.
-  const auto right = [&](const Answer& a) -> std::optional<bool> {
-    const auto known = course.quizzes.find(a.question);
-    if (known != course.quizzes.end() && !known->second.rightAnswers.empty())
-      return known->second.rightAnswers.count(a.answer) > 0;
-    const auto marked = key.find(a.question);
-    if (marked != key.end()) return marked->second == a.answer;
-    return std::nullopt;
-  };
+  const auto right = [&](const Answer& a) { return key.Judge(a.question, a.answer); };
+  facts->answered = static_cast<int>(answers.size());
+  for (const Answer& a : answers) {
+    const std::optional<bool> ok = right(a);
+    facts->judged += ok.has_value();
+    facts->right += ok.value_or(false);
+  }
 
   std::vector<Table> tables;
   // Progress by chapter and subchapter.
@@ -1022,7 +1156,7 @@ std::vector<Table> LearnerTables(SqlConnection& c, int64_t app, int64_t user,
   Table list{"learner_answers",
              "Réponses aux questions",
              "La première réponse de chaque question, et quand elle a été reçue pour la première "
-             "fois.",
+             "fois. " + KeyNote(course),
              {{"Chapitre", "chapter", ""},
               {"Sous-chapitre", "subchapter", ""},
               {"Question", "question", ""},
@@ -1032,14 +1166,11 @@ std::vector<Table> LearnerTables(SqlConnection& c, int64_t app, int64_t user,
              {}};
   for (const Answer& a : answers) {
     const auto known = course.quizzes.find(a.question);
-    const std::optional<bool> ok = right(a);
-    Cell mark{ok ? (*ok ? "oui" : "non") : "—"};
-    if (ok) mark.html = *ok ? "<span class=\"right\">✓ oui</span>" : "<span class=\"wrong\">✗ non</span>";
     list.rows.push_back({{a.chapter, true},
                          {known != course.quizzes.end() ? known->second.subchapter : "", true},
                          {a.question, true},
-                         {a.answer, true},
-                         mark,
+                         AnswerCell(key, a.question, a.answer),
+                         JudgedCell(key, a.question, a.answer),
                          Time(firstSeen[{a.question, a.answer}])});
   }
   tables.push_back(std::move(list));
@@ -1230,7 +1361,12 @@ std::optional<PageTables> LearnerPageTables(SqlConnection& c, int64_t app, const
   page.intro = "<section class=\"learner\"><h2 dir=\"auto\">" +
                Html(facts.email.empty() ? "Sans compte" : facts.email) + "</h2><dl>" +
                fact("Numéro", std::to_string(*user)) + fact("Langue", facts.language) +
-               fact("Groupe", groups, true) + fact("Score", facts.score) +
+               fact("Groupe", groups, true) +
+               fact("Bonnes premières réponses",
+                    facts.records == 0 ? ""
+                                       : std::to_string(facts.right) + " sur " +
+                                             std::to_string(facts.judged) + " jugées (" +
+                                             std::to_string(facts.answered) + " répondues)") +
                fact("Enregistrements reçus", std::to_string(facts.records)) +
                fact("Dernier envoi", facts.lastRecord.empty()
                                          ? ""
@@ -1306,6 +1442,19 @@ Reply MarkAnswer(SqlConnection& c, const FormRequest& req) {
   const std::string* question = req.Field("question");
   const std::string* answer = req.Field("answer");
   if (!app || !question || !answer || !AppName(c, *app)) return Forbidden("Formulaire incomplet.");
+  // The course's own right answers are not overridden by a mark.
+  const CourseTexts course = LoadCourseTexts(c, *app);
+  const AnswerKey key = LoadAnswerKey(c, *app, course);
+  const AnswerKey::Source source = key.SourceOf(*question);
+  if (source == AnswerKey::Source::Course || source == AnswerKey::Source::Slider)
+    return Page(409, "Résultats",
+                "<section><p class=\"error\">" +
+                    Html(source == AnswerKey::Source::Course
+                             ? "Le cours donne déjà la bonne réponse de cette question."
+                             : "Les réponses du curseur ne disent pas la position choisie : elles "
+                               "ne peuvent pas être jugées.") +
+                    "</p><p><a href=\"/results/course?app=" + std::to_string(*app) +
+                    "#answers\">Retour au cours</a></p></section>");
   if (!c.Run("INSERT INTO answer_key (app_id, question, answer) VALUES ($1, $2, $3) "
              "ON CONFLICT (app_id, question) DO UPDATE SET answer = $3",
              {*app, *question, *answer}))

@@ -108,50 +108,54 @@ bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, st
 
 Reply StoreOnce(Context& ctx, const FormRequest& req,
                 const std::function<Reply(SqlConnection&)>& store) {
-  return ctx.db.With([&](SqlConnection& c) -> Reply {
+  // The work may share its transaction with other requests' (group commit)
+  // and run again alone: each run sets the reply afresh, which is sent only
+  // once the transaction that holds it is committed.
+  Reply reply;
+  const bool committed = ctx.db.Transact([&](SqlConnection& c) {
+    reply = Reply{503, "database unavailable"};
     const auto fail = [&](const SqlResult& r) {
-      c.Rollback();
       Log::Error("database: " + r.error);
-      return Reply{503, "database unavailable"};
+      return false;
     };
-    SqlResult r = c.Begin();
-    if (!r) return fail(r);
     if (req.idempotencyKey) {
       // Claims the request id; a second request with it finds the row (in
       // PostgreSQL it waits for the first one's transaction to end).
-      r = c.Run(
+      SqlResult r = c.Run(
           "INSERT INTO idempotency (path, idem_key, created_at) VALUES ($1, $2, $3) "
           "ON CONFLICT DO NOTHING RETURNING idem_key",
           {req.path, *req.idempotencyKey, TimeText(ctx.now())});
       if (!r) return fail(r);
       if (r.rows.empty()) {
-        c.Rollback();
+        // Seen before (or earlier in this same transaction): nothing is written.
         SqlResult seen =
             c.Run("SELECT status, reply FROM idempotency WHERE path = $1 AND idem_key = $2",
                   {req.path, *req.idempotencyKey});
-        if (!seen || seen.rows.empty() || !seen.rows[0][0]) {
-          return Reply{409, "request in progress"};
+        if (!seen) return fail(seen);
+        if (seen.rows.empty() || !seen.rows[0][0]) {
+          reply = Reply{409, "request in progress"};
+          return true;
         }
-        Reply again;
-        again.status = std::stoi(*seen.rows[0][0]);
-        again.body = seen.rows[0][1].value_or("");
-        again.headers.emplace_back("Idempotent-Replayed", "true");
-        return again;
+        reply = Reply{};
+        reply.status = std::stoi(*seen.rows[0][0]);
+        reply.body = seen.rows[0][1].value_or("");
+        reply.headers.emplace_back("Idempotent-Replayed", "true");
+        return true;
       }
     }
-    Reply reply = store(c);
-    if (reply.status == 503) {
-      c.Rollback();
-      return reply;
-    }
+    reply = store(c);
+    if (reply.status == 503) return false;
     if (req.idempotencyKey) {
-      r = c.Run("UPDATE idempotency SET status = $1, reply = $2 WHERE path = $3 AND idem_key = $4",
+      SqlResult r =
+          c.Run("UPDATE idempotency SET status = $1, reply = $2 WHERE path = $3 AND idem_key = $4",
                 {int64_t{reply.status}, reply.body, req.path, *req.idempotencyKey});
       if (!r) return fail(r);
     }
-    if (!(r = c.Commit())) return fail(r);
-    return reply;
+    return true;
   });
+  if (committed) return reply;
+  // Nothing of the request was kept: the client sends it again.
+  return reply.status == 503 ? reply : Reply{503, "database unavailable"};
 }
 
 Reply Quarantine(SqlConnection& c, Context& ctx, const FormRequest& req, int status,
@@ -204,24 +208,27 @@ int64_t WaitSeconds(SqlConnection& c, const std::string& scope, int64_t nowMs) {
 }
 
 void Fail(SqlConnection& c, const std::string& scope, int64_t nowMs, int freeFailures) {
-  SqlResult r =
-      c.Run("SELECT failures, locked_until FROM login_throttle WHERE scope = $1", {scope});
-  int64_t failures = 0;
-  if (r && !r.rows.empty()) {
-    failures = std::stoll(r.rows[0][0].value_or("0"));
-    const int64_t until = std::stoll(r.rows[0][1].value_or("0"));
-    if (until > 0 && nowMs - until > kForgetMs) failures = 0;
+  // Counted in one statement, so that failures at the same moment on several
+  // threads or server instances all add up (a read, then a write, loses some).
+  SqlResult r = c.Run(
+      "INSERT INTO login_throttle (scope, failures, locked_until) VALUES ($1, 1, 0) "
+      "ON CONFLICT (scope) DO UPDATE SET "
+      "failures = CASE WHEN login_throttle.locked_until > 0 AND "
+      "$2 - login_throttle.locked_until > $3 THEN 1 ELSE login_throttle.failures + 1 END, "
+      "locked_until = CASE WHEN login_throttle.locked_until > 0 AND "
+      "$2 - login_throttle.locked_until > $3 THEN 0 ELSE login_throttle.locked_until END "
+      "RETURNING failures",
+      {scope, nowMs, kForgetMs});
+  if (!r || r.rows.empty()) {
+    Log::Error("database: login throttle: " + r.error);
+    return;
   }
-  ++failures;
-  int64_t until = 0;
-  if (failures >= freeFailures) {
-    const int64_t steps = std::min<int64_t>(failures - freeFailures, 20);
-    until = nowMs + std::min<int64_t>(int64_t{1000} << steps, kMaxDelayMs);
-  }
-  c.Run(
-      "INSERT INTO login_throttle (scope, failures, locked_until) VALUES ($1, $2, $3) "
-      "ON CONFLICT (scope) DO UPDATE SET failures = $2, locked_until = $3",
-      {scope, failures, until});
+  const int64_t failures = std::stoll(r.rows[0][0].value_or("0"));
+  if (failures < freeFailures) return;
+  const int64_t steps = std::min<int64_t>(failures - freeFailures, 20);
+  const int64_t until = nowMs + std::min<int64_t>(int64_t{1000} << steps, kMaxDelayMs);
+  c.Run("UPDATE login_throttle SET locked_until = $2 WHERE scope = $1 AND locked_until < $2",
+        {scope, until});
 }
 
 void Clear(SqlConnection& c, const std::string& scope) {

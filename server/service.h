@@ -5,7 +5,7 @@
 // Index:
 //   Clock, Context     the database, the settings and the time
 //   FormRequest, Reply a decoded form post and its answer
-//   StoreOnce          one transaction per request, deduplicated by Idempotency-Key
+//   StoreOnce          a request's writes, committed once, deduplicated by Idempotency-Key
 //   Quarantine         keeps a refused body (without credentials) with its reason
 //   Post...            the endpoints of the roles
 //   Throttle           growing delays after wrong passwords
@@ -74,9 +74,11 @@ bool UnescapeFormPart(std::string_view in, std::string* out, bool lenient = fals
 // Returns false when a %-escape is malformed.
 bool DecodeFormBody(std::string_view body, std::vector<std::pair<std::string, std::string>>* out);
 
-// Runs `store` in a transaction. With a request id already seen on this path,
-// returns the reply stored then and runs nothing. A database failure gives 503
-// and keeps nothing (the client sends again).
+// Runs `store` in a transaction (shared with concurrent requests', see
+// Database::Transact) and returns its reply once that is committed. With a
+// request id already seen on this path, returns the reply stored then and
+// runs nothing. A database failure gives 503 and keeps nothing (the client
+// sends again). `store` may run more than once: it only writes through `c`.
 Reply StoreOnce(Context& ctx, const FormRequest& req,
                 const std::function<Reply(SqlConnection&)>& store);
 

@@ -1,5 +1,9 @@
 // SQLite connection: WAL journal, foreign keys on, parameters bound by name ($1 ...).
+// Statements are compiled once and kept (a bounded cache by text): a post's
+// few statements then cost no parsing.
 #include <sqlite3.h>
+
+#include <unordered_map>
 
 #include "db.h"
 
@@ -9,17 +13,17 @@ namespace {
 class SqliteConnection : public SqlConnection {
  public:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
-  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+  ~SqliteConnection() override {
+    Forget();
+    sqlite3_close_v2(db_);
+  }
 
   Dialect dialect() const override { return Dialect::Sqlite; }
 
   SqlResult Run(std::string_view sql, const std::vector<SqlValue>& params) override {
     SqlResult result;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-        SQLITE_OK) {
-      return Fail(result);
-    }
+    sqlite3_stmt* stmt = Compiled(sql);
+    if (!stmt) return Fail(result);
     for (size_t i = 0; i < params.size(); ++i) {
       const std::string name = "$" + std::to_string(i + 1);
       const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
@@ -34,19 +38,13 @@ class SqliteConnection : public SqlConnection {
       } else {
         rc = sqlite3_bind_null(stmt, index);
       }
-      if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return Fail(result);
-      }
+      if (rc != SQLITE_OK) return Finish(stmt, result, true);
     }
     const int columns = sqlite3_column_count(stmt);
     for (;;) {
       const int rc = sqlite3_step(stmt);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) {
-        sqlite3_finalize(stmt);
-        return Fail(result);
-      }
+      if (rc != SQLITE_ROW) return Finish(stmt, result, true);
       SqlRow row;
       row.reserve(columns);
       for (int c = 0; c < columns; ++c) {
@@ -59,13 +57,15 @@ class SqliteConnection : public SqlConnection {
       }
       result.rows.push_back(std::move(row));
     }
-    sqlite3_finalize(stmt);
+    Finish(stmt, result, false);
     return result;
   }
 
   SqlResult RunScript(std::string_view sql) override {
     SqlResult result;
     char* message = nullptr;
+    // Scripts (migrations, upkeep) run with no statement kept open beside them.
+    Forget();
     const std::string text(sql);
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       result.ok = false;
@@ -76,12 +76,42 @@ class SqliteConnection : public SqlConnection {
   }
 
  private:
+  // Enough for every fixed statement of the server; the results page's
+  // filtered queries come in many texts, so the cache starts afresh when full.
+  static constexpr size_t kKept = 128;
+
+  // The statement compiled from `sql`, kept for the next run; null on error.
+  sqlite3_stmt* Compiled(std::string_view sql) {
+    const std::string text(sql);
+    if (auto it = kept_.find(text); it != kept_.end()) return it->second;
+    if (kept_.size() >= kKept) Forget();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, text.data(), static_cast<int>(text.size()),
+                           SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    kept_.emplace(text, stmt);
+    return stmt;
+  }
+  // Readies a kept statement for its next run (a failure's message is taken first).
+  SqlResult& Finish(sqlite3_stmt* stmt, SqlResult& result, bool failed) {
+    if (failed) Fail(result);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return result;
+  }
+  void Forget() {
+    for (auto& [text, stmt] : kept_) sqlite3_finalize(stmt);
+    kept_.clear();
+  }
   SqlResult& Fail(SqlResult& result) {
     result.ok = false;
     result.error = sqlite3_errmsg(db_);
     return result;
   }
   sqlite3* db_;
+  std::unordered_map<std::string, sqlite3_stmt*> kept_;
 };
 
 }  // namespace

@@ -140,6 +140,8 @@ void LoginPanel::SaveLoginData() {
   prefs.SetInt("LOGGED", 1);
   prefs.SetString("USER_NAME", Email);
   prefs.SetString("USER_ID", UserId);
+  RunEmail = Email;
+  RunPassword = Password;
   if (!StoreSecret("PASS", Password.Reveal())) {
     Log::Warning("login: the password is not kept on this device");
     SetCredentialNotice(kPasswordNotKeptNotice);
@@ -170,7 +172,10 @@ void LoginPanel::OpenFor(GameObject* next) {
 
 bool LoginPanel::RunLogin(std::string& email, SecretText& password) {
   if (UserId.empty()) return false;
-  if (Email.empty()) {
+  if (Email.empty() && !RunEmail.empty()) {
+    Email = RunEmail;
+    Password = RunPassword;
+  } else if (Email.empty()) {
     Preferences& prefs = Prefs();
     if (prefs.HasKey("USER_NAME")) Email = prefs.GetString("USER_NAME");
     std::optional<std::string> stored = LoadSecret("PASS");

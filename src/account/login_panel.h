@@ -54,6 +54,10 @@ class LoginPanel : public Component {
   // useEncryption is set).
   std::string Email;
   SecretText Password;
+  // This run's login, kept in memory once it succeeds: a scene loaded again (a
+  // language change) finds it even where no credential store keeps the password.
+  static inline std::string RunEmail;
+  static inline SecretText RunPassword;
   std::string url;                  // the login endpoint of the last request
   std::string firstLoginDate;       // configured; kept once under "FIRST_LOGIN_DATE_SAVED"
   Ref<GameObject> panelToActivate;  // configured: shown after a successful login
@@ -68,9 +72,9 @@ class LoginPanel : public Component {
   // successful login `next` shows instead of panelToActivate.
   void OpenFor(GameObject* next);
   // This run's login as the login request sent it: the panel's own, or, in a
-  // scene loaded again since (a language change), the one kept when it
-  // succeeded ("USER_NAME" and the credential store), which the panel then
-  // holds. False when no login succeeded in this run.
+  // scene loaded again since (a language change), the one kept in memory when
+  // it succeeded (else "USER_NAME" and the credential store), which the panel
+  // then holds. False when no login succeeded in this run.
   [[nodiscard]] bool RunLogin(std::string& email, SecretText& password);
   // Email and Password from the stored login data ("null" for a missing one), decoded.
   void LoadLoginData();

@@ -224,7 +224,9 @@ void CheckOverflow(SceneLoader& loader, const std::string& file, const PendingLa
 bool gWarnAtTheLargestTextSize = false;
 
 // A text that fits its box at its own size but not at the largest text size
-// a learner may choose: there the player draws it smaller than asked.
+// a learner may choose, even in the box grown as far as the player grows it
+// (kMostTextBoxGrowth times as high, the screen's height at most): there
+// the player draws it smaller.
 void CheckOverflowAtLargestTextSize(SceneLoader& loader, const std::string& file,
                                     const PendingLayout& p, Text& ui) {
   if (!gWarnAtTheLargestTextSize) return;
@@ -234,8 +236,11 @@ void CheckOverflowAtLargestTextSize(SceneLoader& loader, const std::string& file
   if (LinesInBox(ui, box.x) > LinesThatFit(box.y, ui.size)) return;  // said already
   const int largest = AccessibilitySettings::kTextSizes[std::size(AccessibilitySettings::kTextSizes) - 1];
   const int own = ui.size;
+  // The box grows as far as the player lets it, and no higher than the screen.
+  const Scene* scene = ui.gameObject()->scene();
+  const float grown = std::min(box.y * kMostTextBoxGrowth, scene ? scene->canvasSize.y : 1080.0f);
   ui.size = static_cast<int>(std::lround(own * largest / 100.0));
-  const int lines = LinesInBox(ui, box.x), fit = LinesThatFit(box.y, ui.size);
+  const int lines = LinesInBox(ui, box.x), fit = LinesThatFit(grown, ui.size);
   ui.size = own;
   if (lines <= fit) return;
   loader.AddWarning(file, p.line,
@@ -243,8 +248,10 @@ void CheckOverflowAtLargestTextSize(SceneLoader& loader, const std::string& file
                         std::to_string(lines) + " lines in its box of " +
                         std::to_string(static_cast<int>(box.x)) + "x" +
                         std::to_string(static_cast<int>(box.y)) + ", where " +
-                        std::to_string(fit) +
-                        " fit: the player draws it smaller than the learner asked; shorten it, "
+                        std::to_string(fit) + " fit once it has grown to " +
+                        std::to_string(static_cast<int>(box.x)) + "x" +
+                        std::to_string(static_cast<int>(grown)) +
+                        ": the player draws it smaller than the learner asked; shorten it, "
                         "or give the box more room under textBoxes");
 }
 

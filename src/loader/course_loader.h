@@ -27,8 +27,9 @@ bool LoadCourseText(SceneLoader& loader, const std::string& text, const std::str
 std::string CourseFolderName(const std::string& path);
 
 // Whether the loads that follow warn about course texts that fit their box but
-// would not at the largest text size a learner may choose (the checker asks
-// for it; the player, which draws such texts smaller, does not).
+// would not at the largest text size a learner may choose, even with the box
+// grown as far as the player grows it (the checker asks for it; the player,
+// which draws such texts smaller, does not).
 void WarnAboutTextsAtTheLargestSize(bool on);
 
 // Why the loaded scene cannot show a survey entry of `kind` ("questionnaire",

@@ -1,6 +1,9 @@
 // Layout rectangles: each object's rectangle is computed from its parent's
 // (the canvas for roots) by anchors, pivot, anchored position and size, then
-// scaled about its pivot; scales compose down the hierarchy.
+// scaled about its pivot; scales compose down the hierarchy. What the
+// learner's text size adds (textGrowth, textShift) comes on top of the
+// authored size and position, so that what components read and set stays as
+// authored.
 //
 // A right-to-left screen mirrors that layout once, here. Mirroring each
 // rectangle about its parent's, all the way down, puts it at the mirror image
@@ -38,8 +41,8 @@ Placement Place(const GameObject& o, const Frame& parent) {
   Placement p;
   p.anchorLow = Mul(r.anchorMin, parent.size);
   p.anchorSpan = Mul(r.anchorMax - r.anchorMin, parent.size);
-  p.size = p.anchorSpan + r.sizeDelta;
-  p.pivotLocal = p.anchorLow + Mul(p.anchorSpan, r.pivot) + r.anchoredPosition;
+  p.size = p.anchorSpan + r.sizeDelta + r.textGrowth;
+  p.pivotLocal = p.anchorLow + Mul(p.anchorSpan, r.pivot) + r.anchoredPosition + r.textShift;
   return p;
 }
 
@@ -102,7 +105,8 @@ void GameObject::SetWorldPosition(Vec2 world) {
   Frame parent = ParentFrame(*this);
   Placement p = Place(*this, parent);
   Vec2 pivotLocal = Div(world - parent.origin, parent.scale);
-  rect.anchoredPosition = pivotLocal - (p.anchorLow + Mul(p.anchorSpan, rect.pivot));
+  rect.anchoredPosition =
+      pivotLocal - (p.anchorLow + Mul(p.anchorSpan, rect.pivot)) - rect.textShift;
 }
 
 Vec2 GameObject::LocalPosition() const {
@@ -115,7 +119,8 @@ void GameObject::SetLocalPosition(Vec2 local) {
   Frame parent = ParentFrame(*this);
   Placement p = Place(*this, parent);
   Vec2 parentPivot = parent_ ? Mul(parent_->rect.pivot, parent.size) : Vec2{0, 0};
-  rect.anchoredPosition = local + parentPivot - (p.anchorLow + Mul(p.anchorSpan, rect.pivot));
+  rect.anchoredPosition =
+      local + parentPivot - (p.anchorLow + Mul(p.anchorSpan, rect.pivot)) - rect.textShift;
 }
 
 Vec2 GameObject::Size() const {
@@ -126,8 +131,15 @@ Vec2 GameObject::SizeWithin(Vec2 parentSize) const {
   return Place(*this, {{0, 0}, {1, 1}, parentSize}).size;
 }
 
+Rect GameObject::RectWithin(Vec2 parentSize) const {
+  const Placement p = Place(*this, {{0, 0}, {1, 1}, parentSize});
+  const Vec2 size = Mul(p.size, rect.localScale);
+  const Vec2 origin = p.pivotLocal - Mul(rect.pivot, size);
+  return {origin.x, origin.y, size.x, size.y};
+}
+
 void GameObject::SetSize(Vec2 size) {
-  rect.sizeDelta = size - Place(*this, ParentFrame(*this)).anchorSpan;
+  rect.sizeDelta = size - Place(*this, ParentFrame(*this)).anchorSpan - rect.textGrowth;
 }
 
 }  // namespace cp

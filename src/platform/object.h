@@ -39,6 +39,12 @@ struct RectTransform {
   Vec2 anchoredPosition{0, 0};
   Vec2 sizeDelta{100, 100};
   Vec2 localScale{1, 1};
+  // What the learner's text size adds, on top of the authored rectangle: the
+  // size a box grows by to hold its text, and the offset that keeps its top
+  // where it was and moves it clear of boxes above and before it that grew.
+  // The player works them out each frame; zero at the authored text size.
+  Vec2 textGrowth{0, 0};
+  Vec2 textShift{0, 0};
 };
 
 // A cast of a component to a class T: dynamic_cast, with its answer kept
@@ -269,6 +275,9 @@ class GameObject : public Object {
   // The same inside a parent of that size: a layout of many children finds
   // their parent's size once, not once per child from the root down.
   Vec2 SizeWithin(Vec2 parentSize) const;
+  // The rectangle in the frame of a parent of that size (0..the size, from
+  // its top-left), not mirrored.
+  [[nodiscard]] Rect RectWithin(Vec2 parentSize) const;
   void SetSize(Vec2 size);
 
   // Questions about a subtree: whether a component on this object or beneath

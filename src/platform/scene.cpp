@@ -425,6 +425,8 @@ GameObject* CopyTree(Scene& scene, const GameObject& source, GameObject* parent,
   if (parent) copy->SetParent(parent, false);
   copy->tag = source.tag;
   copy->rect = source.rect;
+  // A copy starts as authored; the text size's growth is worked out anew.
+  copy->rect.textGrowth = copy->rect.textShift = {0, 0};
   copy->position = source.position;
   copy->mirror = source.mirror;
   maps.objects[&source] = copy;

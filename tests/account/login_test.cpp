@@ -18,6 +18,7 @@
 #include "progress/set_content_for_database.h"
 #include "testkit/engine_fixture.h"
 #include "testkit/http_server.h"
+#include "testkit/session_bus.h"
 
 namespace cp {
 namespace {
@@ -71,6 +72,8 @@ class LoginTest : public test::EngineTest {
     EngineTest::SetUp();
     RegisterAllComponents();
     LoginPanel::UserId.clear();
+    LoginPanel::RunEmail.clear();
+    LoginPanel::RunPassword.Clear();
     // A password left by an earlier test would be read as this one's.
     if (LoadSecret("PASS")) {
       ASSERT_TRUE(DeleteSecret("PASS"));
@@ -218,6 +221,30 @@ TEST_F(LoginTest, ASuccessfulLoginSendsBothRequestsStoresTheLoginAndSwitchesPane
   Run(0.15f);
   EXPECT_FALSE(test::IsOn(scene(), "/Canvas/Login"));
   EXPECT_TRUE(test::IsOn(scene(), "/Canvas/Home"));
+}
+
+// A language change loads the scene again, and its login panel starts empty.
+// Where no credential store keeps the password, the login that succeeded in
+// this run still goes with the learner's later posts.
+TEST_F(LoginTest, WithoutACredentialStoreThisRunsLoginOutlivesAReloadedScene) {
+  test::BusAddress noSession(std::nullopt);
+  server.Reply("/api/login", 200, "ok");
+  server.Reply("/api/get_user_id", 200, "42");
+  LoginPanel* panel = Open();
+  Fill("anna@example.org", "s3cret é");
+  test::Tap(scene(), "/Canvas/Login/Button");
+  ASSERT_TRUE(test::RunUntil([&] { return log.ContainsPrefix("UserId: "); }));
+  ASSERT_TRUE(log.Contains("login: the password is not kept on this device"));
+
+  panel->Email.clear();  // as a panel of the scene loaded again holds it
+  panel->Password = SecretText();
+  std::string email;
+  SecretText password;
+  ASSERT_TRUE(panel->RunLogin(email, password));
+  EXPECT_EQ(email, "anna@example.org");
+  EXPECT_EQ(password.Reveal(), "s3cret é");
+  for (const LogLine& line : log.Lines())
+    EXPECT_EQ(line.text.find("s3cret"), std::string::npos) << line.text;
 }
 
 TEST_F(LoginTest, OkThenAFailingUserIdRequestStoresNothing) {

@@ -114,8 +114,9 @@ const Mistake kMistakes[] = {
      "rich-text tags (<b>, <i>, <color>, <size>) break the word order of an Arabic text"},
     {"TextOverflows", "{text: \"Un texte.\"", "{text: \"" + LongText() + "\"", 11, "warning",
      "the text needs"},
-    {"TextOverflowsAtTheLargestTextSize", "{text: \"Un texte.\"", "{text: \"" + Words(45) + "\"", 11,
-     "warning", "at the text size of 150 % the text needs"},
+    {"TextOverflowsAtTheLargestTextSize", "{text: \"Un texte.\"", "{text: \"" + Words(70) + "\"", 11,
+     "warning", "at the text size of 150 % the text needs 18 lines in its box of 760x640, where 15 "
+     "fit once it has grown to 760x1080"},
     {"SvgText", "image: pics/ok.svg}\n  - alias", "image: pics/label.svg}\n  - alias", 11,
      "warning", "picture label.svg holds SVG text, which the player does not draw"},
     {"EmptyQuestion", "              - picture: {text: \"Un texte.\", image: pics/ok.svg}\n",
@@ -241,6 +242,25 @@ TEST_F(CourseCheckTest, TheBaseCourseAndTheDemoAreClean) {
                     "/content/demo/course.yaml' >/dev/null 2>&1";
   int status = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A text that needs more room than its box at the largest text size, but
+// no more than the player grows the box to, is no mistake; nor is any text
+// of the demo.
+TEST_F(CourseCheckTest, ATextWhoseBoxGrowsToHoldItAtTheLargestSizeIsClean) {
+  std::string course = kBase;
+  const std::string text = "{text: \"Un texte.\"";
+  course.replace(course.find(text), text.size(), "{text: \"" + Words(45) + "\"");
+  CheckRun r = Check(course);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.lines.empty()) << r.lines.front();
+  const std::string out = (dir.path() / "demo.txt").string();
+  const std::string cmd = "'" CP_COURSEPLAY "' --check '" + test::SourceDir() +
+                          "/content/demo/course.yaml' >'" + out + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);)
+    EXPECT_EQ(line.find("at the text size of"), std::string::npos) << line;
 }
 
 // The scene writes French: a French language's labels may change a few of

@@ -14,6 +14,12 @@
 
 namespace cp::player::test_play {
 
+// Server addresses where nothing listens (connections are refused at once),
+// for plays that must not reach a server someone runs on the default address.
+inline const std::string kNoServers =
+    " --content-server http://127.0.0.1:1 --account-server http://127.0.0.1:1"
+    " --training-server http://127.0.0.1:1";
+
 // Runs `script` from `folder` with the environment settings `env` ("A=1 B=2");
 // the exit status, with what the player printed in `output`.
 inline int PlayDemo(const std::string& folder, const std::string& script, const std::string& env,
@@ -24,7 +30,8 @@ inline int PlayDemo(const std::string& folder, const std::string& script, const 
   const std::string cmd = "cd '" + folder + "' && " + env + " '" CP_COURSEPLAY
                           "' --offscreen --scene '" + root + "/content/scene.yaml' --course '" +
                           root + "/content/demo/course.yaml' --data-dir '" + folder +
-                          "/data' --script '" + path + "' >'" + folder + "/out.txt' 2>&1";
+                          "/data' --script '" + path + "'" + kNoServers + " >'" + folder +
+                          "/out.txt' 2>&1";
   const int status = std::system(cmd.c_str());
   std::ifstream in(folder + "/out.txt");
   std::stringstream s;

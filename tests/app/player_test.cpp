@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/outbox.h"
+#include "demo_play.h"
 #include "player.h"
 #include "registration.h"
 #include "testkit/engine_fixture.h"
@@ -43,7 +44,8 @@ class PlayerTest : public ::testing::Test {
   RunResult Run(const std::string& args, const std::string& env = "") {
     std::string out = dir.str() + "/out.txt", err = dir.str() + "/err.txt";
     std::string cmd = "cd '" + dir.str() + "' && " + env + " '" CP_COURSEPLAY "' " + args +
-                      " --data-dir '" + dir.str() + "/data' >'" + out + "' 2>'" + err + "'";
+                      test_play::kNoServers + " --data-dir '" + dir.str() + "/data' >'" + out +
+                      "' 2>'" + err + "'";
     int status = std::system(cmd.c_str());
     RunResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

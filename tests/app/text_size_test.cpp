@@ -1,6 +1,6 @@
 // The learner's text size: Ctrl+= and Ctrl+- step it, every text is drawn
-// larger where its box has room, and it is kept for the next run; and the
-// tour played with reduced motion.
+// larger where its box has room, and it is kept for the next run; the tour
+// played with reduced motion; and the larger-text script's screens.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -87,6 +87,21 @@ TEST_F(TextSizeTest, TheTourPlaysWholeWithReducedMotionAndTheLargestText) {
                 "tap /Canvas/Settings/Close\nwait 0.5\n");
   std::string err;
   EXPECT_EQ(Play(script, err), 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
+}
+
+TEST_F(TextSizeTest, TheLargerTextScriptShowsEachScreenAtBothSizesInBothLanguages) {
+  std::ifstream in(test::SourceDir() + "/content/scripts/larger-text.txt");
+  std::stringstream script;
+  script << in.rdbuf();
+  std::string err;
+  ASSERT_EQ(Play(script.str(), err), 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
+  for (const char* lang : {"fr", "ar"})
+    for (const char* size : {"150", "125"})
+      for (const char* screen : {"home", "subchapters", "dialog", "quiz", "quiz-feedback"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "screenshots" /
+                                            ("larger-text-" + std::string(lang) + "-" + size +
+                                             "-" + screen + ".png")))
+            << lang << " " << size << " " << screen;
 }
 
 }  // namespace

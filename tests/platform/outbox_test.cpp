@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "platform/http.h"
 #include "platform/outbox.h"
 #include "platform/worker.h"
+#include "testkit/child_process.h"
 #include "testkit/engine_fixture.h"
 #include "testkit/http_server.h"
 #include "testkit/kill_child.h"
@@ -345,18 +347,23 @@ TEST_F(OutboxTest, BeyondItsBoundAPostIsSentButNotKeptWithAWarning) {
   EXPECT_EQ(Outbox::Get().Pending(), 2u);
 }
 
+// The killed player is this test again in a process of its own, told by its
+// environment where the data folder and the server are.
 TEST_F(OutboxTest, APostAppendedByAPlayerKilledBeforeSendingArrivesAfterTheNextStart) {
-  StoringServer content;
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  if (const char* folder = std::getenv("CP_TEST_KILLED_PLAYER_DATA")) {
     Log::SetStderr(false);
-    (void)Outbox::Get().Post(content.Url(), {{"jsonContent", "from the killed player"}});
+    DataFolder::SetPath(folder);
+    (void)Outbox::Get().Post(std::getenv("CP_TEST_KILLED_PLAYER_URL"),
+                             {{"jsonContent", "from the killed player"}});
+    std::error_code ec;
+    fs::remove_all(dataDir.path(), ec);  // its own folder, which the kill would leave
     ::raise(SIGKILL);
     ::_exit(1);
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  StoringServer content;
+  const int status = test::RunThisTestInAChild(
+      {"CP_TEST_KILLED_PLAYER_DATA=" + dataDir.str(), "CP_TEST_KILLED_PLAYER_URL=" + content.Url()});
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(content.server.Requests().empty());
 

@@ -31,7 +31,9 @@ class PlayerRoadTest : public ::testing::Test {
     const std::string cmd = "cd '" + dir.str() + "' && '" CP_COURSEPLAY "' --offscreen --scene '" +
                             src + "/content/scene.yaml' --course '" + src +
                             "/content/demo/course.yaml' --data-dir '" + data() +
-                            "' --content-server '" + server.Url("") + "' --script '" + path +
+                            "' --content-server '" + server.Url("") +
+                            "' --account-server http://127.0.0.1:1 --training-server "
+                            "http://127.0.0.1:1 --script '" + path +
                             "' > out.txt 2> err.txt";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "browser.h"
 #include "platform/credentials.h"
@@ -139,6 +142,24 @@ class LoopTest : public ResultsTest {
               JsString(first) + ") && c.includes(" + JsString(second) + "); }).length")
         .value_or("?");
   }
+  // The cells' texts of each row of `table`.
+  static std::vector<std::vector<std::string>> TableTexts(Browser& browser,
+                                                          const std::string& table) {
+    const std::string all =
+        browser
+            .Eval("[...document.querySelectorAll('#" + table +
+                  " tbody tr')].map(r => [...r.cells].map(t => t.textContent).join('\\t'))"
+                  ".join('\\n')")
+            .value_or("");
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(all);
+    for (std::string line; std::getline(lines, line);) {
+      rows.emplace_back();
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, '\t');) rows.back().push_back(cell);
+    }
+    return rows;
+  }
   static std::string JsString(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
@@ -181,7 +202,7 @@ TEST_P(LoopTest, TheResponseQuizAnsweredInFrenchIsStoredOnceAndShowsOnce) {
             "1");
   EXPECT_EQ(Count("quarantine"), 0);
   const std::string csv = AnswersCsv();
-  EXPECT_EQ(Occurrences(csv, question + ",Les textes courts,non,1,1,"), 1) << csv;
+  EXPECT_EQ(Occurrences(csv, question + ",Les textes courts,,1,1,"), 1) << csv;
 }
 
 // The free-text case and the rating are played in runs of their own: the
@@ -248,7 +269,7 @@ TEST_P(LoopTest, TheResponseQuizAnsweredInArabicArrivesAsTyped) {
             "1")
       << One("SELECT question_text || ' / ' || selected_answer FROM quiz_answers");
   const std::string csv = AnswersCsv();
-  EXPECT_EQ(Occurrences(csv, question + "," + answer + ",non,1,1,"), 1) << csv;
+  EXPECT_EQ(Occurrences(csv, question + "," + answer + ",,1,1,"), 1) << csv;
 }
 
 // The login and the survey: their replies come over real HTTP, so the script
@@ -482,30 +503,61 @@ struct Journey {
   std::string language;
   std::vector<std::string> chapters;
   std::string typed, chosen, said;
+  // The course's texts of the rating, the free text and the survey's three
+  // questions in the journey's language.
+  std::string rating, freeText;
+  std::vector<std::string> survey;
+  // The journey's first answers: right, wrong, not judged (the response quiz
+  // has no right answer, the slider records no position).
+  int right = 0, wrong = 0;
+  std::string slider;  // the slider quiz's question
 };
 const Journey kJourneys[] = {
     {"fr",
      {"Introduction", "Les bases", "Pour finir"},
      "Apprendre à mon rythme",
      "Un peu",
-     "Des exemples vécus en équipe"},
+     "Des exemples vécus en équipe",
+     "Notez ce parcours",
+     "Qu'attendez-vous de ce parcours ?",
+     {"Ce parcours vous a-t-il aidé dans votre travail ?", "Quelle note donnez-vous au parcours ?",
+      "Que faudrait-il ajouter au parcours ?"},
+     6,
+     3,
+     "Quelle part des points faut-il pour le badge d'or ?"},
     {"en",
      {"Introduction", "The basics", "To finish"},
      "Learning at my own pace",
      "A little",
-     "Examples lived as a team"},
+     "Examples lived as a team",
+     "Rate this course",
+     "What do you expect from this course?",
+     {"Has this course helped you in your work?", "How would you rate the course?",
+      "What should the course add?"},
+     6,
+     3,
+     "Which share of the points earns the gold badge?"},
     {"ar",
      {"\u0645\u0642\u062F\u0645\u0629", "\u0627\u0644\u0623\u0633\u0627\u0633\u064A\u0627\u062A",
       "\u0627\u0644\u062E\u062A\u0627\u0645"},
      "\u0623\u0646 \u0623\u062A\u0639\u0644\u0645 \u0628\u0633\u0631\u0639\u062A\u064A",
      "\u0642\u0644\u064A\u0644\u0627",
      "\u0623\u0645\u062B\u0644\u0629 \u0623\u0643\u062B\u0631 \u0645\u0646 "
-     "\u0627\u0644\u062D\u064A\u0627\u0629"},
+     "\u0627\u0644\u062D\u064A\u0627\u0629",
+     "قيّم هذا المسار",
+     "ماذا تنتظر من هذا المسار؟",
+     {"هل ساعدك هذا المسار في عملك؟", "ما تقييمك للدورة؟", "ماذا يجب أن يضاف إلى المسار؟"},
+     6,
+     3,
+     "ما نسبة النقاط اللازمة للشارة الذهبية؟"},
 };
 
 class JourneyTest : public LoopTest {
  protected:
   void PlayTheJourney(const Journey& journey) {
+    // The server knows the course: it judges the answers by its key and
+    // names the posted numbers by their questions.
+    ASSERT_NO_FATAL_FAILURE(AddDemoCourse());
     std::ifstream in(cp::test::SourceDir() + "/content/scripts/journey-" + journey.language +
                      ".txt");
     const std::string script(std::istreambuf_iterator<char>(in), {});
@@ -557,25 +609,109 @@ class JourneyTest : public LoopTest {
     EXPECT_EQ(RowsWith(browser, "learners", kEmail, journey.chapters[2]), "1");
     for (const auto& row : answers)
       EXPECT_EQ(RowsWith(browser, "answers", row[0], row[1]), "1") << row[0] << " / " << row[1];
-    EXPECT_EQ(Cells(browser, "free_text", journey.typed), "1");
-    EXPECT_EQ(browser.Eval("document.querySelectorAll('#ratings tbody tr').length").value_or("?"),
+    // The learner's row: the course language, and the right first answers
+    // out of those the key judges (never the record's own score).
+    const auto learners = TableTexts(browser, "learners");
+    ASSERT_EQ(learners.size(), 1u);
+    ASSERT_EQ(learners[0].size(), 8u);
+    EXPECT_EQ(learners[0][2], journey.language);
+    EXPECT_EQ(learners[0][4], "11");
+    EXPECT_EQ(learners[0][5], std::to_string(journey.right));
+    EXPECT_EQ(learners[0][6], std::to_string(journey.right + journey.wrong));
+    // Each answer judged by the course's key; the slider, which records no
+    // position, is not judged and its answer says so; only the response
+    // quiz, which the course does not judge, can be marked by the teacher.
+    ExpectJudged(browser, "answers", journey, "Marquer juste");
+    EXPECT_EQ(browser.Eval("document.querySelectorAll('#answers button').length").value_or("?"),
               "1");
+    int shares = 0;
+    for (const auto& row : TableTexts(browser, "answers"))
+      shares += row.size() == 6 && row[5].find(" %)") != std::string::npos;
+    EXPECT_EQ(shares, journey.right + journey.wrong);
+    // The posted numbers with their questions' texts.
+    const auto texts = [&](const std::string& table) {
+      std::vector<std::string> first;
+      for (const auto& row : TableTexts(browser, table)) first.push_back(row.empty() ? "" : row[0]);
+      return first;
+    };
+    EXPECT_EQ(Cells(browser, "free_text", journey.typed), "1");
+    const auto freeText = texts("free_text");
+    ASSERT_EQ(freeText.size(), 1u);
+    EXPECT_NE(freeText[0].find(journey.freeText), std::string::npos) << freeText[0];
+    const auto ratings = texts("ratings");
+    ASSERT_EQ(ratings.size(), 1u);
+    EXPECT_NE(ratings[0].find(journey.rating), std::string::npos) << ratings[0];
     EXPECT_EQ(Cells(browser, "ratings", "4"), "1");
     EXPECT_EQ(browser.Eval("document.querySelectorAll('#survey tbody tr').length").value_or("?"),
               "3");
-    for (const auto& [quizId, answer] :
-         {std::pair{"1", journey.chosen}, {"2", std::string("3")}, {"3", journey.said}})
-      EXPECT_EQ(RowsWith(browser, "survey", quizId, answer), "1") << answer;
+    const auto survey = TableTexts(browser, "survey");
+    ASSERT_EQ(survey.size(), 3u);
+    const std::vector<std::string> chosen = {journey.chosen, "3", journey.said};
+    for (size_t i = 0; i < survey.size(); ++i) {
+      ASSERT_EQ(survey[i].size(), 5u);
+      EXPECT_TRUE(survey[i][0].starts_with(std::to_string(i + 1))) << survey[i][0];
+      EXPECT_NE(survey[i][0].find(journey.survey[i]), std::string::npos) << survey[i][0];
+      EXPECT_EQ(survey[i][3], chosen[i]);
+    }
     std::filesystem::create_directories("screenshots");
     EXPECT_TRUE(browser.Screenshot("screenshots/results-journey-" + journey.language + "-" +
                                    BackendName({GetParam(), 0}) + ".png"));
-    // The learner's own page: its progress by chapter and each of its answers.
+    // The learner's own page: its language and right answers, its progress
+    // by chapter and subchapter (every question of the course answered), and
+    // each of its answers judged.
     ASSERT_TRUE(browser.EvalAndWaitForLoad(
         "document.querySelector('#learners a.learner[href$=\"user=" + userId + "\"]').click(); true"));
-    for (const std::string& chapter : journey.chapters)
-      EXPECT_EQ(RowsWith(browser, "progress", chapter, "—"), "1") << chapter;
-    for (const auto& row : answers)
-      EXPECT_EQ(RowsWith(browser, "learner_answers", row[0], row[1]), "1") << row[0];
+    const std::string facts =
+        browser.Eval("document.querySelector('section.learner dl').textContent").value_or("");
+    EXPECT_NE(facts.find("Langue" + journey.language), std::string::npos) << facts;
+    EXPECT_NE(facts.find(std::to_string(journey.right) + " sur " +
+                         std::to_string(journey.right + journey.wrong) + " jugées (11 répondues)"),
+              std::string::npos)
+        << facts;
+    std::set<std::string> reached;
+    int rightInProgress = 0;
+    for (const auto& row : TableTexts(browser, "progress")) {
+      ASSERT_EQ(row.size(), 4u);
+      reached.insert(row[0]);
+      const size_t bar = row[2].find(" / ");
+      ASSERT_NE(bar, std::string::npos) << row[2];
+      EXPECT_EQ(row[2].substr(0, bar), row[2].substr(bar + 3)) << row[1];
+      rightInProgress += std::atoi(row[3].c_str());
+    }
+    EXPECT_EQ(reached, std::set<std::string>(journey.chapters.begin(), journey.chapters.end()));
+    EXPECT_EQ(rightInProgress, journey.right);
+    for (const auto& row : answers) {
+      const bool slider = row[0] == journey.slider;
+      EXPECT_EQ(RowsWith(browser, "learner_answers", row[0],
+                         slider ? "(position du curseur non enregistrée)" : row[1]),
+                "1")
+          << row[0];
+    }
+    ExpectJudged(browser, "learner_answers", journey, "—");
+    EXPECT_TRUE(browser.Screenshot("screenshots/results-learner-journey-" + journey.language +
+                                   "-" + BackendName({GetParam(), 0}) + ".png"));
+  }
+  // The "Juste" column of `table`: the journey's right and wrong answers, the
+  // slider's "—" beside an answer that says no position was recorded, and
+  // the response quiz's answer, which the course does not judge (`noKey`: on
+  // the course page the teacher's button to mark it, on the learner's "—").
+  void ExpectJudged(Browser& browser, const std::string& table, const Journey& journey,
+                    const std::string& noKey) {
+    const size_t column = table == "answers" ? 2 : 4;  // the question is 2 cells before
+    std::map<std::string, int> marks;
+    const auto rows = TableTexts(browser, table);
+    for (const auto& row : rows) {
+      ASSERT_GT(row.size(), column);
+      ++marks[row[column]];
+      if (row[column - 2] == journey.slider) {
+        EXPECT_EQ(row[column - 1], "(position du curseur non enregistrée)");
+        EXPECT_EQ(row[column], "—");
+      }
+    }
+    std::map<std::string, int> expected = {{"✓ juste", journey.right}, {"✗ faux", journey.wrong}};
+    ++expected["—"];
+    ++expected[noKey];
+    EXPECT_EQ(marks, expected) << table;
   }
 };
 

@@ -1,6 +1,7 @@
 // A course with many learners, for the results page's tests and benchmark:
 // each learner enrolled, with one user-data record whose answers are the
-// course's own quiz questions (so that its language is known), spread over
+// course's own quiz questions (so that its language is known; every third
+// one answered right), spread over
 // languages, groups (through response-quiz answers) and days.
 #pragma once
 
@@ -27,11 +28,16 @@ inline bool SeedManyLearners(Database& db, int64_t app, const ManyLearners& m,
                              std::string* error) {
   return db.With([&](SqlConnection& c) {
     std::map<std::string, std::vector<std::string>> questions;  // by language
+    std::map<std::string, std::string> right;                   // a right answer of each
     SqlResult r = c.Run(
-        "SELECT language, question FROM course_questions WHERE app_id = $1 AND kind = 'quiz' "
-        "ORDER BY position",
+        "SELECT language, question, right_answers FROM course_questions WHERE app_id = $1 AND "
+        "kind = 'quiz' ORDER BY position",
         {app});
-    for (const auto& row : r.rows) questions[row[0].value_or("")].push_back(row[1].value_or(""));
+    for (const auto& row : r.rows) {
+      questions[row[0].value_or("")].push_back(row[1].value_or(""));
+      const std::string rights = row[2].value_or("");
+      right[row[1].value_or("")] = rights.substr(0, rights.find('\n'));
+    }
     if (!r || questions.empty()) {
       *error = r ? "no course questions: add the course first" : r.error;
       return false;
@@ -115,9 +121,15 @@ inline bool SeedManyLearners(Database& db, int64_t app, const ManyLearners& m,
       const int perChapter = (m.answersEach + 3) / 4;
       for (int ch = 0; ch < 4; ++ch)
         chapters.Row({record, int64_t{ch}, int64_t{ch}, "Chapitre " + std::to_string(ch + 1)});
-      for (int a = 0; a + 1 < m.answersEach; ++a)
+      // Every third answer is the course's right one.
+      for (int a = 0; a + 1 < m.answersEach; ++a) {
+        const std::string& question = list[a % list.size()];
+        const int which = (i + a) % 3;
         answers.Row({record, int64_t{a / perChapter}, int64_t{a % perChapter}, int64_t{0},
-                     list[a % list.size()], "Réponse " + std::to_string((i + a) % 3)});
+                     question,
+                     which == 0 && !right[question].empty() ? right[question]
+                                                             : "Réponse " + std::to_string(which)});
+      }
       const std::string mine = "Réponse " + std::to_string(i);
       answers.Row({record, int64_t{3}, int64_t{perChapter}, int64_t{221}, list[0], mine});
       sent.Row({std::string(when), app, m.groups[i % m.groups.size()], int64_t{221}, list[0], mine,

@@ -237,61 +237,9 @@ TEST(ServerConfigTest, FlagsOverrideTheFileAndErrorsNameTheLine) {
 
 // --- the real program
 
-struct Child {
-  pid_t pid = -1;
-  int in = -1, out = -1;  // its standard input and standard error
-};
-
+// courseserver with these arguments.
 Child Spawn(const std::vector<std::string>& args) {
-  int in[2], err[2];
-  EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  Child c;
-  c.pid = fork();
-  if (c.pid == 0) {
-    dup2(in[0], 0);
-    dup2(err[1], 2);
-    dup2(err[1], 1);
-    std::vector<char*> argv;
-    std::string exe = COURSESERVER_PATH;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(err[1]);
-  c.in = in[1];
-  c.out = err[0];
-  return c;
-}
-
-int WaitExit(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string ReadAll(int fd) {
-  std::string all;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, n);
-  return all;
-}
-
-// Reads the child's output until a line starting with `prefix` shows (bounded).
-std::string ReadLineStarting(int fd, const std::string& text) {
-  std::string all;
-  char buf[512];
-  pollfd p{fd, POLLIN, 0};
-  while (all.find(text) == std::string::npos && poll(&p, 1, 10000) > 0) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    all.append(buf, n);
-  }
-  return all;
+  return SpawnProgram(COURSESERVER_PATH, args);
 }
 
 TEST(ServerProgramTest, AdminCommandsReadThePasswordFromStandardInput) {
@@ -326,18 +274,7 @@ Child StartProgram(const std::string& db, const std::vector<std::string>& extra,
   EXPECT_EQ(write(app.in, "sec\n", 4), 4);
   close(app.in);
   EXPECT_EQ(WaitExit(app.pid), 0);
-  // A free port: bind one, read its number, let it go.
-  {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    close(fd);
-  }
+  *port = FreePort();
   std::vector<std::string> args = {
       "--database", db, "--listen", "127.0.0.1:" + std::to_string(*port), "--access-log", ""};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -383,6 +320,39 @@ std::vector<std::string> StoredAnswers(const std::string& db) {
   });
   for (const auto& row : r.rows) answers.push_back(row[0].value_or(""));
   return answers;
+}
+
+// Served with --course FILE, the server reads the course's questions before
+// it listens, as `courses add` does; a command's option given without its
+// command is refused, not ignored.
+TEST(ServerProgramTest, ServingWithACourseReadsItFirstAndStrayCommandOptionsAreRefused) {
+  cp::test::TempDir dir;
+  const std::string db = dir.str() + "/s.db";
+  const std::string course = cp::test::SourceDir() + "/content/demo/course.yaml";
+  int port = 0;
+  Child server = StartProgram(db, {"--course", course, "--app", "demo"}, &port);
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(server.pid), 0);
+  {
+    std::string error;
+    auto check = Database::Open(db, 1, &error);
+    ASSERT_TRUE(check) << error;
+    auto r = check->With([](SqlConnection& c) {
+      return c.Run("SELECT COUNT(*) FROM course_questions WHERE kind = 'survey'");
+    });
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.rows[0][0].value_or(""), "9");  // three entries in each of three languages
+  }
+  Child stray = Spawn({"--database", db, "--listen", "127.0.0.1:0", "--email", "x@example.org"});
+  close(stray.in);
+  EXPECT_EQ(ReadAll(stray.out), "courseserver: --email goes with a command (see --help)\n");
+  EXPECT_EQ(WaitExit(stray.pid), 2);
+  Child broken = Spawn({"--database", db, "--listen", "127.0.0.1:0", "--course",
+                        dir.str() + "/missing.yaml"});
+  close(broken.in);
+  EXPECT_NE(ReadAll(broken.out).find("courses add: " + dir.str() + "/missing.yaml"),
+            std::string::npos);
+  EXPECT_EQ(WaitExit(broken.pid), 1);
 }
 
 TEST(ServerProgramTest, SigtermLetsTheRequestInFlightFinish) {

@@ -57,7 +57,7 @@ TEST_P(ResultsPagesBrowserTest, ATeacherOpensALearnersPageFromTheTable) {
             "Introduction\tBienvenue\t1 / 1\t1");
   EXPECT_EQ(Js("[...document.querySelectorAll('#learner_answers tbody tr')].map(r => "
                "r.cells[4].innerText).join('|')"),
-            "✓ oui|✗ non|—");
+            "✓ juste|✗ faux|—");
   EXPECT_EQ(Js("document.querySelectorAll('#learner_texts tbody tr').length"), "2");
   ASSERT_TRUE(browser.Screenshot(ScreenshotPath("results-learner")));
   // The Arabic learner: its answers right to left, and the page says why no

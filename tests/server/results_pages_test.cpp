@@ -3,6 +3,7 @@
 // exports of the same tables.
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -61,11 +62,13 @@ TEST_P(ResultsPagesTest, ALearnersPageShowsProgressAnswersAndWhatItsGroupSentInI
   EXPECT_NE(progress.find("Les quiz</td><td>1 / 7</td>"), std::string::npos) << progress;
   const std::string answers = Section(page->body, "learner_answers");
   EXPECT_EQ(Rows(answers), 3);
-  EXPECT_NE(answers.find("Avec la flèche de droite</td><td><span class=\"right\">✓ oui"),
+  EXPECT_NE(answers.find("Avec la flèche de droite</td><td><span class=\"right\">✓ juste"),
             std::string::npos);
-  EXPECT_NE(answers.find("Jamais</td><td><span class=\"wrong\">✗ non"), std::string::npos);
+  EXPECT_NE(answers.find("Jamais</td><td><span class=\"wrong\">✗ faux"), std::string::npos);
   // The response quiz has no right answer in the course, and none was marked.
-  EXPECT_NE(answers.find("Les exercices</td><td>—</td>"), std::string::npos);
+  EXPECT_NE(answers.find("Les exercices</td><td><span class=\"unjudged\""), std::string::npos);
+  EXPECT_NE(page->body.find("<dt>Bonnes premières réponses</dt><dd>1 sur 2 jugées (3 répondues)</dd>"),
+            std::string::npos);
   EXPECT_NE(page->body.find("<dt>Langue</dt><dd>fr</dd>"), std::string::npos);
   EXPECT_NE(page->body.find("<dt>Groupe</dt><dd dir=\"auto\">CM2 B</dd>"), std::string::npos);
   const std::string texts = Section(page->body, "learner_texts");
@@ -206,7 +209,9 @@ TEST_P(ResultsPagesTest, ManyLearnersComeInPagesSortedByEachColumn) {
       {"learners_sort=-learner", "learner00120@"},
       {"learners_sort=email", kEmail},
       {"learners_sort=-email", "learner00120@"},
-      {"learners_sort=-score", "learner00018@"},  // (17 * 7) % 40 = 39, the first of the highest
+      // Right first answers: 7 of 19 for every third learner from the first.
+      {"learners_sort=-right", "learner00001@"},
+      {"learners_sort=right", kEmail},
       {"learners_sort=-last", "learner00028@"},  // day 28 at 15:27
       {"learners_sort=last", "learner00001@"},
   };
@@ -216,7 +221,7 @@ TEST_P(ResultsPagesTest, ManyLearnersComeInPagesSortedByEachColumn) {
     EXPECT_EQ(rows.find("<tr>", body), rows.find("<tr><td>", body)) << query;
     EXPECT_NE(rows.substr(body, 400).find(top), std::string::npos) << query << rows.substr(body, 400);
   }
-  for (const char* key : {"language", "chapter", "answered"})
+  for (const char* key : {"language", "chapter", "answered", "judged"})
     EXPECT_EQ(Rows(page(std::string("learners_sort=-") + key)), 50) << key;
 }
 
@@ -288,6 +293,105 @@ TEST_P(ResultsExportTest, TheCsvAndTheWorkbookHoldTheSameRowsWithAccentsAndArabi
   EXPECT_EQ(Export("xlsx", "learner_answers", "&user=2")[1][3],
             "\u0628\u0627\u0644\u0633\u0647\u0645 \u0627\u0644\u0623\u064A\u0645\u0646");
   EXPECT_EQ(Get("/results/export.csv?app=" + app + "&table=secrets")->status, 404);
+}
+
+// The course's key judges the answers of the questions it marks; a
+// teacher's mark judges the others and cannot override it; a slider records
+// no position and is never judged. The same judgement in the answers table,
+// the learners' right and judged counts, a learner's page and both exports.
+TEST_P(ResultsExportTest, AnswersAreJudgedByTheCoursesKeyElseByTheTeachersMark) {
+  Admin({"users", "add"}, {{"email", "karim@example.org"}, {"app", kApp}}, "kalimat sirr");
+  const std::string slider = "Quelle part des points faut-il pour le badge d'or ?";
+  const std::string threeAr = "كم عدد مستويات الشارات في كل فصل فرعي؟";
+  const auto quiz = [](const std::string& question, const std::string& answer) {
+    return R"({"question":")" + question + R"(","questionId":0,"answers":[{"answerText":")" +
+           answer + R"(","isCorrect":false}]})";
+  };
+  Post(R"({"AppName":"course_play_demo","UserId":1,"Score":0,"UserProgress":[{"ChapterName":"Pour finir","ChapterId":2,"Quizes":[)" +
+       quiz("Combien de niveaux de badges chaque sous-chapitre offre-t-il ?", "Trois") + "," +
+       quiz("Que coûte l'aide de l'expert ?", "Rien") + "," +
+       quiz("Quelle image montre le travail en équipe ?", "L'équipe") + "," + quiz(slider, slider) +
+       "," + quiz("Quel format vous aide le plus à apprendre ?", "Les vidéos") + "," +
+       quiz("Combien font 2 + 2 ?", "4") + "," + quiz("Une question hors du cours ?", "Peut-être") +
+       "]}]}");
+  Post(R"({"AppName":"course_play_demo","UserId":2,"Score":0,"UserProgress":[{"ChapterName":"الختام","ChapterId":2,"Quizes":[)" +
+       quiz(threeAr, "ثلاثة") + "," + quiz("Combien font 2 + 2 ?", "5") + "]}]}");
+  // The teacher's marks: taken where the course has no right answer, refused
+  // where it has one or where nothing can be judged.
+  const std::string csrf = Csrf(*client, headers.begin()->second.substr(11));
+  const auto mark = [&](const std::string& question, const std::string& answer) {
+    auto res = client->Post("/results/key", headers,
+                            EncodeForm({{"app", app}, {"question", question}, {"answer", answer},
+                                        {"csrf", csrf}}),
+                            "application/x-www-form-urlencoded");
+    return res ? res->status : 0;
+  };
+  EXPECT_EQ(mark("Quel format vous aide le plus à apprendre ?", "Les vidéos"), 303);
+  EXPECT_EQ(mark("Combien font 2 + 2 ?", "4"), 303);
+  EXPECT_EQ(mark("Que coûte l'aide de l'expert ?", "Rien"), 409);
+  EXPECT_EQ(mark(slider, slider), 409);
+
+  struct Case {
+    std::string question, answer, right, share;
+  };
+  const std::vector<Case> cases = {
+      {"Combien de niveaux de badges chaque sous-chapitre offre-t-il ?", "Trois", "oui", "1/1 (100 %)"},
+      {"Que coûte l'aide de l'expert ?", "Rien", "non", "0/1 (0 %)"},
+      {"Quelle image montre le travail en équipe ?", "L'équipe", "oui", "1/1 (100 %)"},
+      {slider, "(position du curseur non enregistrée)", "non évaluable", "—"},
+      {"Quel format vous aide le plus à apprendre ?", "Les vidéos", "oui", "1/1 (100 %)"},
+      {"Combien font 2 + 2 ?", "4", "oui", "1/2 (50 %)"},
+      {"Combien font 2 + 2 ?", "5", "non", "1/2 (50 %)"},
+      {"Une question hors du cours ?", "Peut-être", "", "—"},
+      {threeAr, "ثلاثة", "oui", "1/1 (100 %)"},
+  };
+  const auto answers = Export("csv", "answers");
+  EXPECT_EQ(answers, Export("xlsx", "answers"));
+  ASSERT_EQ(answers.size(), cases.size() + 1);
+  for (const Case& c : cases) {
+    const auto row = std::find_if(answers.begin(), answers.end(), [&](const auto& r) {
+      return r.size() == 6 && r[0] == c.question && r[1] == c.answer;
+    });
+    ASSERT_NE(row, answers.end()) << c.question << " / " << c.answer;
+    EXPECT_EQ((*row)[2], c.right) << c.question << " / " << c.answer;
+    EXPECT_EQ((*row)[5], c.share) << c.question << " / " << c.answer;
+  }
+  // The page: a mark button only where the teacher may mark.
+  const std::string page = Section(Get("/results/course?app=" + app)->body, "answers");
+  int buttons = 0;
+  for (size_t at = 0; (at = page.find("Marquer juste</button>", at)) != std::string::npos; ++at)
+    ++buttons;
+  EXPECT_EQ(buttons, 2);  // 2 + 2 = 5 (to move the mark), and the question outside the course
+  EXPECT_NE(page.find("<span class=\"right\">✓ juste</span> <span class=\"note\">(marquée)"),
+            std::string::npos);
+
+  // The learners: the course language, and the right first answers out of
+  // those judged (the slider and the question outside the course are not).
+  const auto learners = Export("csv", "learners");
+  EXPECT_EQ(learners, Export("xlsx", "learners"));
+  ASSERT_EQ(learners.size(), 3u);
+  EXPECT_EQ(learners[0][5], "right_first_answers");
+  EXPECT_EQ(learners[0][6], "judged_answers");
+  EXPECT_EQ(std::vector<std::string>(learners[1].begin() + 2, learners[1].begin() + 7),
+            (std::vector<std::string>{"fr", "Pour finir", "7", "4", "5"}));
+  EXPECT_EQ(std::vector<std::string>(learners[2].begin() + 2, learners[2].begin() + 7),
+            (std::vector<std::string>{"ar", "الختام", "2", "1", "2"}));
+  EXPECT_NE(Get("/results/course?app=" + app + "&learners_sort=-right")->body.find("<tbody><tr><td><a class=\"learner\" href=\"/results/learner?app=1&amp;user=1\""),
+            std::string::npos);
+
+  // The learner's page judges its answers the same way.
+  const auto mine = Export("csv", "learner_answers", "&user=1");
+  ASSERT_EQ(mine.size(), 8u);
+  for (size_t i = 1; i < mine.size(); ++i) {
+    const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& k) {
+      return k.question == mine[i][2] && k.answer == mine[i][3];
+    });
+    ASSERT_NE(c, cases.end()) << mine[i][2] << " / " << mine[i][3];
+    EXPECT_EQ(mine[i][4], c->right) << mine[i][2];
+  }
+  const std::string learnerPage = Get("/results/learner?app=" + app + "&user=1")->body;
+  EXPECT_NE(learnerPage.find("<dt>Bonnes premières réponses</dt><dd>4 sur 5 jugées (7 répondues)</dd>"),
+            std::string::npos);
 }
 
 TEST_P(ResultsExportTest, ExportsKeepThePagesFiltersAndOrderButNotItsPage) {

@@ -149,15 +149,16 @@ TEST_P(ResultsTest, EachTableDownloadsAsCsvWithTheTextsAsTyped) {
     return IsoLocalTime(One("SELECT received_at FROM user_data WHERE user_id = $1", {int64_t{user}}));
   };
   EXPECT_EQ(csv("learners"),
-            "user_id,email,language,chapter,questions_answered,score,last_record_at (" +
-                ServerZone() + ")\r\n1," + std::string(kEmail) + ",,Aller plus loin,1,4," + local(1) +
-                "\r\n2,karim@example.org,,Les bases,1,0," + local(2) + "\r\n");
+            "user_id,email,language,chapter,questions_answered,right_first_answers,judged_answers,"
+            "last_record_at (" +
+                ServerZone() + ")\r\n1," + std::string(kEmail) + ",,Aller plus loin,1,1,1," +
+                local(1) + "\r\n2,karim@example.org,,Les bases,1,0,1," + local(2) + "\r\n");
   EXPECT_EQ(csv("answers"),
             "question,answer,right,first_answers,sent,share_right_first\r\n"
             "Combien font 2 + 2 ?,4,oui,1,0,1/2 (50 %)\r\n"
             "Combien font 2 + 2 ?,5,non,1,0,1/2 (50 %)\r\n"
-            "Quelle est la capitale du Maroc ?,Casablanca,non,0,1,—\r\n"
-            "Quelle est la capitale du Maroc ?,Rabat,non,2,2,—\r\n");
+            "Quelle est la capitale du Maroc ?,Casablanca,,0,1,—\r\n"
+            "Quelle est la capitale du Maroc ?,Rabat,,2,2,—\r\n");
   const std::string freeText = csv("free_text");
   EXPECT_NE(freeText.find("121,CM2 B,\"J'ai aimé <b>les quiz</b>, \"\"vraiment\"\"\","),
             std::string::npos)
@@ -263,14 +264,17 @@ TEST_P(ResultsTest, TheCourseGivesThePostedNumbersTheirQuestionTexts) {
        {R"({"secret":")" + s + R"(","questionId":222,"groupName":"CM2 B","selectedAnswer":"Apprendre"})",
         R"({"secret":")" + s + R"(","questionId":223,"groupName":"CM2 B","selectedAnswer":"4"})"})
     ASSERT_EQ(PostForm("/admin/json.php", {{"jsonContent", json}})->status, 200);
-  auto survey = PostForm("/app_dev.php/api/training_quiz_response",
-                         {{"login", "karim@example.org"},
-                          {"password", "kalimat sirr"},
-                          {"appId", std::to_string(kAppId)},
-                          {"quizId", "2"},
-                          {"score", "4"},
-                          {"response", Base64Encode("4")}});
-  ASSERT_EQ(survey->body, "ok");
+  for (const auto& [quizId, response] :
+       {std::pair{"1", "Un peu"}, {"2", "4"}, {"3", "Des exemples"}}) {
+    auto survey = PostForm("/app_dev.php/api/training_quiz_response",
+                           {{"login", "karim@example.org"},
+                            {"password", "kalimat sirr"},
+                            {"appId", std::to_string(kAppId)},
+                            {"quizId", quizId},
+                            {"score", "4"},
+                            {"response", Base64Encode(response)}});
+    ASSERT_EQ(survey->body, "ok");
+  }
   auto client = Client();
   httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
   const std::string app = std::to_string(kAppId);
@@ -290,6 +294,44 @@ TEST_P(ResultsTest, TheCourseGivesThePostedNumbersTheirQuestionTexts) {
       << csv->body;
   // An id the course does not have keeps its number alone.
   EXPECT_NE(csv->body.find("131,,4,"), std::string::npos);
+  // The ratings' averages name their questions.
+  EXPECT_NE(page->body.find("« Notez ce parcours » (223) : 4,0 étoiles en moyenne (1 notes)."),
+            std::string::npos);
+  // Every survey entry: the rating's question is the course's, the
+  // questionnaire's and the input's are the scene's panels', in each
+  // language's labels.
+  const std::string survey =
+      client->Get(("/results/course.csv?app=" + app + "&table=survey").c_str(), h)->body;
+  for (const std::string& entry :
+       {std::string("\"1\n[fr] Ce parcours vous a-t-il aidé dans votre travail ?\n[en] Has this "
+                    "course helped you in your work?\n[ar] هل ساعدك هذا المسار في عملك؟\",2,"),
+        std::string("\"2\n[fr] Quelle note donnez-vous au parcours ?\n[en] How would you rate the "
+                    "course?\n[ar] ما تقييمك للدورة؟\",2,"),
+        std::string("\"3\n[fr] Que faudrait-il ajouter au parcours ?\n[en] What should the course "
+                    "add?\n[ar] ماذا يجب أن يضاف إلى المسار؟\",2,")})
+    EXPECT_NE(survey.find(entry), std::string::npos) << entry << "\n" << survey;
+  // The learner's own page names them the same way.
+  const std::string learner =
+      client->Get(("/results/learner?app=" + app + "&user=2").c_str(), h)->body;
+  EXPECT_NE(learner.find("<span class=\"qtext\" lang=\"ar\" dir=\"auto\">ماذا يجب أن يضاف إلى المسار؟</span>"),
+            std::string::npos);
+}
+
+// Without the course the server cannot tell a learner's language nor judge
+// its answers by a key: the learners' table says so instead of leaving the
+// cells silently empty.
+TEST_P(ResultsTest, WithoutTheCourseTheLearnersTableSaysWhyTheLanguageIsUnknown) {
+  Seed();
+  auto client = Client();
+  httplib::Headers h{{"Cookie", "cs_session=" + LoginCookie(*client)}};
+  const std::string body =
+      client->Get(("/results/course?app=" + std::to_string(kAppId)).c_str(), h)->body;
+  const size_t at = body.find("<section id=\"learners\">");
+  ASSERT_NE(at, std::string::npos);
+  const std::string learners = body.substr(at, body.find("</section>", at) - at);
+  EXPECT_NE(learners.find("Le serveur ne connaît pas le cours (courseserver courses add FICHIER)"),
+            std::string::npos);
+  EXPECT_NE(learners.find("amina@example.org</a></td><td>—</td>"), std::string::npos) << learners;
 }
 
 TEST_P(ResultsTest, ACourseWithErrorsOrNoApplicationIsRefusedWithTheReason) {

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -213,6 +215,77 @@ std::string RawSocket::ReadFor(int ms, const std::string& until) {
     all.append(buf, n);
   }
   return all;
+}
+
+Child SpawnProgram(const std::string& exe, const std::vector<std::string>& args,
+                   const std::string& outputFile) {
+  int in[2], err[2];
+  EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const int file =
+      outputFile.empty() ? -1 : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  Child c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    dup2(in[0], 0);
+    dup2(file >= 0 ? file : err[1], 2);
+    dup2(file >= 0 ? file : err[1], 1);
+    std::vector<char*> argv;
+    std::string program = exe;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(err[1]);
+  c.in = in[1];
+  c.out = err[0];
+  if (file >= 0) {
+    close(file);
+    close(c.out);
+    c.out = -1;
+  }
+  return c;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadAll(int fd) {
+  std::string all;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, n);
+  return all;
+}
+
+std::string ReadLineStarting(int fd, const std::string& text) {
+  std::string all;
+  char buf[512];
+  pollfd p{fd, POLLIN, 0};
+  while (all.find(text) == std::string::npos && poll(&p, 1, 10000) > 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    all.append(buf, n);
+  }
+  return all;
+}
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
 }
 
 }  // namespace cp::server::test

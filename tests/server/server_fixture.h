@@ -7,6 +7,8 @@
 //   ServerTest       fixture parameterised on the backend; starts the server
 //   PostForm         a URL-encoded POST with optional Idempotency-Key
 //   RawSocket        a connection for clients that misbehave
+//   SpawnProgram     a program as a child process (courseserver, a load balancer)
+//   FreePort         a port on 127.0.0.1 that was free a moment ago
 //
 // PostgreSQL comes from the environment set by scripts/test.sh
 // (CP_TEST_PG_HOST, CP_TEST_PG_PORT); without it those cases are skipped
@@ -110,6 +112,25 @@ class RawSocket {
   int fd_ = -1;
   bool connected_ = false;
 };
+
+// A child process, with its standard input and its output (standard output
+// and error together) as pipes; `out` is -1 when the output goes to a file.
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+};
+// Runs `exe` with `args`; its output goes to `outputFile` when one is named
+// (a long-running child that no one reads must not fill a pipe).
+Child SpawnProgram(const std::string& exe, const std::vector<std::string>& args,
+                   const std::string& outputFile = "");
+// Waits for the child's end: its exit status, or 128 + the signal that ended it.
+int WaitExit(pid_t pid);
+// Everything read from `fd` until its end.
+std::string ReadAll(int fd);
+// What is read from `fd` until `text` shows (or 10 s pass without output).
+std::string ReadLineStarting(int fd, const std::string& text);
+
+int FreePort();
 
 // The demo application, one enrolled learner and the content secret every
 // content test uses. The id is the demo scene's (its login panel's appId,

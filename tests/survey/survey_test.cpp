@@ -110,6 +110,8 @@ class SurveyTest : public test::EngineTest {
     auto* login = scene().FindPath("/Canvas/Login")->GetComponent<LoginPanel>();
     // A login that succeeded in this run.
     LoginPanel::UserId = "42";
+    LoginPanel::RunEmail.clear();  // another test's login
+    LoginPanel::RunPassword.Clear();
     login->Email = "anna@example.org";
     login->Password = SecretText("pw");
   }

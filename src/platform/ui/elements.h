@@ -80,6 +80,10 @@ constexpr auto EnumNames(HitShape) {
 // size; what still does not fit is cut with an ellipsis (the player), and the
 // course checker says which.
 inline constexpr float kSmallestTextScale = 0.7f;
+// At a text size above 100 % a text's box grows to hold it, up to this many
+// times its authored width or height (the player; the course checker warns
+// about a text that needs more).
+inline constexpr float kMostTextBoxGrowth = 2.0f;
 
 class Text : public Component {
  public:

@@ -116,7 +116,7 @@ class Planner {
       const Pending next = std::move(pending_.back());
       pending_.pop_back();
       // An object destroyed since the last slice is gone from the plan too.
-      if (const GameObject* o = next.object.get()) VisitObject(*o, next.underCanvas);
+      if (const GameObject* o = Resolve(next)) VisitObject(*o, next.underCanvas);
       if (n % 64 == 0 && Clock::now() >= until) break;
     }
     found.insert(found.end(), out_.begin() + static_cast<ptrdiff_t>(emitted_), out_.end());
@@ -173,14 +173,16 @@ class Planner {
 
   // One object; its children are walked next (in order).
   void VisitObject(const GameObject& o, bool underCanvas) {
-    if (!underCanvas) underCanvas = o.GetComponent<Canvas>() != nullptr;
+    // Only a subtree that holds a canvas may have one here.
+    if (!underCanvas && o.SubtreeHas(Canvas::kInSubtree))
+      underCanvas = o.GetComponent<Canvas>() != nullptr;
     for (const auto& c : o.components()) {
-      if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+      if (const auto* text = ComponentCast<const Text>(c.get())) {
         PlannedFont font{text->font.path, text->size, text->bold, text->italic};
         if (underCanvas && fontsSeen_.insert(font).second) fonts_.push_back(std::move(font));
         continue;
       }
-      if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+      if (const auto* image = ComponentCast<const Image>(c.get())) {
         if (underCanvas)
           Add(image->picture.path, o.WorldRect(), !image->preserveAspect,
               o.activeInHierarchy() ? 0 : 1);
@@ -188,8 +190,11 @@ class Planner {
       }
       VisitComponent(*c);
     }
+    if (o.children().empty()) return;
+    const size_t parent = parents_.size();
+    parents_.emplace_back(const_cast<GameObject*>(&o));
     for (size_t i = o.children().size(); i-- > 0;)
-      pending_.push_back({o.children()[i].get(), underCanvas});
+      pending_.push_back({nullptr, underCanvas, parent, o.children()[i].get(), i});
   }
 
   // Walks one value of a component: the pictures it holds (own values only)
@@ -340,14 +345,35 @@ class Planner {
     }
   }
 
+  // An object still to walk: a root or a template, or a child of a walked
+  // object (found at `index` when its parent's children were listed). A child is
+  // named by its parent's reference, not one of its own: a course's tens of
+  // thousands of objects are walked without a reference made to each.
   struct Pending {
-    Ref<GameObject> object;
+    Ref<GameObject> object;  // a root or a template
     bool underCanvas = false;
+    size_t parent = 0;                  // in parents_, for a child
+    const GameObject* child = nullptr;  // compared only, followed once found
+    size_t index = 0;
   };
+
+  // The object a pending entry names, or null when it is gone: a child is
+  // looked for among its parent's children, where it was or elsewhere.
+  const GameObject* Resolve(const Pending& p) const {
+    if (!p.child) return p.object.get();
+    const GameObject* o = parents_[p.parent].get();
+    if (!o) return nullptr;
+    const auto& children = o->children();
+    if (p.index < children.size() && children[p.index].get() == p.child) return p.child;
+    for (const auto& c : children)
+      if (c.get() == p.child) return p.child;
+    return nullptr;
+  }
 
   const Scene& scene_;
   bool begun_ = false;
   std::vector<Pending> pending_;  // objects still to walk, the next one last
+  std::vector<Ref<GameObject>> parents_;  // the objects walked that have children
   std::vector<PlannedPicture> out_;
   std::vector<PlannedFont> fonts_;  // found since the last Step
   std::set<PlannedFont> fontsSeen_;

@@ -496,6 +496,14 @@ int WithSaveProblem(int code) {
 }  // namespace
 
 void Player::WaitForWorkAtQuit() {
+  // The statistics end with the last frame played: the waits of the quit
+  // for the disk and the network are no frame a learner sees. Their line is
+  // printed once those are done.
+  std::string frameSummary;
+  if (options_.frameStats) {
+    stats_.EndFrame();
+    frameSummary = stats_.Summary();
+  }
   xapi::Terminated();
   // The files first: every save handed over is written, unless the disk
   // hangs beyond the bound (each file then keeps its old or its new content).
@@ -509,10 +517,7 @@ void Player::WaitForWorkAtQuit() {
     Outbox::Get().Pump();
     Outbox::Get().Drain(kQuitWaitForPosts, [] { Engine::Get().Tick(Engine::kFixedStep); });
   }
-  if (options_.frameStats) {
-    stats_.EndFrame();
-    std::cout << stats_.Summary() << std::endl;
-  }
+  if (options_.frameStats) std::cout << frameSummary << std::endl;
 }
 
 void Player::ShowSaveProblem() {

@@ -288,6 +288,13 @@ void PointerInput::UpdateButtonLooks() {
   GameObject* hovered = hovered_.get();
   GameObject* pointerPressed = down_ && !dragging_ ? pressed_.get() : nullptr;
   GameObject* keyPressed = keyPressed_.get();
+  // A lit button that is still active but no longer on screen (a list's
+  // row scrolled out of view, which the visuals leave out) goes back to
+  // normal, as it would on screen with the pointer elsewhere.
+  for (const Ref<Button>& ref : lit_)
+    if (Button* button = ref.get(); button && button->gameObject()->activeInHierarchy())
+      button->SetInputState(false, false);
+  lit_.clear();
   for (const Visual& v : visuals_) {
     for (auto& c : v.object->components()) {
       auto* button = dynamic_cast<Button*>(c.get());
@@ -295,7 +302,9 @@ void PointerInput::UpdateButtonLooks() {
       GameObject* o = v.object;
       // Pressed while the pointer that pressed it is still over it.
       bool pressed = (o == pointerPressed && o == hovered) || o == keyPressed;
-      button->SetInputState(o == hovered || o == ring, pressed);
+      bool highlighted = o == hovered || o == ring;
+      button->SetInputState(highlighted, pressed);
+      if (highlighted || pressed) lit_.emplace_back(button);
     }
   }
 }

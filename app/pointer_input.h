@@ -131,6 +131,8 @@ class PointerInput {
   void UpdateButtonLooks();
 
   std::vector<Visual> visuals_;
+  // The buttons shown hovered or pressed by the last UpdateButtonLooks.
+  std::vector<Ref<Button>> lit_;
   Ref<GameObject> hovered_;
   Ref<GameObject> pressed_;
   Ref<Slider> slider_;

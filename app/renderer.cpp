@@ -972,18 +972,23 @@ void Renderer::DrawImage(const Image& image, const Visual& v) {
   if (alpha <= 0) return;
   PixelRect p = view_.ToOutput(v.rect);
   if (p.w <= 0 || p.h <= 0) return;
+  // Wholly outside its clip (a list's row just out of view, kept for its
+  // texts' sake), a picture draws nothing: it is not copied.
+  const bool clippedOut = !Shows(p, view_.ToOutput(Intersect(v.clip, {-1e5f, -1e5f, 2e5f, 2e5f})),
+                                 view_.outputSize());
   if (image.picture.empty()) {
-    FillRect(v.rect, color, v.alpha);
+    if (!clippedOut) FillRect(v.rect, color, v.alpha);
     return;
   }
   auto it = pictures_.find(PictureKey(image.picture.path, v.rect, !image.preserveAspect));
   Picture* pic = it != pictures_.end() ? it->second : nullptr;
   if (!pic || !pic->texture) {
     // A picture that cannot be loaded shows as its colour, so the layout stays visible.
-    FillRect(v.rect, color, v.alpha);
+    if (!clippedOut) FillRect(v.rect, color, v.alpha);
     return;
   }
   pic->lastUsed = frame_;
+  if (clippedOut) return;
   SDL_Texture* tex = pic->texture;
   const int tw = pic->w, th = pic->h;
   SDL_Rect dst{p.x, p.y, p.w, p.h};

@@ -126,11 +126,14 @@ struct Frames {
 };
 
 // Plays the tour in `data` (with `course`, when given) and reads the
-// --frame-stats line.
+// --frame-stats line. Its posts go where nothing listens (refused at once), so
+// that a courseserver running on the default address does not change the tour.
 Frames PlayTour(const fs::path& data, const std::string& course, std::string& error) {
   const std::string out = (data / "stats.txt").string();
   const std::string cmd = "'" CP_COURSEPLAY "' --offscreen --seed 1 --frame-stats " +
                           (course.empty() ? std::string() : "--course '" + course + "' ") +
+                          "--content-server http://127.0.0.1:1 --account-server "
+                          "http://127.0.0.1:1 --training-server http://127.0.0.1:1 " +
                           "--data-dir '" + (data / "data").string() +
                           "' --script '" CP_SOURCE_DIR "/content/scripts/tour.txt' >'" + out +
                           "' 2>/dev/null";

@@ -248,6 +248,9 @@ void CourseServer::Install() {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - requestStart)
                         .count(),
                     delivers, res.has_header("Idempotent-Replayed"));
+    // A balancer asks /healthz twice a second: its answered checks would bury
+    // the learners' requests, so only a failed one is written (all are counted).
+    if (req.path == "/healthz" && res.status == 200) return;
     WriteAccessLog(ToJson(line));
   });
   s.set_exception_handler(

@@ -21,11 +21,7 @@ namespace cp {
 
 namespace {
 // Maps a point of an object's own unscaled frame (0..size) to canvas units.
-struct Frame {
-  Vec2 origin{0, 0};
-  Vec2 scale{1, 1};
-  Vec2 size{0, 0};
-};
+using Frame = GameObject::LayoutFrame;
 
 Vec2 Mul(Vec2 a, Vec2 b) {
   return {a.x * b.x, a.y * b.y};
@@ -50,12 +46,15 @@ Placement Place(const GameObject& o, const Frame& parent) {
   return p;
 }
 
-Frame FrameOf(const GameObject& o) {
-  Frame parent = ParentFrame(o);
+Frame FrameWithin(const GameObject& o, const Frame& parent) {
   Placement p = Place(o, parent);
   Vec2 originLocal = p.pivotLocal - Mul(Mul(o.rect.pivot, p.size), o.rect.localScale);
   return {parent.origin + Mul(originLocal, parent.scale), Mul(parent.scale, o.rect.localScale),
           p.size};
+}
+
+Frame FrameOf(const GameObject& o) {
+  return FrameWithin(o, ParentFrame(o));
 }
 
 Frame ParentFrame(const GameObject& o) {
@@ -77,9 +76,20 @@ bool GameObject::IsMirrored() const {
 }
 
 Rect GameObject::WorldRect() const {
-  Frame f = FrameOf(*this);
+  return WorldRectOf(FrameOf(*this), IsMirrored());
+}
+
+GameObject::LayoutFrame GameObject::ParentLayoutFrame() const {
+  return ParentFrame(*this);
+}
+
+GameObject::LayoutFrame GameObject::LayoutFrameWithin(const LayoutFrame& parent) const {
+  return FrameWithin(*this, parent);
+}
+
+Rect GameObject::WorldRectOf(const LayoutFrame& f, bool mirrored) const {
   Rect r{f.origin.x, f.origin.y, f.size.x * f.scale.x, f.size.y * f.scale.y};
-  if (IsMirrored()) r.x = CanvasWidth(*this) - r.x - r.w;
+  if (mirrored) r.x = CanvasWidth(*this) - r.x - r.w;
   return r;
 }
 

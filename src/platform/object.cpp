@@ -11,7 +11,19 @@
 namespace cp {
 
 const TypeInfo* Component::type() const {
-  if (!type_) type_ = Registry().Find(typeid(*this));
+  if (!type_) {
+    // A course's components come in runs of one class (its cases'): the
+    // last class found is remembered, sparing most lookups in the registry.
+    thread_local const std::type_info* lastClass = nullptr;
+    thread_local const TypeInfo* lastType = nullptr;
+    const std::type_info& cls = typeid(*this);
+    if (&cls == lastClass) {
+      type_ = lastType;
+    } else if ((type_ = Registry().Find(cls))) {
+      lastClass = &cls;
+      lastType = type_;
+    }
+  }
   return type_;
 }
 

@@ -267,6 +267,20 @@ class GameObject : public Object {
   // shows at x' = W - x - w of its authored place (W the canvas width).
   // Anchors, pivots, anchored and local positions and sizes stay as authored.
   Rect WorldRect() const;
+  // Where an object's own unscaled rectangle lies on the canvas (as
+  // authored: before mirroring), and its scale. A walk down the hierarchy
+  // finds each object's from its parent's (LayoutFrameWithin), instead of
+  // working each one out again from the root.
+  struct LayoutFrame {
+    Vec2 origin{0, 0};
+    Vec2 scale{1, 1};
+    Vec2 size{0, 0};
+  };
+  // The frame a root is placed in: the canvas of its scene.
+  LayoutFrame ParentLayoutFrame() const;
+  LayoutFrame LayoutFrameWithin(const LayoutFrame& parent) const;
+  // WorldRect() from the object's own frame; `mirrored` is IsMirrored().
+  Rect WorldRectOf(const LayoutFrame& own, bool mirrored) const;
   // Whether the object shows mirrored: its scene reads right to left and
   // neither it nor a parent opts out.
   bool IsMirrored() const;

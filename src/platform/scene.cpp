@@ -140,6 +140,16 @@ void CollectSteps(const GameObject& o, std::vector<Ref<Component>>& list) {
   for (auto& child : o.children())
     if (child->activeSelf()) CollectSteps(*child, list);
 }
+
+// The enabled components with lifecycle steps on `o` and beneath it, off
+// objects' included, in pre-order; subtrees with none are not walked.
+void CollectEnabledSteps(const GameObject& o, std::vector<Ref<Component>>& list) {
+  if (!o.MayHaveSteps()) return;
+  for (auto& c : o.components())
+    if (c->HasSteps() && c->IsActiveAndEnabled()) list.emplace_back(c.get());
+  if (!o.BeneathHas(GameObject::kMayHaveSteps)) return;
+  for (auto& child : o.children()) CollectEnabledSteps(*child, list);
+}
 }  // namespace
 
 std::vector<Ref<Component>> Scene::TakeSteps(GameObject* object) {
@@ -183,25 +193,28 @@ void Scene::Activate(GameObject* object) {
 }
 
 void Scene::Deactivate(GameObject* object, DeactivateFor why) {
-  // A component without steps may still own timed sequences (started by a
-  // call from elsewhere): they end with its object too.
   std::vector<Ref<Component>> list;
-  object->Visit(IncludeInactive::Yes, [&](const GameObject& o) {
-    for (auto& c : o.components())
-      if (c->enabled_ || !c->HasSteps()) list.emplace_back(c.get());
-    return true;
-  });
+  CollectEnabledSteps(*object, list);
+  // A disable step may switch the object on again; its components then stay
+  // enabled. An object being destroyed is still active: all of it goes off.
+  auto off = [&](const Component& c) {
+    return why == DeactivateFor::Destroy || !c.gameObject()->activeInHierarchy();
+  };
   for (auto& ref : list) {
     Component* c = ref.get();
-    const bool steps = c && c->HasSteps();
-    if (!c || (steps && !c->enabled_)) continue;
-    // A disable step may switch the object on again; its components then stay
-    // enabled. An object being destroyed is still active: all of it goes off.
-    if (why == DeactivateFor::Switch && c->gameObject()->activeInHierarchy()) continue;
-    if (steps) c->enabled_ = false;
+    if (!c || !c->enabled_ || !off(*c)) continue;
+    c->enabled_ = false;
     engine().scheduler().StopOwnedBy(c);
-    if (steps) c->OnDisable();
+    c->OnDisable();
   }
+  // A component without steps may still own timed sequences (started by a
+  // call from elsewhere): they end with its object too. Looked for among the
+  // running sequences, a handful, not among the thousands of components of
+  // a switched-off subtree (none can start one on an object that is off).
+  engine().scheduler().StopOwnedWhere([&](const Component& owner) {
+    return !owner.HasSteps() && owner.gameObject() && owner.gameObject()->IsDescendantOf(object) &&
+           off(owner);
+  });
 }
 
 void Scene::RunPendingStarts() {

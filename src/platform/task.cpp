@@ -207,6 +207,13 @@ void Scheduler::StopOwnedBy(const Component* owner) {
   Sweep();
 }
 
+void Scheduler::StopOwnedWhere(const std::function<bool(const Component& owner)>& stop) {
+  bool any = false;
+  for (Entry& e : entries_)
+    if (e.owner && !e.ownerAlive.expired() && !e.stopped && stop(*e.owner)) any = e.stopped = true;
+  if (any) Sweep();
+}
+
 void Scheduler::StopAll() {
   for (Entry& e : entries_) e.stopped = true;
   Sweep();

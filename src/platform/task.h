@@ -167,6 +167,8 @@ class Scheduler {
   void ResumeDue(double now, uint64_t frame);
   // Ends the sequences of one owner (deferred while one of them is running).
   void StopOwnedBy(const Component* owner);
+  // Ends the sequences whose owner (still there) `stop` says should end.
+  void StopOwnedWhere(const std::function<bool(const Component& owner)>& stop);
   void StopAll();
   size_t Count() const;
   // The engine time from which a sequence may be due: `now` when one waits

@@ -231,5 +231,54 @@ TEST_F(PointerTest, ScrollViewScrollsByWheelAndDragAndADragIsNotAClick) {
   EXPECT_EQ(far, 1);
 }
 
+// A long list: only the rows in its view (and those just beside it, whose
+// texts may spill in) are on screen; scrolling brings the others, which then
+// take taps; a row hovered and then scrolled away shows normal again.
+TEST_F(PointerTest, ALongListHasOnlyTheRowsInViewOnScreen) {
+  GameObject* view = Box("List", {0, 0, 400, 300});
+  auto* scroll = view->AddComponent<ScrollView>();
+  scroll->horizontal = false;
+  scroll->vertical = true;
+  GameObject* content = scene().CreateObject("Content", view);
+  content->rect.sizeDelta = {400, 100 * 200};
+  scroll->content = content;
+  std::vector<int> clicks(200);
+  std::vector<Button*> rows;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "Row" + std::to_string(i);
+    rows.push_back(MakeButton(name.c_str(), {0, 100.0f * i, 400, 100}, &clicks[i], content));
+    Box("Label", {10, 10, 380, 80}, rows.back()->gameObject())->AddComponent<Text>()->text = name;
+  }
+  scene().Start();
+  scroll->ApplyToContent();
+  auto onScreen = [&] {
+    std::vector<Visual> visuals;
+    CollectVisuals(scene(), visuals);
+    std::vector<int> shown;
+    for (int i = 0; i < 200; ++i)
+      if (FindVisual(visuals, rows[i]->gameObject())) {
+        shown.push_back(i);
+        // A row comes with what it holds.
+        EXPECT_NE(FindVisual(visuals, rows[i]->gameObject()->FirstChild()), nullptr) << i;
+      }
+    return shown;
+  };
+  // Rows 0-2 fill the view; 3 and 4 lie within a row's height below it.
+  EXPECT_EQ(onScreen(), (std::vector<int>{0, 1, 2, 3, 4}));
+
+  input.Move(scene(), {200, 150});  // over row 1
+  input.Sync(scene());
+  EXPECT_EQ(rows[1]->State(), SelectionState::Highlighted);
+
+  scroll->verticalNormalizedPosition = 0.5f;  // 9850 of the 19700 that overflow
+  scroll->ApplyToContent();
+  input.Sync(scene());
+  EXPECT_EQ(onScreen(), (std::vector<int>{97, 98, 99, 100, 101, 102}));
+  EXPECT_EQ(rows[1]->State(), SelectionState::Normal);
+  Tap({200, 160});  // 9850 + 160: row 100
+  EXPECT_EQ(clicks[100], 1);
+  EXPECT_EQ(clicks[1], 0);
+}
+
 }  // namespace
 }  // namespace cp::player

@@ -99,7 +99,9 @@ TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
   auto login = PostForm("/api/login",
                         {{"login", kEmail}, {"password", kPassword}, {"appName", kApp}}, "k-1");
   ASSERT_TRUE(login) << httplib::to_string(login.error());
-  ASSERT_TRUE(Client()->Get("/healthz?token=abc"));
+  // A health check that is answered is not written: a balancer asks often.
+  ASSERT_EQ(Client()->Get("/healthz")->status, 200);
+  ASSERT_TRUE(Client()->Get("/results/login?token=abc"));
   // A line is written once its reply has gone: wait for both lines, not for time.
   ASSERT_TRUE(server_->WaitForAccessLines(2, std::chrono::seconds(60)));
   StopServer();
@@ -108,7 +110,7 @@ TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2u);
   // The two may come in either order.
-  if (lines[0].find("/healthz") != std::string::npos) std::swap(lines[0], lines[1]);
+  if (lines[0].find("/results/login") != std::string::npos) std::swap(lines[0], lines[1]);
   const std::string& loginLine = lines[0];
   EXPECT_NE(
       loginLine.find(R"("remote":"127.0.0.1","method":"POST","path":"/api/login","status":200)"),
@@ -116,7 +118,9 @@ TEST_P(OperationTest, TheAccessLogHasOneJsonLinePerRequestWithoutSecrets) {
       << loginLine;
   EXPECT_NE(loginLine.find(R"("requestId":"k-1")"), std::string::npos);
   EXPECT_EQ(loginLine.find("passe"), std::string::npos);
-  EXPECT_NE(lines[1].find(R"("path":"/healthz")"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(R"("method":"GET","path":"/results/login","status":200)"),
+            std::string::npos)
+      << lines[1];
   EXPECT_EQ(lines[1].find("abc"), std::string::npos);
 }
 

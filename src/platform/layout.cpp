@@ -63,6 +63,21 @@ Frame ParentFrame(const GameObject& o) {
   return {{0, 0}, {1, 1}, canvas};
 }
 
+// The unscaled size alone, as FrameOf(o).size gives it: a fixed-size object
+// (its anchors together) needs nothing of its parent, and no ancestor's origin
+// or scale is worked out on the way up.
+Vec2 SizeOf(const GameObject& o) {
+  const RectTransform& r = o.rect;
+  if (r.anchorMin.x == r.anchorMax.x && r.anchorMin.y == r.anchorMax.y)
+    return Vec2{0, 0} + r.sizeDelta + r.textGrowth;
+  Vec2 parentSize;
+  if (o.parent())
+    parentSize = SizeOf(*o.parent());
+  else
+    parentSize = o.scene() ? o.scene()->canvasSize : Vec2{1920, 1080};
+  return Mul(r.anchorMax - r.anchorMin, parentSize) + r.sizeDelta + r.textGrowth;
+}
+
 float CanvasWidth(const GameObject& o) {
   return o.scene() ? o.scene()->canvasSize.x : 1920.0f;
 }
@@ -124,7 +139,7 @@ void GameObject::SetLocalPosition(Vec2 local) {
 }
 
 Vec2 GameObject::Size() const {
-  return Place(*this, ParentFrame(*this)).size;
+  return SizeOf(*this);
 }
 
 Vec2 GameObject::SizeWithin(Vec2 parentSize) const {

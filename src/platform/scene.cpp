@@ -236,9 +236,11 @@ namespace {
 void CollectUpdates(const GameObject& o, std::vector<Ref<Component>>& list) {
   if (!o.activeSelf() || !o.MayUpdate()) return;
   for (auto& c : o.components()) {
-    if (!c->IsActiveAndEnabled() || !c->IsStarted()) continue;
+    // The class first: most components (texts, pictures) have no update, and
+    // asking whether one is active walks up the hierarchy.
     const TypeInfo* t = c->type();
-    if (!t || t->updates) list.emplace_back(c.get());
+    if (t && !t->updates) continue;
+    if (c->IsActiveAndEnabled() && c->IsStarted()) list.emplace_back(c.get());
   }
   for (auto& child : o.children()) CollectUpdates(*child, list);
 }

@@ -153,6 +153,11 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
       if (seen == screen) return count != screen->activations();
     return false;
   };
+  auto shownSinceOverlayOpened = [&](GameObject* screen) {
+    for (auto& [seen, count] : screensBeforeOverlay_)
+      if (seen == screen) return count != screen->activations();
+    return true;
+  };
   // Where a control comes in the scene's own order (visuals are listed in
   // hierarchy order): a group's authored first answer is its first whichever
   // way the screen reads.
@@ -160,11 +165,12 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
     const Visual* v = FindVisual(visuals, o);
     return v ? static_cast<size_t>(v - visuals.data()) : visuals.size();
   };
-  // The main control of the largest screen among the controls on screen;
-  // `onlyNew` keeps the controls that have just appeared. It is the first
-  // control beneath a MainControl in the scene's order, or else the screen's
-  // first control in reading order.
-  auto mainControl = [&](bool onlyNew) -> GameObject* {
+  // Which controls may take the focus as a screen's main control.
+  enum class Among { All, JustAppeared, ScreensShownBehindTheOverlay };
+  // The main control of the largest screen among the controls on screen that
+  // `among` keeps. It is the first control beneath a MainControl in the
+  // scene's order, or else the screen's first control in reading order.
+  auto mainControl = [&](Among among) -> GameObject* {
     GameObject* bestScreen = nullptr;
     float bestArea = -1;
     GameObject* first = nullptr;
@@ -172,8 +178,10 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
     size_t markedAt = 0;
     for (GameObject* o : order_) {
       GameObject* screen = ScreenOf(o, overlay);
-      if (onlyNew && std::binary_search(previous_.begin(), previous_.end(), o) &&
-          !shownAgain(screen))
+      if (among == Among::JustAppeared &&
+          std::binary_search(previous_.begin(), previous_.end(), o) && !shownAgain(screen))
+        continue;
+      if (among == Among::ScreensShownBehindTheOverlay && !shownSinceOverlayOpened(screen))
         continue;
       if (screen != bestScreen) {
         float area = screenArea(screen);
@@ -196,19 +204,30 @@ void KeyboardFocus::Sync(const std::vector<Visual>& visuals) {
   bool focusedShown =
       focused_ && std::binary_search(sorted_.begin(), sorted_.end(), focused_.get());
   if (overlay != overlay_.get()) {
-    // An overlay opens: remember where the focus was; it closes: go back there.
-    if (overlay && !overlay_) beforeOverlay_ = focused_;
+    // An overlay opens: remember where the focus was; it closes: go back
+    // there, unless it led to a screen of its own (a menu's entry), whose
+    // main control then takes the focus.
+    if (overlay && !overlay_) {
+      beforeOverlay_ = focused_;
+      screensBeforeOverlay_ = screens_;
+    }
     GameObject* back = beforeOverlay_.get();
-    if (!overlay && back && std::binary_search(sorted_.begin(), sorted_.end(), back))
+    GameObject* opened = overlay ? nullptr : mainControl(Among::ScreensShownBehindTheOverlay);
+    if (opened)
+      focused_ = opened;
+    else if (!overlay && back && std::binary_search(sorted_.begin(), sorted_.end(), back))
       focused_ = back;
     else
-      focused_ = mainControl(/*onlyNew=*/false);
-    if (!overlay) beforeOverlay_ = nullptr;
+      focused_ = mainControl(Among::All);
+    if (!overlay) {
+      beforeOverlay_ = nullptr;
+      screensBeforeOverlay_.clear();
+    }
     overlay_ = overlay;
-  } else if (GameObject* main = mainControl(/*onlyNew=*/true)) {
+  } else if (GameObject* main = mainControl(Among::JustAppeared)) {
     focused_ = main;
   } else if (!focusedShown) {
-    focused_ = mainControl(/*onlyNew=*/false);
+    focused_ = mainControl(Among::All);
   }
   previous_.swap(sorted_);
   screens_.clear();

@@ -66,6 +66,9 @@ class KeyboardFocus {
   std::vector<std::pair<GameObject*, uint32_t>> screens_;
   Ref<Overlay> overlay_;         // the overlay in front at the last Sync
   Ref<GameObject> beforeOverlay_;  // the focus before it opened
+  // The screens behind the overlay when it opened: one not among them when it
+  // closes (or shown anew since) was opened from it, and takes the focus.
+  std::vector<std::pair<GameObject*, uint32_t>> screensBeforeOverlay_;
   Ref<GameObject> focused_;
   bool ringVisible_ = false;
 };

@@ -38,6 +38,51 @@ TEST_F(HierarchyTest, SetParentKeepsOrResetsTheOnScreenPosition) {
   EXPECT_EQ(a->FirstChild(), b);
 }
 
+// A size is read from the sizes above it: a stretched object's grows with its
+// parents' (text growth included, scales left out), a fixed-size one's does not.
+TEST_F(HierarchyTest, AnObjectsSizeFollowsTheSizesAboveItAndNotTheirScales) {
+  scene().canvasSize = {1000, 500};
+  GameObject* panel = scene().CreateObject("Panel");  // a fixed size, scaled
+  panel->rect.sizeDelta = {400, 200};
+  panel->rect.localScale = {2, 0.5f};
+  panel->rect.textGrowth = {0, 40};
+  GameObject* row = scene().CreateObject("Row");  // stretched across the panel, half its height
+  row->SetParent(panel, false);
+  row->rect.anchorMin = {0, 0};
+  row->rect.anchorMax = {1, 0.5f};
+  row->rect.sizeDelta = {-20, 10};
+  row->rect.localScale = {3, 3};
+  GameObject* badge = scene().CreateObject("Badge");  // fixed inside the row
+  badge->SetParent(row, false);
+  badge->rect.sizeDelta = {30, 30};
+  GameObject* fill = scene().CreateObject("Fill");  // stretched inside the row
+  fill->SetParent(row, false);
+  fill->rect.anchorMin = {0, 0};
+  fill->rect.anchorMax = {1, 1};
+  fill->rect.sizeDelta = {0, 0};
+  fill->rect.textGrowth = {5, 0};
+  scene().Start();
+
+  struct Case {
+    GameObject* object;
+    Vec2 size;
+    Vec2 scale;  // the scales above it and its own, for its rectangle on the canvas
+  };
+  for (const Case& c : {Case{panel, {400, 240}, {2, 0.5f}}, Case{row, {380, 130}, {6, 1.5f}},
+                        Case{badge, {30, 30}, {6, 1.5f}}, Case{fill, {385, 130}, {6, 1.5f}}}) {
+    SCOPED_TRACE(c.object->name.str());
+    EXPECT_FLOAT_EQ(c.object->Size().x, c.size.x);
+    EXPECT_FLOAT_EQ(c.object->Size().y, c.size.y);
+    EXPECT_FLOAT_EQ(c.object->WorldRect().w, c.size.x * c.scale.x);
+    EXPECT_FLOAT_EQ(c.object->WorldRect().h, c.size.y * c.scale.y);
+  }
+  // The panel grows: the stretched row and its fill with it, the badge not.
+  panel->rect.sizeDelta = {600, 200};
+  EXPECT_FLOAT_EQ(row->Size().x, 580);
+  EXPECT_FLOAT_EQ(fill->Size().x, 585);
+  EXPECT_FLOAT_EQ(badge->Size().x, 30);
+}
+
 TEST_F(HierarchyTest, ReparentingUnderAnInactiveParentDisablesTheObject) {
   GameObject* hidden = scene().CreateObject("Hidden");
   hidden->SetActive(false);

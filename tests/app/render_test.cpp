@@ -645,7 +645,13 @@ TEST_F(RenderTest, AFirstFrameThatWaitsForNoPictureDrawsNothingUntilItsPicturesA
   GameObject* bg = Box("Background", {0, 0, 1920, 1080});
   bg->AddComponent<Image>()->color = {1, 1, 1, 1};
   Box("Disc", {0, 0, 1920, 1080})->AddComponent<Image>()->picture.path = Fixture("blue-disc.svg");
+  // The picture threads are held, so that the first frame surely comes before
+  // the picture is rasterized, however the machine schedules them.
+  renderer->HoldPictureWork(true);
   scene().Start();
+  EXPECT_FALSE(renderer->Draw(scene()));
+  EXPECT_TRUE(Near(Pixel(320, 180), {0, 255, 0})) << "nothing is drawn while it is held";
+  renderer->HoldPictureWork(false);
   int held = 0;
   while (!renderer->Draw(scene())) {
     ++held;
@@ -653,7 +659,6 @@ TEST_F(RenderTest, AFirstFrameThatWaitsForNoPictureDrawsNothingUntilItsPicturesA
     ASSERT_LT(held, 100000);
     SDL_Delay(1);
   }
-  EXPECT_GT(held, 0);  // the first frame came before the picture was rasterized
   EXPECT_TRUE(Near(Pixel(320, 180), {30, 80, 200}, 10));
   EXPECT_TRUE(Near(Pixel(2, 2), kWhite));
 }

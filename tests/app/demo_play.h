@@ -33,10 +33,7 @@ inline int PlayDemo(const std::string& folder, const std::string& script, const 
                           "/data' --script '" + path + "'" + kNoServers + " >'" + folder +
                           "/out.txt' 2>&1";
   const int status = std::system(cmd.c_str());
-  std::ifstream in(folder + "/out.txt");
-  std::stringstream s;
-  s << in.rdbuf();
-  output = s.str();
+  output = test::ReadFile(folder + "/out.txt");
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -16,12 +16,7 @@
 namespace cp::player {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadFile;
 
 // The way into the first chapter's cases, in French and in Arabic.
 constexpr const char* kFrenchStart =

@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class WatchTest : public ::testing::Test {
  protected:
@@ -64,7 +58,7 @@ TEST_F(WatchTest, AnEditedCaseTextShowsOnTheSameCase) {
   ASSERT_FALSE(before.empty()) << "no picture case on screen at 2/1/3";
   const GameData at = *GameData::Instance();
 
-  std::string text = ReadAll(course);
+  std::string text = test::ReadFile(course);
   const size_t where = text.find(before);
   ASSERT_NE(where, std::string::npos) << "the shown text is not written as is in the course";
   EXPECT_FALSE(player.CheckForChanges());  // nothing changed yet

@@ -14,12 +14,7 @@
 namespace cp {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadFile;
 
 class PlayerRoadTest : public ::testing::Test {
  protected:

@@ -273,4 +273,16 @@ bool Browser::Screenshot(const std::string& pngPath) {
   return true;
 }
 
+bool LogInToResults(Browser& browser, const std::string& loginUrl, const std::string& name,
+                    const std::string& password, const std::string& before) {
+  return browser.Navigate(loginUrl) &&
+         browser.EvalAndWaitForLoad(before + "document.querySelector('input[name=name]').value = '" +
+                                    name +
+                                    "';"
+                                    "document.querySelector('input[name=password]').value = '" +
+                                    password +
+                                    "';"
+                                    "document.querySelector('form.login button').click(); true");
+}
+
 }  // namespace cp::server::test

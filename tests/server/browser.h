@@ -59,4 +59,10 @@ class Browser {
   std::vector<std::string> events_;  // events read while waiting for an answer
 };
 
+// Opens the results page's login form at `loginUrl`, types the teacher's
+// name and password as a teacher would and sends it, waiting for the next
+// page. `before` is a script run on the form first (a test that spoils it).
+bool LogInToResults(Browser& browser, const std::string& loginUrl, const std::string& name,
+                    const std::string& password, const std::string& before = "");
+
 }  // namespace cp::server::test

@@ -116,13 +116,8 @@ class LoopTest : public ResultsTest {
 
   // The course's results page in `browser`, logged in as the teacher.
   void OpenResultsPage(Browser& browser) {
-    ASSERT_TRUE(browser.Navigate(Url("/results/login"))) << browser.error();
-    ASSERT_TRUE(
-        browser.EvalAndWaitForLoad("document.querySelector('input[name=name]').value = 'prof';"
-                                   "document.querySelector('input[name=password]').value = '" +
-                                   std::string(kAdminPassword) +
-                                   "';"
-                                   "document.querySelector('form.login button').click(); true"));
+    ASSERT_TRUE(LogInToResults(browser, Url("/results/login"), "prof", kAdminPassword))
+        << browser.error();
     ASSERT_TRUE(browser.Navigate(Url("/results/course?app=" + std::to_string(kAppId))));
   }
   // How many cells of the page's table `table` hold exactly `text`.

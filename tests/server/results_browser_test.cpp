@@ -20,13 +20,7 @@ class ResultsBrowserTest : public ResultsTest {
   }
   // Types the admin's login into the form and sends it, as a teacher would.
   void LogIn(const std::string& password = kAdminPassword) {
-    ASSERT_TRUE(browser.Navigate(Url("/results/login"))) << browser.error();
-    ASSERT_TRUE(
-        browser.EvalAndWaitForLoad("document.querySelector('input[name=name]').value = 'prof';"
-                                   "document.querySelector('input[name=password]').value = '" +
-                                   password +
-                                   "';"
-                                   "document.querySelector('form.login button').click(); true"))
+    ASSERT_TRUE(LogInToResults(browser, Url("/results/login"), "prof", password))
         << browser.error();
   }
   std::string Title() { return browser.Eval("document.title").value_or("?"); }
@@ -138,14 +132,8 @@ TEST_P(ResultsBrowserTest, AFormSentWithoutItsCsrfTokenIsRefused) {
   EXPECT_EQ(Count("answer_key"), 0);
   // The login form without its token is refused as well.
   ASSERT_TRUE(browser.ClearCookies());
-  ASSERT_TRUE(browser.Navigate(Url("/results/login")));
-  ASSERT_TRUE(
-      browser.EvalAndWaitForLoad("document.querySelector('input[name=csrf]').remove();"
-                                 "document.querySelector('input[name=name]').value = 'prof';"
-                                 "document.querySelector('input[name=password]').value = '" +
-                                 std::string(kAdminPassword) +
-                                 "';"
-                                 "document.querySelector('form.login button').click(); true"));
+  ASSERT_TRUE(LogInToResults(browser, Url("/results/login"), "prof", kAdminPassword,
+                             "document.querySelector('input[name=csrf]').remove();"));
   EXPECT_EQ(Title(), "Résultats : connexion");
   EXPECT_EQ(browser.Eval("document.querySelector('.error').textContent").value_or("?"),
             "Le formulaire a expiré : veuillez vous reconnecter.");

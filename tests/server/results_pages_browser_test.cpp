@@ -22,13 +22,7 @@ class ResultsPagesBrowserTest : public ResultsTest {
     if (!browser.Start(dir.str() + "/chromium-profile", &why)) GTEST_SKIP() << why;
   }
   void LogIn() {
-    ASSERT_TRUE(browser.Navigate(Url("/results/login"))) << browser.error();
-    ASSERT_TRUE(
-        browser.EvalAndWaitForLoad("document.querySelector('input[name=name]').value = 'prof';"
-                                   "document.querySelector('input[name=password]').value = '" +
-                                   std::string(kAdminPassword) +
-                                   "';"
-                                   "document.querySelector('form.login button').click(); true"))
+    ASSERT_TRUE(LogInToResults(browser, Url("/results/login"), "prof", kAdminPassword))
         << browser.error();
   }
   std::string Js(const std::string& expression) { return browser.Eval(expression).value_or("?"); }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "testkit/engine_fixture.h"
 #include "crypto.h"
 #include "schema.h"
 #include "scrub.h"
@@ -61,11 +62,6 @@ TEST(ScrubTest, CredentialsAreReplacedAndTheRestKeptAsSent) {
   }
 }
 
-// The bytes of a file, or "" when it is missing.
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every form in which the player sends the learner's password.
 std::vector<std::string> PasswordForms() {
@@ -84,7 +80,7 @@ class QuarantineScrubTest : public ServerTest {
   std::string Stored() {
     if (GetParam() == Backend::Sqlite) {
       const std::string& file = testDb_->target();
-      return FileBytes(file) + FileBytes(file + "-wal") + FileBytes(file + "-journal");
+      return cp::test::ReadFile(file) + cp::test::ReadFile(file + "-wal") + cp::test::ReadFile(file + "-journal");
     }
     std::string all;
     SqlResult r = db().With([](SqlConnection& c) { return c.Run("SELECT body FROM quarantine"); });

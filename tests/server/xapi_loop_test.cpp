@@ -23,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "testkit/engine_fixture.h"
 #include "crypto.h"
 #include "platform/settings.h"
 #include "server_fixture.h"
@@ -34,10 +35,7 @@ namespace {
 constexpr const char* kKey = "demo-player";
 constexpr const char* kLrsSecret = "a long LRS secret";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using cp::test::ReadFile;
 
 // The statements the player made, in order: "[info] xapi: VERB OBJECT ID".
 struct Made {

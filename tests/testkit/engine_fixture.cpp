@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "platform/files.h"
@@ -49,6 +51,11 @@ GameObject* Box(Scene& scene, const char* name, Rect r, GameObject* parent) {
 std::string SourceDir() {
   const char* dir = std::getenv("CP_SOURCE_DIR");
   return dir ? dir : ".";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace cp::test

@@ -55,4 +55,7 @@ GameObject* Box(Scene& scene, const char* name, Rect r, GameObject* parent = nul
 // The repository's root (CP_SOURCE_DIR, set by CTest).
 std::string SourceDir();
 
+// The bytes of a file, or "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 }  // namespace cp::test

@@ -27,10 +27,7 @@ namespace {
 using test::ReceivedRequest;
 using test::ServerReply;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 // --- the JSON forms
 
